@@ -1,0 +1,52 @@
+// The door host: the party that owns the caller's terminal, the session
+// values and the way back to the BBS. Abstract so tests can record it.
+#pragma once
+
+#include "door/door_session.h"
+
+namespace hrmd {
+
+// Every operation works on the DoorSession the host was made over. Prints
+// send session.outputText in session.colour (honouring centreNext and
+// alertNext, which they clear) and leave outputText empty. An operation that
+// fails throws OperationFailed with its failure number (after setting
+// expectedError where it is prepared for that failure); a hang-up, a signal
+// from the BBS or the end of the caller's time throws EndOfCall instead.
+class DoorHost {
+ public:
+  virtual ~DoorHost() = default;
+
+  // Fills the session values and makes the terminal ready; sets hostReady.
+  virtual void startSession() = 0;
+  // outputText at the cursor, the line not ended.
+  virtual void write() = 0;
+  // outputText, then a line end; an empty text gives an empty line.
+  virtual void writeLine() = 0;
+  // outputText, then `count` line ends (the door always passes 2).
+  virtual void writeLines(int& count) = 0;
+  virtual void clearScreen() = 0;
+  // Returns after any key (keyText holds it).
+  virtual void waitForKey() = 0;
+  // Returns soon: keyText = the key as typed, "" if none came.
+  virtual void pollKey() = 0;
+  // Like pollKey, and keeps the line typed so far in lineText: printable keys
+  // are appended and echoed, Backspace and DEL remove the last one; keyText
+  // is a carriage return for Enter.
+  virtual void pollLineKey() = 0;
+  // The host's own more prompt; lineText = "N" stop, "C" continuous, other
+  // text go on.
+  virtual void morePrompt() = 0;
+  // Returns after `seconds` (the door always passes 3).
+  virtual void retryWait(double& seconds) = 0;
+  // The caller goes back to the BBS. Never returns (throws EndOfCall).
+  [[noreturn]] virtual void endSession() = 0;
+  // Ends the door after a reported failure. Never returns (throws EndOfCall).
+  [[noreturn]] virtual void abortSession() = 0;
+
+  // Not one of the twelve: returns at once, or ends the call (throws
+  // EndOfCall) when the caller has hung up, the BBS asked the door to stop,
+  // or the caller's time ran out. Pauses call it so they end promptly.
+  virtual void checkCall() {}
+};
+
+}  // namespace hrmd
