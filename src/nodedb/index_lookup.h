@@ -1,0 +1,63 @@
+// The lookups that turn a key and a search text into a run of record
+// numbers, through the key's group file HM<KEY>.ALF and position file
+// <KEY>.NDX. Each lookup opens its file by bare name in the current
+// directory, reads it and closes it before returning (also when it throws).
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "nodedb/sort_key.h"
+
+namespace hrmd {
+
+// A run of positions in a key's position file. When found is false, first
+// and last mean nothing. last < first is an empty run.
+struct KeyRange {
+  bool found = false;
+  int first = 1;
+  int last = 0;
+};
+
+// Record numbers by position, positions 1 to kRecordCapacity, allocated once.
+// A lookup fills only the positions of its run.
+class IndexBuffer {
+ public:
+  IndexBuffer() : recordNumbers_(kRecordCapacity + 1, 0) {}
+  // REQUIRES: 1 <= position <= kRecordCapacity.
+  int at(int position) const { return recordNumbers_[position]; }
+  int& operator[](int position) { return recordNumbers_[position]; }
+
+ private:
+  std::vector<int> recordNumbers_;
+};
+
+// Reads the group file of `key` and returns the run where records beginning
+// with `searchText` can be. `recordCount` is the data file's, the end of the
+// last group. An empty text reads the whole file and matches only an empty
+// line. Throws OperationFailed (53 when the file is missing).
+KeyRange findKeyRange(SortKey key, std::string_view searchText, int recordCount);
+
+// Fills `buffer` for positions range.first to range.last from the position
+// file. Throws OperationFailed: 63 for a position below 1 or above
+// kRecordCapacity, 62 for a position past the end of the file.
+void loadIndexRange(SortKey key, const KeyRange& range, IndexBuffer& buffer);
+
+// The whole position file for list-all.
+struct WholeIndex {
+  // Record numbers of positions 1 to n, where n is the smaller of
+  // `recordCount` and the number of entries the file holds; element 0 is
+  // position 1.
+  std::vector<int> recordNumbers;
+  // The position file's entry count: its length / 4, to the nearest whole.
+  int entryCount = 0;
+};
+// `out` is reused so list-all allocates nothing per call.
+void loadWholeIndex(SortKey key, int recordCount, WholeIndex& out);
+
+// Reads a decimal number as the files hold them: blanks before the digits
+// are skipped and reading stops at the first byte that is not a digit; no
+// digits give 0. Values too large for an int give INT_MAX.
+int readFileNumber(std::string_view text);
+
+}  // namespace hrmd

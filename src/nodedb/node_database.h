@@ -1,0 +1,42 @@
+// The door's side of the node database: the data file HRMD.DAT, opened once
+// and kept open for the call, and the record reads. Every file is opened by
+// bare name in the current directory.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "nodedb/node_record.h"
+
+namespace hrmd {
+
+// Every operation that fails throws OperationFailed (errors/operation_failed.h)
+// with its failure number: 53 for a missing file, 63 for a record number
+// below 1 or beyond the record count, 62 for a short read, and the errno
+// mapping for the rest. A failing operation leaves the object as it was, so
+// the error trap may retry it.
+class NodeDatabase {
+ public:
+  NodeDatabase() = default;
+  ~NodeDatabase();
+  NodeDatabase(const NodeDatabase&) = delete;
+  NodeDatabase& operator=(const NodeDatabase&) = delete;
+
+  // Opens HRMD.DAT (closing it first if open) and takes the record count:
+  // the whole number nearest to length / 95. A file of more than
+  // kRecordCapacity records is refused with 63.
+  void openNodeDatabase();
+  // Closing a file that is not open is not an error.
+  void close();
+  bool isOpen() const;
+  // The count taken at open; 0 before.
+  int recordCount() const;
+  // Reads record n (1-based).
+  NodeRecord readNodeRecord(int n);
+
+ private:
+  std::FILE* file_ = nullptr;
+  int recordCount_ = 0;
+};
+
+}  // namespace hrmd

@@ -1,0 +1,46 @@
+// The seven sort keys, their file names, and the two built-in tables that
+// describe the record's fields and the keys' display names.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace hrmd {
+
+constexpr int kFieldCount = 8;
+constexpr int kKeyCount = 7;
+constexpr int kRecordLength = 95;
+// A position file entry holds at most four digits, so no database can have
+// more records than this; the selection list and index buffer are this big.
+constexpr int kRecordCapacity = 9999;
+
+// Numbered 1 to 7 in the order of the main menu's choices A to G.
+enum class SortKey { kNet = 1, kNode, kPhone, kBaud, kCity, kBbs, kSysop };
+
+constexpr int keyNumber(SortKey key) { return static_cast<int>(key); }
+// REQUIRES: 1 <= number <= 7.
+constexpr SortKey sortKeyFromNumber(int number) { return static_cast<SortKey>(number); }
+
+struct SortKeyInfo {
+  SortKey key;
+  std::string_view keyString;    // "NET" ... "SYSOP"
+  std::string_view displayName;  // "Net" ... "Sysops' Last Name"
+  int fieldSearched;             // field number of NodeRecord, 1 to 8
+  int keyPartLength;             // 3 for NET and NODE, 1 for the others
+};
+
+const SortKeyInfo& sortKeyInfo(SortKey key);
+// "HM" + key string + ".ALF", and key string + ".NDX".
+std::string groupFileName(SortKey key);
+std::string positionFileName(SortKey key);
+
+// The built-in field width table, entries 1 to 8 (entry 0 unused).
+constexpr std::array<int, kFieldCount + 1> kFieldWidths = {0, 3, 3, 13, 3, 13, 20, 20, 20};
+// Byte offset of field n within a record (entry 0 unused).
+constexpr std::array<int, kFieldCount + 1> kFieldOffsets = {0, 0, 3, 6, 19, 22, 35, 55, 75};
+// The built-in key name table, entries 1 to 7 (entry 0 unused).
+constexpr std::array<std::string_view, kKeyCount + 1> kKeyNames = {
+    "", "Net", "Node", "Phone Number", "Baud Rate", "City", "BBS Name", "Sysops' Last Name"};
+
+}  // namespace hrmd
