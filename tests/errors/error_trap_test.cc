@@ -47,6 +47,10 @@ struct TrapCase {
   const char* message;  // first report line, for kReported
 };
 
+void PrintTo(const TrapCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ErrorTrapTable : public ::testing::TestWithParam<TrapCase> {};
 
 TEST_P(ErrorTrapTable, FollowsTheErrorTable) {
