@@ -16,7 +16,10 @@ namespace hrmd {
 class Door {
  public:
   Door(DoorSession& session, DoorHost& host, Clock& clock, Console& console)
-      : session(session), host(host), clock(clock), console(console),
+      : session(session),
+        host(host),
+        clock(clock),
+        console(console),
         errorTrap(session, host, console) {}
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
@@ -50,20 +53,36 @@ class Door {
   }
 
   // The host's operations, each under the trap at the current location.
-  bool startSession() { return guarded([&] { host.startSession(); }); }
-  bool write() { return guarded([&] { host.write(); }); }
-  bool writeLine() { return guarded([&] { host.writeLine(); }); }
+  bool startSession() {
+    return guarded([&] { host.startSession(); });
+  }
+  bool write() {
+    return guarded([&] { host.write(); });
+  }
+  bool writeLine() {
+    return guarded([&] { host.writeLine(); });
+  }
   bool writeLines(int count = 2) {
     return guarded([&] {
       int n = count;
       host.writeLines(n);
     });
   }
-  bool clearScreen() { return guarded([&] { host.clearScreen(); }); }
-  bool waitForKey() { return guarded([&] { host.waitForKey(); }); }
-  bool pollKey() { return guarded([&] { host.pollKey(); }); }
-  bool pollLineKey() { return guarded([&] { host.pollLineKey(); }); }
-  bool morePrompt() { return guarded([&] { host.morePrompt(); }); }
+  bool clearScreen() {
+    return guarded([&] { host.clearScreen(); });
+  }
+  bool waitForKey() {
+    return guarded([&] { host.waitForKey(); });
+  }
+  bool pollKey() {
+    return guarded([&] { host.pollKey(); });
+  }
+  bool pollLineKey() {
+    return guarded([&] { host.pollLineKey(); });
+  }
+  bool morePrompt() {
+    return guarded([&] { host.morePrompt(); });
+  }
   [[noreturn]] void endSession() { host.endSession(); }
 
   // The idle timer (door/waiting.h).

@@ -2,9 +2,13 @@
 
 namespace hrmd {
 
-void printLine(Door& door) { door.writeLine(); }
+void printLine(Door& door) {
+  door.writeLine();
+}
 
-void printParagraph(Door& door) { door.writeLines(2); }
+void printParagraph(Door& door) {
+  door.writeLines(2);
+}
 
 void printCentredLine(Door& door) {
   door.session.centreNext = 1;
@@ -55,14 +59,18 @@ void printCentredParagraph(Door& door, int colour, std::string_view text) {
   printCentredParagraph(door);
 }
 
-void leavePending(Door& door, int colour, std::string_view text) { prepare(door, colour, text); }
+void leavePending(Door& door, int colour, std::string_view text) {
+  prepare(door, colour, text);
+}
 
 std::string signedForm(long n) {
   if (n < 0) return "-" + std::to_string(-n);
   return " " + std::to_string(n);
 }
 
-std::string bareForm(long n) { return signedForm(n).substr(1); }
+std::string bareForm(long n) {
+  return signedForm(n).substr(1);
+}
 
 int handIndent(int base, int length) {
   // base − length/2 rounded down: an odd length loses the half.
@@ -71,6 +79,8 @@ int handIndent(int base, int length) {
   return indent < 0 ? 0 : indent;
 }
 
-std::string spaces(int count) { return std::string(count > 0 ? count : 0, ' '); }
+std::string spaces(int count) {
+  return std::string(count > 0 ? count : 0, ' ');
+}
 
 }  // namespace hrmd

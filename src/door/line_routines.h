@@ -38,7 +38,9 @@ std::string bareForm(long n);
 // base − length / 2, with a half rounded down, never below 0. The door's
 // hand-centred lines use base 40 (centred on column 40).
 int handIndent(int base, int length);
-inline int handIndent(int length) { return handIndent(40, length); }
+inline int handIndent(int length) {
+  return handIndent(40, length);
+}
 std::string spaces(int count);
 
 }  // namespace hrmd

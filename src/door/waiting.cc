@@ -13,7 +13,9 @@ void beginInputWait(Door& door) {
   door.idleWarnings = 0;
 }
 
-void restartIdleTimer(Door& door) { door.idleStart = door.clock.now(); }
+void restartIdleTimer(Door& door) {
+  door.idleStart = door.clock.now();
+}
 
 namespace {
 

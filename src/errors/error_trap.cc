@@ -10,7 +10,9 @@ namespace hrmd {
 
 namespace {
 
-std::string signedNumber(int n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n); }
+std::string signedNumber(int n) {
+  return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n);
+}
 
 }  // namespace
 

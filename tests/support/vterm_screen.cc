@@ -44,7 +44,9 @@ VtermScreen::VtermScreen(int rows, int cols) : rows_(rows), cols_(cols) {
   vterm_screen_reset(screen_, 1);
 }
 
-VtermScreen::~VtermScreen() { vterm_free(vt_); }
+VtermScreen::~VtermScreen() {
+  vterm_free(vt_);
+}
 
 void VtermScreen::feed(std::string_view bytes) {
   // A clear screen starts the caller's history afresh.
