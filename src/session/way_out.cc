@@ -52,15 +52,6 @@ ExitAnswer confirmExit(DoorState& state) {
   }
 }
 
-Place askToLeave(DoorState& state) {
-  if (confirmExit(state) == ExitAnswer::kLeave) return Place::goodbye();
-  if (state.exitOrigin == ExitOrigin::kBrowser) {
-    state.exitOrigin = ExitOrigin::kMainMenu;
-    return Place::resume(state.currentKey);
-  }
-  return Place::mainMenu();
-}
-
 void sayGoodbye(DoorState& state) {
   Door& door = state.door;
   DoorSession& session = door.session;

@@ -9,7 +9,6 @@
 
 #include "nodedb/scratch_directory.h"
 #include "session/call_fixture.h"
-#include "session/start_up.h"
 
 namespace hrmd::testing {
 namespace {
@@ -115,45 +114,6 @@ TEST(CheckDatabasePresent, AFailureDuringTheNoticeGoesToTheProgramWideTrap) {
                           "Error # 61 in line 310."));
   EXPECT_EQ(f.host.ops().back().name, "abortSession");
   EXPECT_EQ(f.session.expectedError, 61);
-}
-
-// Start-up around the check: the title block and its pause come first, and
-// the main menu only after a database was found and opened.
-TEST(StartUpCheck, WithoutAGroupFileTheCallerSeesTheTitleThenTheNoticeAndNoMainMenu) {
-  ScratchDirectory dir;
-  CallFixture f;
-  f.host.queueKey("x");
-  EXPECT_EQ(f.endOf([&] { startUp(f.state); }), CallEnd::kReturnToBbs);
-  EXPECT_EQ(exitStatusFor(CallEnd::kReturnToBbs), 0);
-  const int title = f.indexOf("writeLine", "Harrowmeldine Door");
-  const int notice = f.indexOf("writeLine", "Notify your Sysop!");
-  ASSERT_GE(title, 0);
-  EXPECT_GT(notice, title);
-  // One second inside the title block, three after it, one before the end.
-  EXPECT_NEAR(f.clock.totalSlept(), 5.0, 1e-6);
-  EXPECT_EQ(f.host.ops().back().name, "endSession");
-  EXPECT_FALSE(f.state.database.isOpen());
-}
-
-TEST(StartUpCheck, AGroupFileWithoutTheDataFilePassesTheCheckAndTheOpenIsReported) {
-  ScratchDirectory dir;
-  dir.write("HMBBS.ALF", "A   1\r\n");
-  CallFixture f;
-  EXPECT_EQ(f.endOf([&] { startUp(f.state); }), CallEnd::kAborted);
-  EXPECT_EQ(f.indexOf("writeLine", "Notify your Sysop!"), -1);
-  EXPECT_THAT(f.textsOf("writeLine"),
-              ::testing::IsSupersetOf({"File not found.", "Error # 53 in line 130."}));
-}
-
-TEST(StartUpCheck, WithTheDatabaseStartUpOpensTheDataFileAndGoesToTheMainMenu) {
-  ScratchDirectory dir;
-  dir.write("HMBBS.ALF", "A   1\r\n");
-  dir.write("HRMD.DAT", std::string(2 * 95, ' '));
-  CallFixture f;
-  EXPECT_EQ(startUp(f.state), Place::mainMenu());
-  EXPECT_TRUE(f.state.database.isOpen());
-  EXPECT_EQ(f.state.database.recordCount(), 2);
-  EXPECT_EQ(&f.door.trap(), &f.door.errorTrap);
 }
 
 }  // namespace

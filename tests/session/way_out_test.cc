@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "browser/record_browser.h"
 #include "nodedb/scratch_directory.h"
 #include "session/call_fixture.h"
+#include "session/main_menu.h"
 
 namespace hrmd::testing {
 namespace {
@@ -58,28 +60,54 @@ TEST(ConfirmExit, TakesYAndNInEitherCaseAndIgnoresEveryOtherKey) {
   }
 }
 
-TEST(AskToLeave, ADeclinedExitGoesBackWhereTheQuestionCameFrom) {
+TEST(ConfirmExit, FromTheMainMenuNGoesBackToTheMenuAndYToTheGoodbye) {
   struct Case {
-    const char* name;
-    ExitOrigin origin;
-    const char* key;
+    std::vector<std::string> keys;
     Place next;
   } cases[] = {
-      {"main menu, declined", ExitOrigin::kMainMenu, "n", Place::mainMenu()},
-      {"main menu, confirmed", ExitOrigin::kMainMenu, "Y", Place::goodbye()},
-      {"browser, declined", ExitOrigin::kBrowser, "N", Place::resume(SortKey::kCity)},
-      {"browser, confirmed", ExitOrigin::kBrowser, "y", Place::goodbye()},
+      {{"J", "x", "N"}, Place::mainMenu()},
+      {{"j", "n"}, Place::mainMenu()},
+      {{"J", "Y"}, Place::goodbye()},
+      {{"j", "\r", "y"}, Place::goodbye()},
   };
   for (const Case& c : cases) {
     CallFixture f;
+    for (const std::string& key : c.keys) f.host.queueKey(key);
+    EXPECT_EQ(mainMenu(f.state), c.next) << c.keys.size();
+    EXPECT_EQ(f.host.ops().back(), op("write", "Press (Y) or (N)", 2, true));
+    EXPECT_EQ(f.state.exitOrigin, ExitOrigin::kMainMenu);
+  }
+}
+
+TEST(ConfirmExit, FromTheBrowserNResumesTheBrowserAndYGoesToTheGoodbye) {
+  struct Case {
+    const char* answer;
+    Place next;
+  } cases[] = {
+      {"N", Place::resume(SortKey::kCity)},
+      {"n", Place::resume(SortKey::kCity)},
+      {"Y", Place::goodbye()},
+      {"y", Place::goodbye()},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    dir.write("HRMD.DAT", std::string(95, 'x'));
+    CallFixture f;
+    f.state.database.openNodeDatabase();
     f.state.currentKey = SortKey::kCity;
-    f.state.exitOrigin = c.origin;
-    f.host.queueKey(c.key);
-    EXPECT_EQ(askToLeave(f.state), c.next) << c.name;
-    if (c.next == Place::resume(SortKey::kCity)) {
-      // The browser's origin lasts for one question.
-      EXPECT_EQ(f.state.exitOrigin, ExitOrigin::kMainMenu) << c.name;
-    }
+    f.state.browseOrigin = Place::keyMenu(SortKey::kCity);
+    f.state.selection.clear();
+    f.state.selection.append(1);
+    f.host.queueKey("E");
+    f.host.queueKey(c.answer);
+    EXPECT_EQ(enterBrowser(f.state), c.next) << c.answer;
+    EXPECT_EQ(f.host.ops().back(), op("write", "Press (Y) or (N)", 2, true)) << c.answer;
+    // A declined exit leaves the main menu as the origin of the next one.
+    EXPECT_EQ(f.state.exitOrigin,
+              c.next == Place::goodbye() ? ExitOrigin::kBrowser : ExitOrigin::kMainMenu)
+        << c.answer;
+    // Nothing closed: a declined exit goes back to the same open database.
+    EXPECT_TRUE(f.state.database.isOpen()) << c.answer;
   }
 }
 
