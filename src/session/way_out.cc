@@ -43,6 +43,7 @@ ExitAnswer confirmExit(DoorState& state) {
 
   beginInputWait(door);
   for (;;) {
+    session.keyText.clear();  // a poll the trap abandoned brings no key
     door.pollKey();
     const std::string& key = session.keyText;
     if (!key.empty()) restartIdleTimer(door);
