@@ -10,6 +10,7 @@
 #include "nodedb/scratch_directory.h"
 #include "session/call_fixture.h"
 #include "session/main_menu.h"
+#include "session/screen_loop.h"
 
 namespace hrmd::testing {
 namespace {
@@ -130,6 +131,34 @@ TEST(ConfirmExit, NoKeyForFiveMinutesGivesFourAlertsThenTheTimeOut) {
   const double waited = f.clock.now() - start;
   EXPECT_GT(waited, 300.0);
   EXPECT_LT(waited, 300.2);
+}
+
+TEST(IdleTimeOut, AtTheExitQuestionOrTheHelpsClosingPromptTheCallerGetsTheGoodbye) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // from the main menu to the waiting prompt
+    std::string prompt;
+  } cases[] = {
+      {"exit question", {"J"}, "Press (Y) or (N)"},
+      {"help's closing prompt",
+       {"H", "Y", "Y", "Y"},
+       "Press <ENTER> to repeat Help or <E> to end..."},
+  };
+  for (const Case& c : cases) {
+    CallFixture f;
+    for (const std::string& key : c.keys) f.host.queueKey(key);
+    EXPECT_EQ(f.endOf([&] { runScreenLoop(f.state, Place::mainMenu()); }), CallEnd::kReturnToBbs)
+        << c.name;
+    const int prompt = f.indexOf("write", c.prompt);
+    const int goodbye = f.indexOf("write", "Good-bye");
+    ASSERT_GE(prompt, 0) << c.name;
+    ASSERT_GT(goodbye, prompt) << c.name;
+    int alerts = 0;
+    for (int i = prompt; i < goodbye; ++i) alerts += f.host.ops()[i].alert ? 1 : 0;
+    EXPECT_EQ(alerts, 4) << c.name;
+    EXPECT_EQ(f.host.ops()[goodbye - 3].name, "clearScreen") << c.name;
+    EXPECT_EQ(f.host.ops().back().name, "endSession") << c.name;
+  }
 }
 
 // The good-bye up to the title block: the ops of its two lines.
