@@ -68,14 +68,11 @@ std::string tooManyRecords(const Options& o, const std::vector<NodeEntry>& entri
                      (f.any() ? " with these filters" : "") + ", more than the " +
                      std::to_string(kRecordCapacity) +
                      " a database can hold; choose part of the list";
-  choose part of it ";
-      if (f.zones.empty() && zones.size() > 1) {
+  if (f.zones.empty() && zones.size() > 1) {
     text += " with --zone (zones: " + countsText(zones) + ")";
-  }
-  else if (f.regions.empty() && regions.size() > 1) {
+  } else if (f.regions.empty() && regions.size() > 1) {
     text += " with --region (regions: " + countsText(regions) + ")";
-  }
-  else {
+  } else {
     text += " with --net (nets: " + countsText(nets) + ")";
   }
   return text;
