@@ -73,6 +73,9 @@ bool isBuildDirectoryName(const std::string& name) {
 }  // namespace
 
 void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& files) {
+  struct stat st {};
+  if (::stat(directory.c_str(), &st) != 0) fail("cannot write into " + directory.string(), errno);
+  if (!S_ISDIR(st.st_mode)) fail("cannot write into " + directory.string(), ENOTDIR);
   std::vector<fs::path> written;
   try {
     for (const DatabaseFile& f : files) {
