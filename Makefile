@@ -38,7 +38,7 @@ test: build
 # local mode, on this terminal.
 demo: build
 	@mkdir -p $(BUILD)/demo-db
-	cd $(BUILD)/demo-db && ../quillbrn -q ../../data/sample/NODELIST.BBS
+	cd $(BUILD)/demo-db && ../quillbrn -q --country 1 ../../data/sample/NODELIST.BBS
 	cd $(BUILD)/demo-db && ../harrowmeldine -L --caller "Demo Caller" --bbs-name "The Harrow Demo BBS" --sysop "Sam Sysop" --minutes 60
 
 bench: deps
