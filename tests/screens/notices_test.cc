@@ -5,8 +5,8 @@
 #include <string>
 
 #include "door/line_routines.h"
-#include "search/test_database.h"
 #include "nodedb/scratch_directory.h"
+#include "search/test_database.h"
 #include "session/door_fixture.h"
 
 namespace hrmd::testing {
@@ -52,8 +52,8 @@ TEST(EntryTemplate, TheEntryStartsUnderTheFirstDash) {
     int openColumn;  // 1-based column of "("
   };
   const Case cases[] = {
-      {SortKey::kNet, 3, 38},   {SortKey::kNode, 3, 38},  {SortKey::kPhone, 13, 33},
-      {SortKey::kBaud, 3, 38},  {SortKey::kCity, 13, 33}, {SortKey::kBbs, 20, 30},
+      {SortKey::kNet, 3, 38},    {SortKey::kNode, 3, 38},  {SortKey::kPhone, 13, 33},
+      {SortKey::kBaud, 3, 38},   {SortKey::kCity, 13, 33}, {SortKey::kBbs, 20, 30},
       {SortKey::kSysop, 20, 30},
   };
   for (const Case& c : cases) {

@@ -32,8 +32,7 @@ TEST(KeyMenu, EachKeysLinesArePaddedToTheLengthOfItsSearchLine) {
     EXPECT_EQ(f.state.currentKey, c.key);
     const std::string pad = spaces(c.pad);
     const std::string name(sortKeyInfo(c.key).displayName);
-    EXPECT_EQ(f.host.transcript(), "<CLS>\n( Harrowmeldine - By " + name +
-                                       " )\n\n" + spaces(25) +
+    EXPECT_EQ(f.host.transcript(), "<CLS>\n( Harrowmeldine - By " + name + " )\n\n" + spaces(25) +
                                        "Total Records in database: 0\n\n" + pad +
                                        "(1)=List All records   \n\n" + c.choiceTwo + "\n\n" + pad +
                                        "(3)=Harrowmeldine Help \n\n" + pad +
@@ -41,8 +40,9 @@ TEST(KeyMenu, EachKeysLinesArePaddedToTheLengthOfItsSearchLine) {
                                        "Press Choice (1 to 4)\n")
         << name;
     // The four option lines are centred by the host at one length.
-    for (const std::string& line : {pad + "(1)=List All records   ", c.choiceTwo,
-                                    pad + "(3)=Harrowmeldine Help ", pad + "(4)=Return To Main Menu"}) {
+    for (const std::string& line :
+         {pad + "(1)=List All records   ", c.choiceTwo, pad + "(3)=Harrowmeldine Help ",
+          pad + "(4)=Return To Main Menu"}) {
       const HostOp op = f.printOf(line);
       EXPECT_TRUE(op.centred) << line;
       EXPECT_EQ(op.colour, 7) << line;

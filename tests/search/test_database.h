@@ -22,8 +22,8 @@ struct TestNode {
   std::string net, node, phone, baud, city, bbs, sysop, sysopLast;
 
   const std::string& field(int n) const {
-    const std::string* fields[] = {nullptr, &net, &node, &phone, &baud, &city, &bbs, &sysop,
-                                   &sysopLast};
+    const std::string* fields[] = {nullptr, &net, &node,  &phone,    &baud,
+                                   &city,   &bbs, &sysop, &sysopLast};
     return *fields[n];
   }
 };
@@ -57,8 +57,8 @@ inline std::string positionEntry(int recordNumber) {
 
 // What the key's records are sorted and grouped by.
 inline std::string sortValue(const TestNode& node, SortKey key) {
-  const std::string value = fitted(node.field(sortKeyInfo(key).fieldSearched),
-                                   sortKeyInfo(key).fieldSearched);
+  const std::string value =
+      fitted(node.field(sortKeyInfo(key).fieldSearched), sortKeyInfo(key).fieldSearched);
   return key == SortKey::kNode ? value : foldUpper(value);
 }
 
@@ -83,9 +83,9 @@ inline void writeKeyFiles(const std::vector<TestNode>& nodes, SortKey key) {
     positions += positionEntry(order[p]);
     const TestNode& node = nodes[order[p] - 1];
     // NET's groups hold the whole value as stored; the others as sorted.
-    const std::string part = (key == SortKey::kNet ? fitted(node.field(field), field)
-                                                   : sortValue(node, key))
-                                 .substr(0, keyPart);
+    const std::string part =
+        (key == SortKey::kNet ? fitted(node.field(field), field) : sortValue(node, key))
+            .substr(0, keyPart);
     if (p == 0 || part != lastPart) groups += part + std::to_string(p + 1) + "\r\n";
     lastPart = part;
   }

@@ -19,13 +19,14 @@ TEST(MainMenu, DrawsTheWholeScreen) {
   EXPECT_EQ(f.run(Place::mainMenu()), Place::keyMenu(SortKey::kNet));
   const std::string o(25, ' ');  // 14 + 14 < 30
   EXPECT_EQ(f.host.transcript(),
-            "<CLS>" + std::string(28, ' ') + "The Harrow BBS presents\n\n"
-            "The Harrowmeldine Door \n\n" +
-                o + "(A) Sort By Net              \n" + o + "(B) Sort By Node             \n" +
-                o + "(C) Sort By Phone Number     \n" + o + "(D) Sort By Baud Rate        \n" +
-                o + "(E) Sort By City             \n" + o + "(F) Sort By BBS Name         \n" +
-                o + "(G) Sort By Sysops' Last Name\n" + o + "(H) Harrowmeldine Door Help  \n" +
-                o + "(I) Turn Color ON/OFF        \n" + o +
+            "<CLS>" + std::string(28, ' ') +
+                "The Harrow BBS presents\n\n"
+                "The Harrowmeldine Door \n\n" +
+                o + "(A) Sort By Net              \n" + o + "(B) Sort By Node             \n" + o +
+                "(C) Sort By Phone Number     \n" + o + "(D) Sort By Baud Rate        \n" + o +
+                "(E) Sort By City             \n" + o + "(F) Sort By BBS Name         \n" + o +
+                "(G) Sort By Sysops' Last Name\n" + o + "(H) Harrowmeldine Door Help  \n" + o +
+                "(I) Turn Color ON/OFF        \n" + o +
                 "(J) Return to The Harrow BBS\n\n"
                 "Press Choice  (A to J) \n\n"
                 "(Ann Caller, you have 45 minutes remaining)");
