@@ -138,9 +138,8 @@ Place commandLoop(DoorState& state) {
       case Command::kExit:
         state.exitOrigin = ExitOrigin::kBrowser;
         door.clearScreen();
-        if (confirmExit(state) == ExitAnswer::kLeave) return Place::goodbye();
-        state.exitOrigin = ExitOrigin::kMainMenu;
-        return Place::resume(key);
+        // The good-bye, or (origin back at kMainMenu) the resume place.
+        return askToLeave(state);
       case Command::kMainMenu:
         return Place::mainMenu();
       case Command::kAnother:

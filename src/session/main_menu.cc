@@ -85,7 +85,7 @@ Place mainMenu(DoorState& state) {
         return Place::mainMenu();
       case kExitChoice:
         state.exitOrigin = ExitOrigin::kMainMenu;
-        return confirmExit(state) == ExitAnswer::kLeave ? Place::goodbye() : Place::mainMenu();
+        return askToLeave(state);  // good-bye, or this menu drawn anew
       default:
         idleCheck(door);  // refused keys are ignored without a word
     }
