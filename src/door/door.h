@@ -7,6 +7,7 @@
 #include "door/clock.h"
 #include "door/door_host.h"
 #include "door/door_session.h"
+#include "door/end_of_call.h"
 #include "errors/console.h"
 #include "errors/error_trap.h"
 #include "errors/guarded.h"
@@ -83,7 +84,11 @@ class Door {
   bool morePrompt() {
     return guarded([&] { host.morePrompt(); });
   }
-  [[noreturn]] void endSession() { host.endSession(); }
+  [[noreturn]] void endSession() {
+    host.endSession();
+    // A host that came back from endSession still ends the call.
+    throw EndOfCall{CallEnd::kReturnToBbs};
+  }
 
   // The idle timer (door/waiting.h).
   double idleStart = 0;

@@ -23,15 +23,20 @@ constexpr int kReturnToBbs = 420;
 constexpr int kHelp = 500;
 // Key menus and notices.
 constexpr int kKeyMenu = 600;
+constexpr int kNoMatchNotice = 610;
 // Search entry and the search itself.
 constexpr int kSearchEntry = 700;
 constexpr int kGroupLookup = 710;
 constexpr int kIndexRange = 720;
 constexpr int kSearchScan = 730;
+constexpr int kWorkingNotice = 740;
 // Selection and list-all.
 constexpr int kListAll = 800;
+constexpr int kWholeIndex = 810;
+constexpr int kSelectionSummary = 820;
 // Record browser.
 constexpr int kBrowserRead = 900;
 constexpr int kBrowserDraw = 910;
+constexpr int kBrowserCommand = 920;
 
 }  // namespace hrmd::location

@@ -1,0 +1,159 @@
+#include "nodedb/index_lookup.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "errors/operation_failed.h"
+
+namespace hrmd {
+
+namespace {
+
+constexpr int kEntryLength = 4;
+// A well-formed group line is a key part and at most four digits; anything
+// past this many bytes of a line is damage and is not kept.
+constexpr size_t kLongestGroupLine = 32;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+// Closes the index file on every way out, a throw included, so no lookup
+// leaves a file open for the error trap's retry to trip over.
+using IndexFile = std::unique_ptr<std::FILE, FileCloser>;
+
+IndexFile openIndexFile(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) failFromErrno(errno);
+  return IndexFile(file);
+}
+
+int64_t lengthOf(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) failFromErrno(errno);
+  long length = std::ftell(file);
+  if (length < 0) failFromErrno(errno);
+  if (std::fseek(file, 0, SEEK_SET) != 0) failFromErrno(errno);
+  return length;
+}
+
+// Reads the next line of a group file into `line` without its CR LF (or
+// lone LF). False at the end of the file.
+bool readGroupLine(std::FILE* file, std::string& line) {
+  line.clear();
+  int c = std::getc(file);
+  if (c == EOF) {
+    if (std::ferror(file)) failFromErrno(errno);
+    return false;
+  }
+  while (c != EOF && c != '\n') {
+    if (line.size() < kLongestGroupLine) line.push_back(static_cast<char>(c));
+    c = std::getc(file);
+  }
+  if (c == EOF && std::ferror(file)) failFromErrno(errno);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+// The key part of a group line: its first keyPartLength bytes, fewer when
+// the line is shorter.
+std::string_view keyPartOf(std::string_view line, int keyPartLength) {
+  return line.substr(0, std::min(line.size(), static_cast<size_t>(keyPartLength)));
+}
+
+int positionOf(std::string_view line, int keyPartLength) {
+  return readFileNumber(line.substr(keyPartOf(line, keyPartLength).size()));
+}
+
+// Whether a group line belongs to the search text. One-character key parts
+// compare the text's first character; three-character key parts compare the
+// whole text (one to three characters) with the start of the key part. An
+// empty text matches only an empty line.
+bool groupMatches(std::string_view line, std::string_view text, int keyPartLength) {
+  if (text.empty()) return line.empty();
+  std::string_view keyPart = keyPartOf(line, keyPartLength);
+  if (keyPartLength == 1) return keyPart == text.substr(0, 1);
+  return text.size() <= keyPart.size() && keyPart.substr(0, text.size()) == text;
+}
+
+// Reads entry `position`'s record number; the file is positioned at it.
+int readEntry(std::FILE* file) {
+  char entry[kEntryLength];
+  if (std::fread(entry, 1, kEntryLength, file) != kEntryLength) {
+    if (std::ferror(file)) failFromErrno(errno);
+    throw OperationFailed(kInputPastEnd);
+  }
+  return readFileNumber(std::string_view(entry, kEntryLength));
+}
+
+}  // namespace
+
+int readFileNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > INT_MAX) return INT_MAX;
+  }
+  return static_cast<int>(value);
+}
+
+KeyRange findKeyRange(SortKey key, std::string_view searchText, int recordCount) {
+  const int keyPartLength = sortKeyInfo(key).keyPartLength;
+  KeyRange range;
+  range.last = recordCount;
+  IndexFile file = openIndexFile(groupFileName(key));
+  std::string line;
+  line.reserve(kLongestGroupLine);
+  while (readGroupLine(file.get(), line)) {
+    if (!groupMatches(line, searchText, keyPartLength)) continue;
+    range.found = true;
+    range.first = positionOf(line, keyPartLength);
+    // The run ends before the first following line that does not match; a
+    // one-character text has exactly one line per character, so the next
+    // line always ends it.
+    while (readGroupLine(file.get(), line)) {
+      if (keyPartLength == 3 && groupMatches(line, searchText, keyPartLength)) continue;
+      // positionOf is at least 0, so this cannot overflow.
+      range.last = positionOf(line, keyPartLength) - 1;
+      break;
+    }
+    break;
+  }
+  return range;
+}
+
+void loadIndexRange(SortKey key, const KeyRange& range, IndexBuffer& buffer) {
+  if (!range.found || range.last < range.first) return;
+  if (range.first < 1 || range.last > kRecordCapacity) throw OperationFailed(kBadRecordNumber);
+  IndexFile file = openIndexFile(positionFileName(key));
+  int64_t length = lengthOf(file.get());
+  // Only whole entries are read; a run reaching past them is past the end.
+  if (static_cast<int64_t>(range.last) * kEntryLength > length) {
+    throw OperationFailed(kInputPastEnd);
+  }
+  long offset = static_cast<long>(range.first - 1) * kEntryLength;
+  if (std::fseek(file.get(), offset, SEEK_SET) != 0) failFromErrno(errno);
+  for (int p = range.first; p <= range.last; ++p) buffer[p] = readEntry(file.get());
+}
+
+void loadWholeIndex(SortKey key, int recordCount, WholeIndex& out) {
+  out.recordNumbers.clear();
+  if (out.recordNumbers.capacity() < static_cast<size_t>(kRecordCapacity)) {
+    out.recordNumbers.reserve(kRecordCapacity);
+  }
+  out.entryCount = 0;
+  IndexFile file = openIndexFile(positionFileName(key));
+  int64_t length = lengthOf(file.get());
+  int64_t entryCount = (length + kEntryLength / 2) / kEntryLength;
+  int64_t wholeEntries = length / kEntryLength;
+  int64_t n = std::min<int64_t>({std::max(recordCount, 0), wholeEntries, kRecordCapacity});
+  for (int64_t p = 1; p <= n; ++p) out.recordNumbers.push_back(readEntry(file.get()));
+  out.entryCount = static_cast<int>(std::min<int64_t>(entryCount, INT_MAX));
+}
+
+}  // namespace hrmd

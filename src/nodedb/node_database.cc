@@ -1,0 +1,93 @@
+#include "nodedb/node_database.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include "errors/operation_failed.h"
+
+namespace hrmd {
+
+namespace {
+
+constexpr char kDataFileName[] = "HRMD.DAT";
+
+// The length of an open file in bytes; closes it and throws on failure.
+int64_t fileLength(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) {
+    int err = errno;
+    std::fclose(file);
+    failFromErrno(err);
+  }
+  long length = std::ftell(file);
+  if (length < 0) {
+    int err = errno;
+    std::fclose(file);
+    failFromErrno(err);
+  }
+  return length;
+}
+
+}  // namespace
+
+NodeDatabase::~NodeDatabase() {
+  close();
+}
+
+void NodeDatabase::openNodeDatabase() {
+  // The new file is opened and measured before the old one is let go, so a
+  // failed open leaves the database as it was.
+  std::FILE* file = std::fopen(kDataFileName, "rb");
+  if (file == nullptr) failFromErrno(errno);
+  int64_t length = fileLength(file);
+  // The nearest whole number of records: a fragment of 48 bytes or more
+  // counts as one more record.
+  int64_t count = (length + kRecordLength / 2) / kRecordLength;
+  if (count > kRecordCapacity) {
+    std::fclose(file);
+    throw OperationFailed(kBadRecordNumber);
+  }
+  close();
+  file_ = file;
+  recordCount_ = static_cast<int>(count);
+}
+
+void NodeDatabase::close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  recordCount_ = 0;
+}
+
+bool NodeDatabase::isOpen() const {
+  return file_ != nullptr;
+}
+
+int NodeDatabase::recordCount() const {
+  return recordCount_;
+}
+
+NodeRecord NodeDatabase::readNodeRecord(int n) {
+  if (file_ == nullptr) throw OperationFailed(kBadFileMode);
+  if (n < 1 || n > recordCount_) throw OperationFailed(kBadRecordNumber);
+  char bytes[kRecordLength];
+  long offset = static_cast<long>(n - 1) * kRecordLength;
+  if (std::fseek(file_, offset, SEEK_SET) != 0) failFromErrno(errno);
+  size_t got = std::fread(bytes, 1, kRecordLength, file_);
+  if (got != static_cast<size_t>(kRecordLength)) {
+    if (std::ferror(file_)) {
+      int err = errno;
+      std::clearerr(file_);
+      failFromErrno(err);
+    }
+    // A trailing fragment counted as a record, or a file cut short since it
+    // was opened.
+    std::clearerr(file_);
+    throw OperationFailed(kInputPastEnd);
+  }
+  NodeRecord record;
+  for (int f = 1; f <= kFieldCount; ++f) {
+    record.field[f].assign(bytes + kFieldOffsets[f], kFieldWidths[f]);
+  }
+  return record;
+}
+
+}  // namespace hrmd

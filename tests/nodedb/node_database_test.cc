@@ -1,0 +1,167 @@
+#include "nodedb/node_database.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "errors/operation_failed.h"
+#include "nodedb/scratch_directory.h"
+#include "nodedb/sort_key.h"
+
+namespace hrmd {
+namespace {
+
+using testing::ScratchDirectory;
+
+int16_t failureOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const OperationFailed& failure) {
+    return failure.errorNumber();
+  }
+  return 0;
+}
+
+// A record whose every byte tells where it is: record r, field f is filled
+// with the letter 'a' + f - 1 after a leading digit of r % 10.
+std::string sampleRecord(int r) {
+  std::string record;
+  for (int f = 1; f <= kFieldCount; ++f) {
+    std::string field(kFieldWidths[f], static_cast<char>('a' + f - 1));
+    field[0] = static_cast<char>('0' + r % 10);
+    record += field;
+  }
+  return record;
+}
+
+TEST(SortKeyTest, KeysNameTheirFilesAndFields) {
+  struct Row {
+    SortKey key;
+    const char* group;
+    const char* position;
+    int field;
+    int keyPart;
+  };
+  const Row rows[] = {
+      {SortKey::kNet, "HMNET.ALF", "NET.NDX", 1, 3},
+      {SortKey::kNode, "HMNODE.ALF", "NODE.NDX", 2, 3},
+      {SortKey::kPhone, "HMPHONE.ALF", "PHONE.NDX", 3, 1},
+      {SortKey::kBaud, "HMBAUD.ALF", "BAUD.NDX", 4, 1},
+      {SortKey::kCity, "HMCITY.ALF", "CITY.NDX", 5, 1},
+      {SortKey::kBbs, "HMBBS.ALF", "BBS.NDX", 6, 1},
+      {SortKey::kSysop, "HMSYSOP.ALF", "SYSOP.NDX", 8, 1},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(groupFileName(row.key), row.group);
+    EXPECT_EQ(positionFileName(row.key), row.position);
+    EXPECT_EQ(sortKeyInfo(row.key).fieldSearched, row.field);
+    EXPECT_EQ(sortKeyInfo(row.key).keyPartLength, row.keyPart);
+    EXPECT_EQ(sortKeyInfo(row.key).displayName, kKeyNames[keyNumber(row.key)]);
+  }
+  int total = 0;
+  for (int f = 1; f <= kFieldCount; ++f) {
+    EXPECT_EQ(kFieldOffsets[f], total);
+    total += kFieldWidths[f];
+  }
+  EXPECT_EQ(total, kRecordLength);
+}
+
+TEST(NodeDatabaseTest, RecordCountIsTheNearestWholeNumberOfRecords) {
+  const struct {
+    size_t bytes;
+    int count;
+  } rows[] = {{0, 0}, {47, 0}, {48, 1}, {95, 1}, {190, 2}, {237, 2}, {238, 3}};
+  ScratchDirectory dir;
+  for (const auto& row : rows) {
+    dir.write("HRMD.DAT", std::string(row.bytes, 'x'));
+    NodeDatabase db;
+    EXPECT_EQ(db.recordCount(), 0);
+    db.openNodeDatabase();
+    EXPECT_TRUE(db.isOpen());
+    EXPECT_EQ(db.recordCount(), row.count) << row.bytes << " bytes";
+  }
+}
+
+TEST(NodeDatabaseTest, ReadsFieldsAtTheirOffsetsWithTheirFill) {
+  ScratchDirectory dir;
+  std::string first =
+      "009000"
+      "1-999-555-018"
+      " 96"
+      "Dallas       "
+      "Lone Star Relay     "
+      "Ann Example         "
+      "Example             ";
+  ASSERT_EQ(first.size(), 95u);
+  dir.write("HRMD.DAT", first + sampleRecord(2) + sampleRecord(3));
+  NodeDatabase db;
+  db.openNodeDatabase();
+  NodeRecord r1 = db.readNodeRecord(1);
+  EXPECT_EQ(r1.field[1], "009");
+  EXPECT_EQ(r1.field[2], "000");
+  EXPECT_EQ(r1.field[3], "1-999-555-018");
+  EXPECT_EQ(r1.field[4], " 96");
+  EXPECT_EQ(r1.field[5], "Dallas       ");
+  EXPECT_EQ(r1.field[8], "Example             ");
+  // Reads go back and forth in any order.
+  EXPECT_EQ(db.readNodeRecord(3).field[6], sampleRecord(3).substr(35, 20));
+  EXPECT_EQ(db.readNodeRecord(2).field[7], sampleRecord(2).substr(55, 20));
+  EXPECT_EQ(db.readNodeRecord(1).field[6], "Lone Star Relay     ");
+}
+
+TEST(NodeDatabaseTest, FailuresCarryTheirNumbers) {
+  ScratchDirectory dir;
+  NodeDatabase db;
+  EXPECT_EQ(failureOf([&] { db.openNodeDatabase(); }), kFileNotFound);
+  EXPECT_FALSE(db.isOpen());
+  EXPECT_EQ(failureOf([&] { db.readNodeRecord(1); }), kBadFileMode);
+
+  // Two whole records and a 48-byte fragment that counts as a third.
+  dir.write("HRMD.DAT", sampleRecord(1) + sampleRecord(2) + std::string(48, 'f'));
+  db.openNodeDatabase();
+  ASSERT_EQ(db.recordCount(), 3);
+  const struct {
+    int n;
+    int16_t error;
+  } rows[] = {{0, kBadRecordNumber},       {-1, kBadRecordNumber}, {4, kBadRecordNumber},
+              {1 << 30, kBadRecordNumber}, {3, kInputPastEnd},     {2, 0}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(failureOf([&] { db.readNodeRecord(row.n); }), row.error) << "record " << row.n;
+  }
+  // A failed read leaves the file usable.
+  EXPECT_EQ(db.readNodeRecord(1).field[1], sampleRecord(1).substr(0, 3));
+}
+
+TEST(NodeDatabaseTest, RefusesMoreRecordsThanAPositionEntryCanNumber) {
+  ScratchDirectory dir;
+  dir.write("HRMD.DAT", "");
+  std::filesystem::resize_file("HRMD.DAT", kRecordCapacity * 95);
+  NodeDatabase db;
+  db.openNodeDatabase();
+  EXPECT_EQ(db.recordCount(), kRecordCapacity);
+  std::filesystem::resize_file("HRMD.DAT", kRecordCapacity * 95 + 48);
+  EXPECT_EQ(failureOf([&] { db.openNodeDatabase(); }), kBadRecordNumber);
+  // The refused open left the database as it was.
+  EXPECT_TRUE(db.isOpen());
+  EXPECT_EQ(db.recordCount(), kRecordCapacity);
+}
+
+TEST(NodeDatabaseTest, AFailedReopenKeepsTheOpenFile) {
+  ScratchDirectory dir;
+  dir.write("HRMD.DAT", sampleRecord(1));
+  NodeDatabase db;
+  db.openNodeDatabase();
+  std::filesystem::remove("HRMD.DAT");
+  EXPECT_EQ(failureOf([&] { db.openNodeDatabase(); }), kFileNotFound);
+  EXPECT_EQ(db.recordCount(), 1);
+  EXPECT_EQ(db.readNodeRecord(1).field[2], sampleRecord(1).substr(3, 3));
+  db.close();
+  db.close();
+  EXPECT_FALSE(db.isOpen());
+  EXPECT_EQ(db.recordCount(), 0);
+}
+
+}  // namespace
+}  // namespace hrmd
