@@ -53,12 +53,13 @@ const OptionSpec* findOption(const std::string& arg, std::optional<std::string>&
   for (const OptionSpec& spec : kOptions) {
     const std::string name = spec.name;
     if (arg == name) return &spec;
-    if (!spec.takesValue || !arg.starts_with(name)) continue;
-    if (name.starts_with("--") && arg[name.size()] == '=') {
+    if (!arg.starts_with(name)) continue;
+    if (name.starts_with("--")) {
+      if (arg[name.size()] != '=') continue;
       value = arg.substr(name.size() + 1);
       return &spec;
     }
-    if (!name.starts_with("--")) {
+    if (spec.takesValue) {
       value = arg.substr(name.size());
       return &spec;
     }

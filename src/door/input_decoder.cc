@@ -129,7 +129,8 @@ void InputDecoder::deliverSequence() {
 }
 
 bool InputDecoder::takeKey(std::string& key) {
-  if (keys_.empty() && !sequence_.empty() && clock_.now() - sequenceTime_ >= kEscapeWaitSeconds) {
+  if (keys_.empty() && !sequence_.empty() &&
+      clock_.now() - sequenceTime_ >= kEscapeWaitSeconds - 1e-9) {
     deliverSequence();
   }
   if (keys_.empty()) return false;
