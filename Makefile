@@ -38,7 +38,7 @@ test: build
 # local mode, on this terminal.
 demo: build
 	@mkdir -p $(BUILD)/demo-db
-	cd $(BUILD)/demo-db && ../quillbrn -q ../../data/sample/NODELIST.BBS
+	cd $(BUILD)/demo-db && ../quillbrn -q --country 1 ../../data/sample/NODELIST.BBS
 	cd $(BUILD)/demo-db && ../harrowmeldine -L --caller "Demo Caller" --bbs-name "The Harrow Demo BBS" --sysop "Sam Sysop" --minutes 60
 
 bench: deps
@@ -53,7 +53,7 @@ fuzz: deps
 	  { echo "Please install $$p first"; exit 1; }; \
 	done
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DHRMD_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_all
 
 format:
 	git ls-files '*.h' '*.cc' | xargs clang-format -i

@@ -138,8 +138,9 @@ Place commandLoop(DoorState& state) {
       case Command::kExit:
         state.exitOrigin = ExitOrigin::kBrowser;
         door.clearScreen();
-        // The good-bye, or (origin back at kMainMenu) the resume place.
-        return askToLeave(state);
+        if (confirmExit(state) == ExitAnswer::kLeave) return Place::goodbye();
+        state.exitOrigin = ExitOrigin::kMainMenu;
+        return Place::resume(key);
       case Command::kMainMenu:
         return Place::mainMenu();
       case Command::kAnother:

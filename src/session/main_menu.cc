@@ -85,7 +85,8 @@ Place mainMenu(DoorState& state) {
         return Place::mainMenu();
       case kExitChoice:
         state.exitOrigin = ExitOrigin::kMainMenu;
-        return askToLeave(state);  // good-bye, or this menu drawn anew
+        // The good-bye, or this menu drawn anew.
+        return confirmExit(state) == ExitAnswer::kLeave ? Place::goodbye() : Place::mainMenu();
       default:
         idleCheck(door);  // refused keys are ignored without a word
     }

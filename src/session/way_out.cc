@@ -43,6 +43,7 @@ ExitAnswer confirmExit(DoorState& state) {
 
   beginInputWait(door);
   for (;;) {
+    session.keyText.clear();  // a poll the trap abandoned brings no key
     door.pollKey();
     const std::string& key = session.keyText;
     if (!key.empty()) restartIdleTimer(door);
@@ -50,15 +51,6 @@ ExitAnswer confirmExit(DoorState& state) {
     if (key == "N" || key == "n") return ExitAnswer::kStay;
     idleCheck(door);
   }
-}
-
-Place askToLeave(DoorState& state) {
-  if (confirmExit(state) == ExitAnswer::kLeave) return Place::goodbye();
-  if (state.exitOrigin == ExitOrigin::kBrowser) {
-    state.exitOrigin = ExitOrigin::kMainMenu;
-    return Place::resume(state.currentKey);
-  }
-  return Place::mainMenu();
 }
 
 void sayGoodbye(DoorState& state) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "session/door_state.h"
-#include "session/place.h"
 
 namespace hrmd {
 
@@ -15,12 +14,6 @@ enum class ExitAnswer { kLeave, kStay };
 // idle time-out ends the wait through EndOfCall{kIdleTimeOut}, which the
 // screen loop turns into the good-bye.
 ExitAnswer confirmExit(DoorState& state);
-
-// The exit question with its answer turned into the next place: the
-// good-bye on Y; on N the browser's resume screen when the browser asked
-// (state.exitOrigin, which is then set back to kMainMenu), the main menu
-// drawn anew otherwise.
-Place askToLeave(DoorState& state);
 
 // Closes the data file, says good-bye to the caller by name, names the
 // sysop, shows the title block again, then returnToBbs. Never returns.

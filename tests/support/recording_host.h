@@ -55,6 +55,7 @@ class RecordingHost : public DoorHost {
   [[noreturn]] void endSession() override;
   [[noreturn]] void abortSession() override;
 
+  DoorSession& session() { return session_; }
   const std::vector<HostOp>& ops() const { return ops_; }
   void clearOps() { ops_.clear(); }
   // The printed text as a plain transcript: each print's text, line ends as

@@ -1,3 +1,12 @@
-int main() {
-  return 0;
+// quillbrn: builds the door's node database from a node list.
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "quillbrn/builder.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return hrmd::quillbrn::runQuillbrn(args, std::cout, std::cerr, std::time(nullptr));
 }

@@ -1,0 +1,236 @@
+#include "quillbrn/builder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nodedb/node_database.h"
+#include "nodedb/scratch_directory.h"
+#include "quillbrn/command_line.h"
+
+namespace hrmd::quillbrn {
+namespace {
+
+namespace fs = std::filesystem;
+using hrmd::testing::ScratchDirectory;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome quillbrn(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = runQuillbrn(args, out, err, 1767585600);  // 2026-01-05 04:00:00 UTC
+  return {status, out.str(), err.str()};
+}
+
+const char kSmallList[] =
+    ";A Small Nodelist for Friday, January 2, 2026 -- Day number 002 : 00000\r\n"
+    "Zone,1,Zone_One,Dallas_TX,Ann_Example,1-999-555-0100,9600,CM\r\n"
+    "Host,124,Big_D_Net,Dallas_TX,Bo_Example,1-999-555-0101,9600,\r\n"
+    ",1,Lone_Star_Relay_Station_BBS,Dalworthington_Gardens,Cy_Example,1-999-555-0102,2400,\r\n"
+    "Point,2,Not_A_Node,Dallas_TX,Di_Example,1-999-555-0103,9600,\r\n"
+    ",1000,Too_Far,Dallas_TX,Ed_Example,1-999-555-0104,9600,\r\n"
+    "Host,2401,Big_Net,Bonn,Fay_Example,49-999-555-0105,9600,\r\n"
+    ",1,In_Big_Net,Bonn,Gus_Example,49-999-555-0106,9600,\r\n"
+    "\x1a";
+
+const char* const kDatabaseFiles[] = {"HRMD.DAT",   "NET.NDX",   "HMNET.ALF",   "NODE.NDX",
+                                      "HMNODE.ALF", "PHONE.NDX", "HMPHONE.ALF", "BAUD.NDX",
+                                      "HMBAUD.ALF", "CITY.NDX",  "HMCITY.ALF",  "BBS.NDX",
+                                      "HMBBS.ALF",  "SYSOP.NDX", "HMSYSOP.ALF"};
+
+int filesIn(const fs::path& dir) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(QuillbrnTest, HelpIsShortCompleteAndSucceeds) {
+  Outcome run = quillbrn({"--help"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.out, kHelpText);
+  EXPECT_EQ(run.err, "");
+  for (const char* option : {"-o", "--install", "--zone", "--region", "--net", "--country", "--csv",
+                             "--diff", "--strict", "-q", "-v", "--help"}) {
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(quillbrn({"-h"}).out, kHelpText);
+}
+
+TEST(QuillbrnTest, ABadCommandLineGetsOneLineAndStatusTwo) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } rows[] = {
+      {{"--bogus"}, "unknown option '--bogus' (quillbrn --help lists the options)"},
+      {{"-x", "LIST"}, "unknown option '-x' (quillbrn --help lists the options)"},
+      {{"--csv=yes"}, "unknown option '--csv=yes' (quillbrn --help lists the options)"},
+      {{"--zone"}, "--zone needs a value"},
+      {{"--zone", "one"}, "--zone needs a number from 0 to 32767, not 'one'"},
+      {{"--net=99999"}, "--net needs a number from 0 to 32767, not '99999'"},
+      {{"--country", "+1"}, "--country needs a telephone country code such as 1 or 49, not '+1'"},
+      {{"-o", "a", "-o", "b"}, "-o is given twice"},
+      {{"-o", "a", "--install", "b"}, "-o and --install cannot be used together"},
+      {{"-q", "-v"}, "-q and -v cannot be used together"},
+      {{"ONE", "TWO"}, "only one node list may be given, not 2"},
+      {{"--region", "10", "nodes.csv"},
+       "a CSV list has no zones or regions; use --net to choose part of it"},
+  };
+  for (const auto& row : rows) {
+    Outcome run = quillbrn(row.args);
+    EXPECT_EQ(run.status, kExitBadCommandLine) << row.message;
+    EXPECT_EQ(run.err, std::string("quillbrn: ") + row.message + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(QuillbrnTest, BuildsTheDefaultListAndSumsUpInOneLine) {
+  ScratchDirectory dir;
+  dir.write("NODELIST.BBS", kSmallList);
+  Outcome run = quillbrn({});
+  EXPECT_EQ(run.status, kExitBuilt) << run.err;
+  EXPECT_EQ(run.out,
+            "quillbrn: 3 records written to HRMD.DAT; 4 skipped (2 net above 999, 1 node above "
+            "999, 1 bad line); 5 fields cut (phone 3, city 1, BBS name 1)\n");
+  EXPECT_EQ(run.err, "quillbrn: NODELIST.BBS:5: unknown keyword 'Point'\n");
+  for (const char* name : kDatabaseFiles) EXPECT_TRUE(fs::exists(name)) << name;
+  EXPECT_EQ(filesIn(dir.path()), 16);  // no temporary file left behind
+  EXPECT_EQ(dir.read("HMNET.ALF"), "0011\r\n1242\r\n");
+  NodeDatabase db;
+  db.openNodeDatabase();
+  ASSERT_EQ(db.recordCount(), 3);
+  EXPECT_EQ(db.readNodeRecord(3).field[6], "Lone Star Relay Stat");
+  EXPECT_EQ(db.readNodeRecord(3).field[5], "Dalworthingto");
+}
+
+TEST(QuillbrnTest, VerboseListsEachSkipAndCutWithItsLine) {
+  ScratchDirectory dir;
+  dir.write("LIST.TXT", kSmallList);
+  Outcome run = quillbrn({"-v", "--country", "1", "LIST.TXT"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.out,
+            "LIST.TXT:4: city 'Dalworthington Gardens' cut to 'Dalworthingto'\n"
+            "LIST.TXT:4: BBS name 'Lone Star Relay Station BBS' cut to 'Lone Star Relay "
+            "Stat'\n"
+            "LIST.TXT:6: node 1000 is above 999, entry skipped\n"
+            "LIST.TXT:7: net 2401 is above 999, entry skipped\n"
+            "LIST.TXT:8: net 2401 is above 999, entry skipped\n"
+            "quillbrn: 3 records written to HRMD.DAT; 4 skipped (2 net above 999, 1 node above "
+            "999, 1 bad line); 2 fields cut (city 1, BBS name 1)\n");
+}
+
+TEST(QuillbrnTest, QuietPrintsNothingAndOutputGoesWhereAsked) {
+  ScratchDirectory dir;
+  dir.write("LIST", kSmallList);
+  fs::create_directory("db");
+  Outcome run = quillbrn({"-q", "-o", "db", "LIST"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(fs::exists("HRMD.DAT"));
+  for (const char* name : kDatabaseFiles) EXPECT_TRUE(fs::exists(fs::path("db") / name)) << name;
+  EXPECT_EQ(filesIn("db"), 15);
+}
+
+TEST(QuillbrnTest, FiltersChooseTheEntriesAndTheSummarySaysHowManyWereLeftOut) {
+  ScratchDirectory dir;
+  dir.write("NODELIST.BBS", kSmallList);
+  Outcome run = quillbrn({"--net", "124", "--country", "1"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.out,
+            "quillbrn: 2 records written to HRMD.DAT; 2 skipped (1 node above 999, 1 bad line), "
+            "3 outside the filters; 2 fields cut (city 1, BBS name 1)\n");
+  run = quillbrn({"--zone", "2"});
+  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.err,
+            "quillbrn: NODELIST.BBS:5: unknown keyword 'Point'\n"
+            "quillbrn: no entries to write from NODELIST.BBS with these filters; nothing "
+            "written\n");
+}
+
+TEST(QuillbrnTest, StrictStopsAtABadLineAndLeavesTheOldDatabase) {
+  ScratchDirectory dir;
+  dir.write("NODELIST.BBS", kSmallList);
+  dir.write("HRMD.DAT", "old");
+  Outcome run = quillbrn({"--strict", "-q"});
+  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.err,
+            "quillbrn: NODELIST.BBS:5: unknown keyword 'Point'\n"
+            "quillbrn: 1 bad line in NODELIST.BBS; nothing written (--strict)\n");
+  EXPECT_EQ(dir.read("HRMD.DAT"), "old");
+  EXPECT_EQ(filesIn(dir.path()), 2);
+}
+
+TEST(QuillbrnTest, FailuresToReadOrWriteAreReported) {
+  ScratchDirectory dir;
+  Outcome run = quillbrn({});
+  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.err, "quillbrn: cannot read NODELIST.BBS: No such file or directory\n");
+  dir.write("NODELIST.BBS", kSmallList);
+  run = quillbrn({"-q", "-o", "missing"});
+  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.err, "quillbrn: cannot write into missing: No such file or directory\n");
+  dir.write("file", "");
+  run = quillbrn({"-q", "-o", "file"});
+  EXPECT_EQ(run.err, "quillbrn: cannot write into file: Not a directory\n");
+}
+
+// A list of `perZone` nodes in each of zones 1 and 2.
+std::string bigList(int perZone) {
+  std::string list;
+  for (int zone = 1; zone <= 2; ++zone) {
+    list += "Zone," + std::to_string(zone) + ",Z,City,Ann_Example,1-999-555-0100,9600,\r\n";
+    int net = zone * 100;
+    for (int i = 1; i < perZone; ++i) {
+      if (i % 900 == 1) {
+        list += "Host," + std::to_string(++net) + ",H,City,Bo_Example,1-999-555-0101,9600,\r\n";
+        ++i;
+      }
+      list += "," + std::to_string(i % 900 + 1) + ",N,City,Cy_Example,1-999-555-0102,9600,\r\n";
+    }
+  }
+  return list;
+}
+
+TEST(QuillbrnTest, MoreRecordsThanADatabaseHoldsNamesTheCountAndTheFilters) {
+  ScratchDirectory dir;
+  dir.write("NODELIST.BBS", bigList(5500));
+  Outcome run = quillbrn({"-q"});
+  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.err,
+            "quillbrn: 11000 entries to write, more than the 9999 a database can hold; choose "
+            "part of the list with --zone (zones: 1 (5500), 2 (5500))\n");
+  EXPECT_FALSE(fs::exists("HRMD.DAT"));
+  run = quillbrn({"-q", "--zone", "2"});
+  EXPECT_EQ(run.status, kExitBuilt) << run.err;
+  NodeDatabase db;
+  db.openNodeDatabase();
+  EXPECT_EQ(db.recordCount(), 5500);
+}
+
+TEST(QuillbrnTest, ReadsOurCsvFormat) {
+  ScratchDirectory dir;
+  dir.write("boards.csv",
+            "net,node,phone,baud,city,bbs,sysop,last name\r\n"
+            "124,7,999-555-0107,14400,\"Dallas, TX\",The Anvil,Ann van Example,van Example\r\n"
+            "9,1,999-555-0108,300,Conway,Quiet Mill,Bo Example\r\n");
+  Outcome run = quillbrn({"boards.csv"});
+  EXPECT_EQ(run.status, kExitBuilt) << run.err;
+  EXPECT_EQ(dir.read("HRMD.DAT"),
+            "124007999-555-0107 144Dallas, TX   The Anvil           Ann van Example     "
+            "van Example         "
+            "009001999-555-0108   3Conway       Quiet Mill          Bo Example          "
+            "Example             ");
+  EXPECT_EQ(quillbrn({"-q", "--net", "9", "boards.csv"}).status, kExitBuilt);
+  EXPECT_EQ(dir.read("HMNET.ALF"), "0091\r\n");
+}
+
+}  // namespace
+}  // namespace hrmd::quillbrn

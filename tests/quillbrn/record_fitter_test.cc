@@ -1,0 +1,155 @@
+#include "quillbrn/record_fitter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "nodedb/sort_key.h"
+
+namespace hrmd::quillbrn {
+namespace {
+
+NodeEntry entry(int line, int zone, int region, int net, int node) {
+  NodeEntry e;
+  e.lineNumber = line;
+  e.zone = zone;
+  e.region = region;
+  e.net = net;
+  e.node = node;
+  e.phone = "1-999-555-0100";
+  e.baud = 9600;
+  e.city = "Dallas TX";
+  e.bbsName = "Lone Star";
+  e.sysopName = "Ann Example";
+  e.sysopLastName = "Example";
+  return e;
+}
+
+std::string field(const std::string& record, int f) {
+  return record.substr(kFieldOffsets[f], kFieldWidths[f]);
+}
+
+TEST(BaudFieldTest, HundredsRightAlignedInThreeCharacters) {
+  const struct {
+    long baud;
+    const char* field;
+  } rows[] = {{9600, " 96"}, {300, "  3"}, {1200, " 12"}, {14400, "144"}, {33600, "336"},
+              {110, "  1"},  {50, "  0"},  {0, "  0"},    {99999, "999"}};
+  for (const auto& row : rows) EXPECT_EQ(baudField(row.baud), row.field) << row.baud;
+}
+
+TEST(FitEntriesTest, WritesTheRecordsFields) {
+  NodeEntry e = entry(7, 1, 17, 9, 0);
+  e.baud = 300;
+  FitResult got = fitEntries({e}, {});
+  ASSERT_EQ(got.records.size(), 1u);
+  const std::string& r = got.records[0];
+  ASSERT_EQ(r.size(), 95u);
+  EXPECT_EQ(field(r, 1), "009");
+  EXPECT_EQ(field(r, 2), "000");
+  EXPECT_EQ(field(r, 3), "1-999-555-010");  // 14 characters do not fit
+  EXPECT_EQ(field(r, 4), "  3");
+  EXPECT_EQ(field(r, 5), "Dallas TX    ");
+  EXPECT_EQ(field(r, 6), "Lone Star           ");
+  EXPECT_EQ(field(r, 7), "Ann Example         ");
+  EXPECT_EQ(field(r, 8), "Example             ");
+  EXPECT_EQ(got.recordLines, std::vector<int>{7});
+  EXPECT_EQ(got.cutByField[3], 1);
+}
+
+TEST(FitEntriesTest, FiltersKeepAnyValueOfAFilterAndAllFilters) {
+  std::vector<NodeEntry> entries = {entry(1, 1, 0, 1, 0),    entry(2, 1, 10, 10, 0),
+                                    entry(3, 1, 10, 124, 5), entry(4, 1, 11, 130, 5),
+                                    entry(5, 2, 20, 124, 5), entry(6, 2, 24, 240, 1)};
+  const struct {
+    EntryFilters filters;
+    std::vector<int> lines;
+  } rows[] = {
+      {{}, {1, 2, 3, 4, 5, 6}},      {{{1}, {}, {}, {}}, {1, 2, 3, 4}},
+      {{{2}, {}, {}, {}}, {5, 6}},   {{{1, 2}, {}, {}, {}}, {1, 2, 3, 4, 5, 6}},
+      {{{1}, {10}, {}, {}}, {2, 3}}, {{{}, {10, 24}, {}, {}}, {2, 3, 6}},
+      {{{}, {}, {124}, {}}, {3, 5}}, {{{1}, {}, {124}, {}}, {3}},
+      {{{3}, {}, {}, {}}, {}},
+  };
+  for (const auto& row : rows) {
+    FitResult got = fitEntries(entries, row.filters);
+    EXPECT_EQ(got.recordLines, row.lines);
+    EXPECT_EQ(got.outsideFilters, static_cast<int>(entries.size() - row.lines.size()));
+  }
+}
+
+TEST(FitEntriesTest, SkipsAndCountsNumbersAboveThreeDigits) {
+  std::vector<NodeEntry> entries = {entry(1, 1, 0, 999, 999), entry(2, 1, 0, 1000, 1),
+                                    entry(3, 1, 0, 2401, 0), entry(4, 1, 0, 5, 1000),
+                                    entry(5, 1, 0, 0, 0)};
+  FitResult got = fitEntries(entries, {});
+  EXPECT_EQ(got.recordLines, (std::vector<int>{1, 5}));
+  EXPECT_EQ(field(got.records[0], 1), "999");
+  EXPECT_EQ(field(got.records[1], 2), "000");
+  EXPECT_EQ(got.netTooBig, 2);
+  EXPECT_EQ(got.nodeTooBig, 1);
+  ASSERT_EQ(got.notes.size(), 5u);  // three skips and the long phones of lines 1 and 5
+  EXPECT_EQ(got.notes[1].lineNumber, 2);
+  EXPECT_EQ(got.notes[1].text, "net 1000 is above 999, entry skipped");
+  EXPECT_EQ(got.notes[3].text, "node 1000 is above 999, entry skipped");
+}
+
+TEST(FitEntriesTest, CutsLongValuesToTheirFieldAndCountsThemByField) {
+  NodeEntry e = entry(12, 1, 0, 1, 1);
+  e.phone = "999-555-0100";
+  e.city = "Dalworthington Gardens TX";  // 25
+  e.bbsName = "Exactly Twenty Chars";    // 20, fits
+  e.sysopName = "Bartholomew Merriwether";
+  e.sysopLastName = "Merriwether-Pellingham";
+  e.baud = 115200;
+  FitResult got = fitEntries({e}, {});
+  const std::string& r = got.records[0];
+  EXPECT_EQ(field(r, 3), "999-555-0100 ");
+  EXPECT_EQ(field(r, 4), "115");
+  EXPECT_EQ(field(r, 5), "Dalworthingto");
+  EXPECT_EQ(field(r, 6), "Exactly Twenty Chars");
+  EXPECT_EQ(field(r, 7), "Bartholomew Merriwet");
+  EXPECT_EQ(field(r, 8), "Merriwether-Pellingh");
+  std::array<int, kFieldCount + 1> cuts{0, 0, 0, 0, 1, 1, 0, 1, 1};
+  EXPECT_EQ(got.cutByField, cuts);
+  ASSERT_FALSE(got.notes.empty());
+  EXPECT_EQ(got.notes[0].lineNumber, 12);
+  EXPECT_EQ(got.notes[0].text, "baud 115200 cut to '115'");
+  EXPECT_EQ(got.notes[1].text, "city 'Dalworthington Gardens TX' cut to 'Dalworthingto'");
+}
+
+TEST(FitEntriesTest, DropsTheChosenCountryCodeOnly) {
+  const struct {
+    const char* phone;
+    const char* field;
+  } rows[] = {{"1-999-555-0100", "999-555-0100 "},
+              {"49-999-555-0100", "999-555-0100 "},
+              {"14-999-555-0100", "14-999-555-01"},
+              {"1-", "1-           "},
+              {"-Unpublished-", "-Unpublished-"}};
+  EntryFilters filters;
+  filters.countryCodes = {"1", "49"};
+  for (const auto& row : rows) {
+    NodeEntry e = entry(1, 1, 0, 1, 1);
+    e.phone = row.phone;
+    EXPECT_EQ(field(fitEntries({e}, filters).records[0], 3), row.field) << row.phone;
+  }
+}
+
+TEST(FitEntriesTest, ReplacesControlCharactersAndKeepsHighBytes) {
+  NodeEntry e = entry(3, 1, 0, 1, 1);
+  e.bbsName = "Evil\x1b[2JBoard\x7f";
+  e.city = "K\xf6ln";  // code page 437 letters stay as they are
+  e.sysopName = "Ann\tExample";
+  FitResult got = fitEntries({e}, {});
+  const std::string& r = got.records[0];
+  EXPECT_EQ(field(r, 6), "Evil?[2JBoard?      ");
+  EXPECT_EQ(field(r, 5), "K\xf6ln         ");
+  EXPECT_EQ(field(r, 7), "Ann?Example         ");
+  EXPECT_EQ(got.controlByField[6], 1);
+  EXPECT_EQ(got.controlByField[7], 1);
+  EXPECT_EQ(got.controlByField[5], 0);
+}
+
+}  // namespace
+}  // namespace hrmd::quillbrn

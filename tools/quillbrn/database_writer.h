@@ -1,0 +1,44 @@
+// Puts a built database on disk so that no door ever reads a half-written
+// or mixed one.
+//
+// writeDatabase writes every file under a temporary name in the directory
+// and renames them into place only once all are written, so a failure
+// leaves the old database as it was. A door already running in that
+// directory keeps its open data file but opens the new index files, so a
+// live door should read from an installed layout instead:
+//
+// installDatabase builds into a fresh directory ROOT/db-<UTC time> and then
+// switches the symbolic link ROOT/current to it in one rename. A door
+// started in ROOT/current has the old build as its working directory and
+// keeps reading it whole; a door started afterwards reads the new one. The
+// previous build is kept (doors may still be in it) and older ones removed.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "quillbrn/index_builder.h"
+
+namespace hrmd::quillbrn {
+
+// Throws BuildError naming the file and the reason; temporary files are
+// removed first.
+void writeDatabase(const std::filesystem::path& directory, const std::vector<DatabaseFile>& files);
+
+struct InstallResult {
+  std::filesystem::path directory;             // the new build, ROOT/db-...
+  std::vector<std::filesystem::path> removed;  // older builds removed
+};
+
+// `now` names the new directory. Creates ROOT when missing. Throws
+// BuildError, leaving ROOT/current as it was, when the build cannot be
+// written or ROOT/current exists and is not a symbolic link.
+InstallResult installDatabase(const std::filesystem::path& root,
+                              const std::vector<DatabaseFile>& files, std::time_t now);
+
+// "db-20260105-040000" for that UTC time.
+std::string buildDirectoryName(std::time_t now);
+
+}  // namespace hrmd::quillbrn

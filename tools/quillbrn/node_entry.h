@@ -1,0 +1,39 @@
+// One entry of a node list as read, before it is fitted to the record's
+// fixed fields, and the lines that could not be read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hrmd::quillbrn {
+
+struct NodeEntry {
+  int lineNumber = 0;
+  // The latest Zone and Region numbers above the entry; 0 for none (and
+  // always 0 in a CSV list, which has no zones or regions).
+  int zone = 0;
+  int region = 0;
+  // Numbers beyond any field are kept as read (capped at a large value), so
+  // the builder can tell that they do not fit.
+  int net = 0;
+  int node = 0;
+  std::string phone;
+  // Baud rate in bits per second, as the list states it.
+  long baud = 0;
+  std::string city;
+  std::string bbsName;
+  std::string sysopName;
+  std::string sysopLastName;
+};
+
+struct BadLine {
+  int lineNumber = 0;
+  std::string reason;  // "unknown keyword 'Point'"
+};
+
+struct NodeListContents {
+  std::vector<NodeEntry> entries;
+  std::vector<BadLine> badLines;
+};
+
+}  // namespace hrmd::quillbrn

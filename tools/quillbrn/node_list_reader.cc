@@ -1,0 +1,291 @@
+#include "quillbrn/node_list_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+
+namespace hrmd::quillbrn {
+
+namespace {
+
+// Numbers past this are all "too big" to the builder; capping them keeps
+// the arithmetic safe for a line of a thousand digits.
+constexpr long kNumberCap = 1'000'000'000L;
+
+enum class Keyword { kNone, kZone, kRegion, kHost, kHub, kPvt, kHold, kDown };
+
+struct KeywordName {
+  std::string_view name;
+  Keyword keyword;
+};
+
+constexpr std::array<KeywordName, 8> kKeywords = {{
+    {"", Keyword::kNone},
+    {"ZONE", Keyword::kZone},
+    {"REGION", Keyword::kRegion},
+    {"HOST", Keyword::kHost},
+    {"HUB", Keyword::kHub},
+    {"PVT", Keyword::kPvt},
+    {"HOLD", Keyword::kHold},
+    {"DOWN", Keyword::kDown},
+}};
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+const KeywordName* findKeyword(std::string_view text) {
+  for (const KeywordName& k : kKeywords) {
+    if (sameLetters(k.name, text)) return &k;
+  }
+  return nullptr;
+}
+
+std::string_view trimmed(std::string_view text, std::string_view blanks) {
+  size_t begin = text.find_first_not_of(blanks);
+  if (begin == std::string_view::npos) return {};
+  size_t end = text.find_last_not_of(blanks);
+  return text.substr(begin, end - begin + 1);
+}
+
+// A whole field of digits, or false.
+bool readNumber(std::string_view text, long& value) {
+  if (text.empty()) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = std::min(kNumberCap, value * 10 + (c - '0'));
+  }
+  return true;
+}
+
+std::string underscoresAsSpaces(std::string_view text) {
+  std::string out(text);
+  std::replace(out.begin(), out.end(), '_', ' ');
+  return out;
+}
+
+// Shows a field in a report without letting a damaged line flood it.
+std::string quoted(std::string_view text) {
+  constexpr size_t kShown = 30;
+  std::string shown(text.substr(0, kShown));
+  if (text.size() > kShown) shown += "...";
+  return "'" + shown + "'";
+}
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  while (true) {
+    size_t comma = line.find(',', start);
+    if (comma == std::string_view::npos) {
+      fields.push_back(line.substr(start));
+      return fields;
+    }
+    fields.push_back(line.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
+// The baud field with the blanks and underscores some lists put around it.
+bool readBaud(std::string_view text, long& baud) {
+  return readNumber(trimmed(text, " \t_"), baud);
+}
+
+class NodeListReader {
+ public:
+  explicit NodeListReader(NodeListContents& out) : out_(out) {}
+
+  void readLine(std::string_view line, int lineNumber) {
+    if (trimmed(line, " \t").empty() || line[0] == ';') return;
+    std::vector<std::string_view> fields = splitFields(line);
+    if (fields.size() < 7) {
+      bad(lineNumber, "not a node-list line (" + std::to_string(fields.size()) +
+                          " fields where 7 or more are needed)");
+      return;
+    }
+    const KeywordName* keyword = findKeyword(fields[0]);
+    if (keyword == nullptr) {
+      bad(lineNumber, "unknown keyword " + quoted(fields[0]));
+      return;
+    }
+    long number = 0;
+    if (!readNumber(fields[1], number)) {
+      bad(lineNumber, "the number field " + quoted(fields[1]) + " is not a number");
+      return;
+    }
+    long baud = 0;
+    if (!readBaud(fields[6], baud)) {
+      bad(lineNumber, "the baud rate " + quoted(fields[6]) + " is not a number");
+      return;
+    }
+    int n = static_cast<int>(number);
+    switch (keyword->keyword) {
+      case Keyword::kZone:
+        zone_ = n;
+        region_ = 0;
+        net_ = n;
+        break;
+      case Keyword::kRegion:
+        region_ = n;
+        net_ = n;
+        break;
+      case Keyword::kHost:
+        net_ = n;
+        break;
+      default:
+        break;
+    }
+    bool coordinator = keyword->keyword == Keyword::kZone || keyword->keyword == Keyword::kRegion ||
+                       keyword->keyword == Keyword::kHost;
+    NodeEntry entry;
+    entry.lineNumber = lineNumber;
+    entry.zone = zone_;
+    entry.region = region_;
+    entry.net = net_;
+    entry.node = coordinator ? 0 : n;
+    entry.bbsName = underscoresAsSpaces(fields[2]);
+    entry.city = underscoresAsSpaces(fields[3]);
+    entry.sysopName = underscoresAsSpaces(fields[4]);
+    entry.sysopLastName = lastWordOf(entry.sysopName);
+    entry.phone = std::string(fields[5]);
+    entry.baud = baud;
+    out_.entries.push_back(std::move(entry));
+  }
+
+ private:
+  void bad(int lineNumber, std::string reason) {
+    out_.badLines.push_back({lineNumber, std::move(reason)});
+  }
+
+  NodeListContents& out_;
+  int zone_ = 0;
+  int region_ = 0;
+  int net_ = 0;
+};
+
+// One CSV line into fields: commas separate, a field in double quotes may
+// hold commas and doubled quotes, blanks around unquoted fields are dropped.
+bool splitCsv(std::string_view line, std::vector<std::string>& fields) {
+  fields.clear();
+  size_t i = 0;
+  while (true) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::string field;
+    if (i < line.size() && line[i] == '"') {
+      ++i;
+      while (true) {
+        if (i >= line.size()) return false;  // no closing quote
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += line[i++];
+      }
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      if (i < line.size() && line[i] != ',') return false;
+    } else {
+      size_t comma = line.find(',', i);
+      size_t end = comma == std::string_view::npos ? line.size() : comma;
+      field = std::string(trimmed(line.substr(i, end - i), " \t"));
+      i = end;
+    }
+    fields.push_back(std::move(field));
+    if (i >= line.size()) return true;
+    ++i;  // the comma
+  }
+}
+
+void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out) {
+  if (trimmed(line, " \t").empty() || line[0] == '#') return;
+  std::vector<std::string> fields;
+  if (!splitCsv(line, fields)) {
+    out.badLines.push_back({lineNumber, "a quoted field has no closing quote"});
+    return;
+  }
+  // A heading line naming the columns is passed over.
+  if (lineNumber == 1 && sameLetters(fields[0], "net")) return;
+  if (fields.size() != 7 && fields.size() != 8) {
+    out.badLines.push_back({lineNumber, std::to_string(fields.size()) +
+                                            " fields where net,node,phone,baud,city,bbs,"
+                                            "sysop[,last name] are needed"});
+    return;
+  }
+  long net = 0;
+  long node = 0;
+  long baud = 0;
+  if (!readNumber(fields[0], net)) {
+    out.badLines.push_back({lineNumber, "the net " + quoted(fields[0]) + " is not a number"});
+    return;
+  }
+  if (!readNumber(fields[1], node)) {
+    out.badLines.push_back({lineNumber, "the node " + quoted(fields[1]) + " is not a number"});
+    return;
+  }
+  if (!readBaud(fields[3], baud)) {
+    out.badLines.push_back({lineNumber, "the baud rate " + quoted(fields[3]) + " is not a number"});
+    return;
+  }
+  NodeEntry entry;
+  entry.lineNumber = lineNumber;
+  entry.net = static_cast<int>(net);
+  entry.node = static_cast<int>(node);
+  entry.phone = fields[2];
+  entry.baud = baud;
+  entry.city = fields[4];
+  entry.bbsName = fields[5];
+  entry.sysopName = fields[6];
+  entry.sysopLastName = fields.size() == 8 ? fields[7] : lastWordOf(fields[6]);
+  out.entries.push_back(std::move(entry));
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitListLines(std::string_view text) {
+  size_t eof = text.find('\x1a');
+  if (eof != std::string_view::npos) text = text.substr(0, eof);
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t lf = text.find('\n', start);
+    size_t end = lf == std::string_view::npos ? text.size() : lf;
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  return lines;
+}
+
+std::string lastWordOf(std::string_view name) {
+  std::string_view words = trimmed(name, " \t");
+  size_t space = words.find_last_of(" \t");
+  return std::string(space == std::string_view::npos ? words : words.substr(space + 1));
+}
+
+NodeListContents readNodeList(std::string_view text, InputFormat format) {
+  NodeListContents out;
+  std::vector<std::string_view> lines = splitListLines(text);
+  NodeListReader reader(out);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int lineNumber = static_cast<int>(i + 1);
+    if (format == InputFormat::kNodeList) {
+      reader.readLine(lines[i], lineNumber);
+    } else {
+      readCsvLine(lines[i], lineNumber, out);
+    }
+  }
+  return out;
+}
+
+}  // namespace hrmd::quillbrn

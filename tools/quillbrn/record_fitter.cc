@@ -1,0 +1,135 @@
+#include "quillbrn/record_fitter.h"
+
+#include <cstdio>
+
+namespace hrmd::quillbrn {
+
+namespace {
+
+constexpr int kLargestNumber = 999;  // what three digits can show
+
+const char* const kFieldNames[kFieldCount + 1] = {"",     "net",      "node",  "phone",    "baud",
+                                                  "city", "BBS name", "sysop", "last name"};
+
+std::string threeDigits(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03d", n);
+  return text;
+}
+
+bool keeps(const std::set<int>& wanted, int value) {
+  return wanted.empty() || wanted.count(value) > 0;
+}
+
+class Fitter {
+ public:
+  Fitter(const EntryFilters& filters, FitResult& out) : filters_(filters), out_(out) {}
+
+  void fit(const NodeEntry& e) {
+    if (!keeps(filters_.zones, e.zone) || !keeps(filters_.regions, e.region) ||
+        !keeps(filters_.nets, e.net)) {
+      ++out_.outsideFilters;
+      return;
+    }
+    if (e.net > kLargestNumber) {
+      ++out_.netTooBig;
+      note(e, "net " + std::to_string(e.net) + " is above 999, entry skipped");
+      return;
+    }
+    if (e.node > kLargestNumber) {
+      ++out_.nodeTooBig;
+      note(e, "node " + std::to_string(e.node) + " is above 999, entry skipped");
+      return;
+    }
+    std::string record;
+    record.reserve(kRecordLength);
+    record += threeDigits(e.net);
+    record += threeDigits(e.node);
+    record += text(e, 3, withoutCountryCode(e.phone));
+    record += baud(e);
+    record += text(e, 5, e.city);
+    record += text(e, 6, e.bbsName);
+    record += text(e, 7, e.sysopName);
+    record += text(e, 8, e.sysopLastName);
+    out_.records.push_back(std::move(record));
+    out_.recordLines.push_back(e.lineNumber);
+  }
+
+ private:
+  void note(const NodeEntry& e, std::string text) {
+    out_.notes.push_back({e.lineNumber, std::move(text)});
+  }
+
+  std::string withoutCountryCode(const std::string& phone) const {
+    for (const std::string& code : filters_.countryCodes) {
+      std::string prefix = code + "-";
+      if (phone.size() > prefix.size() && phone.compare(0, prefix.size(), prefix) == 0) {
+        return phone.substr(prefix.size());
+      }
+    }
+    return phone;
+  }
+
+  // Node-list text reaches callers' terminals as it stands, so control
+  // characters are made harmless here; bytes above 127 are the code page's
+  // letters and stay.
+  std::string safe(const NodeEntry& e, int field, const std::string& value) {
+    std::string out = value;
+    bool replaced = false;
+    for (char& c : out) {
+      unsigned char byte = static_cast<unsigned char>(c);
+      if (byte < 32 || byte == 127) {
+        c = '?';
+        replaced = true;
+      }
+    }
+    if (replaced) {
+      ++out_.controlByField[field];
+      note(e, std::string(kFieldNames[field]) + " has control characters, shown as '?'");
+    }
+    return out;
+  }
+
+  std::string text(const NodeEntry& e, int field, const std::string& value) {
+    std::string out = safe(e, field, value);
+    size_t width = kFieldWidths[field];
+    if (out.size() > width) {
+      ++out_.cutByField[field];
+      note(e, std::string(kFieldNames[field]) + " '" + out + "' cut to '" + out.substr(0, width) +
+                  "'");
+      out.resize(width);
+    }
+    out.resize(width, ' ');
+    return out;
+  }
+
+  std::string baud(const NodeEntry& e) {
+    std::string out = baudField(e.baud);
+    if (out.size() > static_cast<size_t>(kFieldWidths[4])) {
+      ++out_.cutByField[4];
+      note(e, "baud " + std::to_string(e.baud) + " cut to '" + out.substr(0, 3) + "'");
+      out.resize(kFieldWidths[4]);
+    }
+    return out;
+  }
+
+  const EntryFilters& filters_;
+  FitResult& out_;
+};
+
+}  // namespace
+
+std::string baudField(long baud) {
+  std::string hundreds = std::to_string(baud / 100);
+  if (hundreds.size() < 3) hundreds.insert(0, 3 - hundreds.size(), ' ');
+  return hundreds;
+}
+
+FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters) {
+  FitResult out;
+  Fitter fitter(filters, out);
+  for (const NodeEntry& e : entries) fitter.fit(e);
+  return out;
+}
+
+}  // namespace hrmd::quillbrn

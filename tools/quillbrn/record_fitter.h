@@ -1,0 +1,55 @@
+// Fits node entries to the data file's fixed fields: the sysop's filters,
+// the numbers that do not fit, the values cut to their field, and the
+// counts the builder's summary reports.
+#pragma once
+
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "nodedb/sort_key.h"
+#include "quillbrn/node_entry.h"
+
+namespace hrmd::quillbrn {
+
+// Which entries to keep. An empty set keeps every value; several values of
+// one filter keep any of them; different filters must all hold.
+struct EntryFilters {
+  std::set<int> zones;
+  std::set<int> regions;
+  std::set<int> nets;
+  // Telephone country codes to drop with their hyphen ("1" turns
+  // "1-999-555-0187" into "999-555-0187").
+  std::vector<std::string> countryCodes;
+  bool any() const { return !zones.empty() || !regions.empty() || !nets.empty(); }
+};
+
+// One line of the -v listing: what happened to the entry on a line.
+struct FitNote {
+  int lineNumber = 0;
+  std::string text;  // "net 1234 is above 999, entry skipped"
+};
+
+struct FitResult {
+  // Complete 95-byte records in input order.
+  std::vector<std::string> records;
+  std::vector<int> recordLines;  // the input line of each record
+  int outsideFilters = 0;
+  int netTooBig = 0;
+  int nodeTooBig = 0;
+  // Values cut to their field, by field number 1 to 8.
+  std::array<int, kFieldCount + 1> cutByField{};
+  // Fields in which control characters were replaced by "?", by field.
+  std::array<int, kFieldCount + 1> controlByField{};
+  std::vector<FitNote> notes;
+};
+
+// The record fields of an entry, fill included ("009", " 96", "Dallas   ...").
+FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters);
+
+// Baud rate in hundreds, right-aligned in three characters (9600 gives
+// " 96", 300 gives "  3").
+std::string baudField(long baud);
+
+}  // namespace hrmd::quillbrn
