@@ -203,9 +203,10 @@ TEST_F(BrowserTest, AnotherGoesBackToWhereTheBrowseStartedAndMToTheMainMenu) {
   select(SortKey::kBbs, {1, 2});
   EXPECT_EQ(browse("A"), Place::searchEntry(SortKey::kBbs));
   EXPECT_EQ(browse("a"), Place::searchEntry(SortKey::kBbs));
-  f.state.browseOrigin = Place::keyMenu(SortKey::kBbs);  // as list-all leaves it
-  EXPECT_EQ(browse("a"), Place::keyMenu(SortKey::kBbs));
   EXPECT_EQ(browse("m"), Place::mainMenu());
+  // After list-all, A is the key's menu.
+  ASSERT_EQ(f.run(Place::listAll(SortKey::kNode)), Place::browse(SortKey::kNode));
+  EXPECT_EQ(browse("A"), Place::keyMenu(SortKey::kNode));
 }
 
 TEST_F(BrowserTest, ArrowKeysAndOtherKeysChangeNothing) {
