@@ -155,6 +155,9 @@ Place commandLoop(DoorState& state) {
 }  // namespace
 
 Place enterBrowser(DoorState& state) {
+  // The browser needs one record at least; the searches and list-all never
+  // hand it fewer, but an empty selection must not be read at position 1.
+  if (state.selection.count() == 0) return Place::keyMenu(state.currentKey);
   state.door.clearScreen();
   setFieldColours(state.browser, state.currentKey);
   if (!restart(state)) return abandonedRead(state);
