@@ -1,6 +1,7 @@
 #include "door/stream_host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -191,18 +192,20 @@ bool StreamHost::nextKey(std::string& key, double seconds) {
 
 std::string StreamHost::blockingKey() {
   std::string key;
-  while (!nextKey(key, kPollSlice)) checkCall();
+  while (!nextKey(key, kPollSlice)) endIfCallIsOver(false);
   return key;
 }
 
+// The waits read the input themselves, so they look for the end of the call
+// without peeking at it first: one system call per slice.
 void StreamHost::waitForKey() {
-  checkCall();
+  endIfCallIsOver(false);
   session_.keyText = blockingKey();
   session_.expectedError = 0;
 }
 
 void StreamHost::pollKey() {
-  checkCall();
+  endIfCallIsOver(false);
   std::string key;
   if (!nextKey(key, kPollSlice)) key.clear();
   session_.keyText = key;
@@ -210,7 +213,7 @@ void StreamHost::pollKey() {
 }
 
 void StreamHost::pollLineKey() {
-  checkCall();
+  endIfCallIsOver(false);
   std::string key;
   if (!nextKey(key, kPollSlice)) key.clear();
   session_.keyText = key;
@@ -241,10 +244,11 @@ void StreamHost::morePrompt() {
   const size_t width = kMorePrompt.size();
   sendGuarded(std::string(width, '\b') + std::string(width, ' ') + std::string(width, '\b'));
   session_.keyText = key;
-  if (key == "n" || key == "N") {
-    session_.lineText = "N";
-  } else if (key == "c" || key == "C") {
-    session_.lineText = "C";
+  // Either case is the same answer.
+  char answer =
+      key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : 0;
+  if (answer == 'N' || answer == 'C') {
+    session_.lineText.assign(1, answer);
   } else {
     session_.lineText = key;
   }
@@ -274,24 +278,31 @@ void StreamHost::abortSession() {
 }
 
 void StreamHost::checkCall() {
+  endIfCallIsOver(true);
+}
+
+void StreamHost::endIfCallIsOver(bool peekAtInput) {
   if (options_.stopRequested && options_.stopRequested()) {
     session_.hostReady = 0;
     throw EndOfCall{CallEnd::kHungUp};
   }
   if (ended_) throw EndOfCall{endedBy_};
   if (!started_) return;
-  // A look at the input without waiting, so a hang-up is noticed also while
-  // the door is only sending or pausing. Keys that came wait in the decoder.
-  std::string bytes;
-  switch (transport_.receive(bytes, 0)) {
-    case ReceiveResult::kData:
-      decoder_.feed(bytes);
-      break;
-    case ReceiveResult::kEnd:
-      hangUp();
-    case ReceiveResult::kNothing:
-    case ReceiveResult::kFailed:
-      break;
+  if (peekAtInput) {
+    // A look at the input without waiting, so a hang-up is noticed also
+    // while the door is only sending or pausing. Keys that came wait in the
+    // decoder.
+    std::string bytes;
+    switch (transport_.receive(bytes, 0)) {
+      case ReceiveResult::kData:
+        decoder_.feed(bytes);
+        break;
+      case ReceiveResult::kEnd:
+        hangUp();
+      case ReceiveResult::kNothing:
+      case ReceiveResult::kFailed:
+        break;
+    }
   }
   updateMinutes();
 }

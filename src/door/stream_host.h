@@ -73,6 +73,10 @@ class StreamHost : public DoorHost {
   bool nextKey(std::string& key, double seconds);
   // Blocks until a key comes (the call may end meanwhile).
   std::string blockingKey();
+  // Ends the call (throws EndOfCall) on a stop request, a hang-up seen
+  // before, or time up; with `peekAtInput` it first looks at the input
+  // without waiting, to notice a hang-up.
+  void endIfCallIsOver(bool peekAtInput);
   void updateMinutes();
   [[noreturn]] void hangUp();
   [[noreturn]] void timeUp();
