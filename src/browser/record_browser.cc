@@ -102,9 +102,7 @@ Place commandLoop(DoorState& state) {
   const SortKey key = state.currentKey;
   for (;;) {
     door.passLocation(location::kBrowserCommand);
-    door.session.keyText.clear();  // a poll the trap abandoned brings no key
-    door.pollKey();
-    if (!door.session.keyText.empty()) restartIdleTimer(door);
+    pollForKey(door);
     switch (commandFor(door.session.keyText)) {
       case Command::kNext:
         if (++selection.position > selection.count()) {
