@@ -167,7 +167,7 @@ std::string helpText() {
          "  --telnet           the connection is raw telnet: commands are taken\n"
          "                     out of the input and byte 255 is doubled\n"
          "  --utf8             the caller's terminal is UTF-8: code page 437\n"
-         "                     characters are sent as UTF-8\n"
+         "                     characters are sent as UTF-8 and read back from it\n"
          "  --bbs-name NAME    the BBS's name, where the drop file has none\n"
          "  --sysop \"FIRST LAST\"  the sysop's name, where the drop file has none\n"
          "  --caller NAME      the caller's name, where the drop file has none\n"

@@ -42,7 +42,7 @@ StreamHost::StreamHost(DoorSession& session, Transport& transport, Clock& clock,
       transport_(transport),
       clock_(clock),
       options_(std::move(options)),
-      decoder_(clock, options_.telnet) {}
+      decoder_(clock, options_.telnet, options_.utf8) {}
 
 void StreamHost::startSession() {
   checkCall();

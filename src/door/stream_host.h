@@ -19,7 +19,9 @@ namespace hrmd {
 struct StreamHostOptions {
   CallValues values;
   bool telnet = false;  // a raw telnet stream: commands stripped, 0xFF doubled
-  bool utf8 = false;    // bytes above 127 go out as UTF-8 of code page 437
+  // A UTF-8 terminal: bytes above 127 go out as UTF-8 of the code page 437
+  // characters they stand for, and typed characters come back as those bytes.
+  bool utf8 = false;
   // True once the BBS or the system has asked the door to stop (SIGHUP,
   // SIGTERM, ...). Empty: never.
   std::function<bool()> stopRequested;

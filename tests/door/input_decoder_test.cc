@@ -19,9 +19,10 @@ std::vector<std::string> keysOf(InputDecoder& decoder) {
 
 // Every chunk is fed at once, then the keys are taken after the escape
 // wait, so a sequence cut short shows as what it was.
-std::vector<std::string> decode(const std::vector<std::string>& chunks, bool telnet = false) {
+std::vector<std::string> decode(const std::vector<std::string>& chunks, bool telnet = false,
+                                bool utf8 = false) {
   FakeClock clock;
-  InputDecoder decoder(clock, telnet);
+  InputDecoder decoder(clock, telnet, utf8);
   std::vector<std::string> keys;
   for (const std::string& chunk : chunks) {
     decoder.feed(chunk);
@@ -146,6 +147,34 @@ TEST(InputDecoder, TelnetCommandsAreStripped) {
   for (const auto& c : cases) EXPECT_EQ(decode(c.chunks, true), c.keys) << c.name;
   // Without --telnet, 255 is just a key.
   EXPECT_EQ(decode({"\xff\xfb"}, false), (Keys{"\xff", "\xfb"}));
+}
+
+TEST(InputDecoder, Utf8CharactersBecomeCodePage437Bytes) {
+  const struct {
+    const char* name;
+    std::vector<std::string> chunks;
+    Keys keys;
+  } cases[] = {
+      {"u with diaeresis and a box corner", {"z\xc3\xbc\xe2\x95\x94"}, {"z", "\x81", "\xc9"}},
+      {"split between reads", {"\xc3", "\xbc"}, {"\x81"}},
+      {"no code page 437 form: no key",
+       {"a\xe2\x82\xac"
+        "b"},
+       {"a", "b"}},  // the euro sign
+      {"four bytes, no code page 437 form", {"\xf0\x9f\x98\x80q"}, {"q"}},
+      {"broken by a plain byte", {"\xc3q"}, {"q"}},
+      {"broken by Enter", {"\xe2\x95\r"}, {"\r"}},
+      {"a stray continuation byte",
+       {"\xbc"
+        "q"},
+       {"q"}},
+      {"overlong form of a slash", {"\xe0\x80\xaf/"}, {"/"}},
+      {"never finished", {"\xc3"}, {}},
+      {"escape sequences still whole", {"\x1b[A\xc3\xa9"}, {"\x1b[A", "\x82"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.chunks, false, true), c.keys) << c.name;
+  // Without --utf8 every byte is a key of its own.
+  EXPECT_EQ(decode({"\xc3\xbc"}), (Keys{"\xc3", "\xbc"}));
 }
 
 }  // namespace

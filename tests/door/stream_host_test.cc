@@ -187,6 +187,14 @@ TEST(StreamHostOutput, TelnetDoublesByte255AndUtf8TranslatesCodePage437) {
   utf8.write(7, "Z\x81rich \xc9\xcd\xbb");  // "Zürich ╔═╗"
   EXPECT_EQ(utf8.transport.output(), "Z\xc3\xbcrich \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97");
 
+  // Typed on a UTF-8 terminal: the line holds the code page 437 byte, the
+  // echo is the character again.
+  utf8.transport.clearOutput();
+  utf8.transport.input("\xc3\xbc");
+  utf8.host.pollLineKey();
+  EXPECT_EQ(utf8.session.lineText, "\x81");
+  EXPECT_EQ(utf8.transport.output(), "\xc3\xbc");
+
   HostFixture raw;
   raw.session.colourOn = 0;
   raw.write(7, "Z\x81rich\xff");
