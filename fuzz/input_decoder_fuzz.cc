@@ -1,6 +1,6 @@
 // The input decoder over arbitrary bytes from a caller, with and without
-// telnet and --utf8: every key comes out whole and nothing is lost to a crash or a
-// sequence that never ends.
+// telnet and --utf8: every key comes out whole and nothing is lost to a
+// crash or a sequence that never ends.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
