@@ -23,6 +23,9 @@ constexpr int kPromptColour = 2;
 // Sleeps are cut into slices so a hang-up or a signal ends a wait promptly.
 constexpr double kSleepSlice = 0.1;
 constexpr int kUnknownColour = -1;
+// How often the host looks at the input for a hang-up while it is not
+// waiting for a key.
+constexpr double kPeekInterval = 0.05;
 
 bool isPrintable(const std::string& key) {
   if (key.size() != 1) return false;
@@ -176,6 +179,7 @@ bool StreamHost::nextKey(std::string& key, double seconds) {
   double wait = seconds;
   if (decoder_.sequencePending()) wait = std::min(wait, InputDecoder::kEscapeWaitSeconds);
   std::string bytes;
+  lastLook_ = clock_.now();
   switch (transport_.receive(bytes, wait)) {
     case ReceiveResult::kData:
       decoder_.feed(bytes);
@@ -288,10 +292,12 @@ void StreamHost::endIfCallIsOver(bool peekAtInput) {
   }
   if (ended_) throw EndOfCall{endedBy_};
   if (!started_) return;
-  if (peekAtInput) {
+  if (peekAtInput && clock_.now() - lastLook_ >= kPeekInterval) {
     // A look at the input without waiting, so a hang-up is noticed also
-    // while the door is only sending or pausing. Keys that came wait in the
-    // decoder.
+    // while the door is only sending or pausing; not at every print, so a
+    // screen of many prints costs few extra system calls. Keys that came
+    // wait in the decoder.
+    lastLook_ = clock_.now();
     std::string bytes;
     switch (transport_.receive(bytes, 0)) {
       case ReceiveResult::kData:

@@ -89,6 +89,7 @@ class StreamHost : public DoorHost {
   StreamHostOptions options_;
   InputDecoder decoder_;
   double startTime_ = 0;
+  double lastLook_ = -1e18;  // when the input was last read or peeked at
   bool started_ = false;
   bool ended_ = false;  // the call is over: every later operation ends it again
   CallEnd endedBy_ = CallEnd::kHungUp;
