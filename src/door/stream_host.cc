@@ -334,6 +334,9 @@ void StreamHost::timeUp() {
   std::string line = atLineStart_ ? "" : std::string(kLineEnd);
   line += kTimeUpLine;
   line += kLineEnd;
+  // The caller goes back to the BBS with the terminal's colours as they
+  // were before the door.
+  if (options_.values.ansi && sentColour_ != 0) line += kColourReset;
   ended_ = true;  // nothing more is sent or read after this
   endedBy_ = CallEnd::kTimeUp;
   session_.hostReady = 0;

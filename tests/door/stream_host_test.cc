@@ -303,11 +303,13 @@ TEST(StreamHostCall, MinutesCountDownAndTimeUpEndsTheCall) {
   f.transport.clearOutput();
   f.clock.advance(60);
   EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kTimeUp);
-  EXPECT_EQ(f.transport.output(), "\r\n" + std::string(StreamHost::kTimeUpLine) + "\r\n");
+  const std::string timeUp =
+      "\r\n" + std::string(StreamHost::kTimeUpLine) + "\r\n" + std::string(kEsc) + "[0m";
+  EXPECT_EQ(f.transport.output(), timeUp);
   EXPECT_EQ(f.session.minutesLeft, 0);
   // The call stays over, and the line is not said twice.
   EXPECT_EQ(endOf([&] { f.write(7, "more"); }), CallEnd::kTimeUp);
-  EXPECT_EQ(f.transport.output(), "\r\n" + std::string(StreamHost::kTimeUpLine) + "\r\n");
+  EXPECT_EQ(f.transport.output(), timeUp);
 }
 
 TEST(StreamHostCall, TimeRunsOutDuringAWait) {
