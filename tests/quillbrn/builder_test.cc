@@ -186,14 +186,17 @@ TEST(QuillbrnTest, FailuresToReadOrWriteAreReported) {
 std::string bigList(int perZone) {
   std::string list;
   for (int zone = 1; zone <= 2; ++zone) {
-    list += "Zone," + std::to_string(zone) + ",Z,City,Ann_Example,1-999-555-0100,9600,\r\n";
+    list.append("Zone,").append(std::to_string(zone));
+    list.append(",Z,City,Ann_Example,1-999-555-0100,9600,\r\n");
     int net = zone * 100;
     for (int i = 1; i < perZone; ++i) {
       if (i % 900 == 1) {
-        list += "Host," + std::to_string(++net) + ",H,City,Bo_Example,1-999-555-0101,9600,\r\n";
+        list.append("Host,").append(std::to_string(++net));
+        list.append(",H,City,Bo_Example,1-999-555-0101,9600,\r\n");
         ++i;
       }
-      list += "," + std::to_string(i % 900 + 1) + ",N,City,Cy_Example,1-999-555-0102,9600,\r\n";
+      list.append(",").append(std::to_string(i % 900 + 1));
+      list.append(",N,City,Cy_Example,1-999-555-0102,9600,\r\n");
     }
   }
   return list;
