@@ -10,11 +10,13 @@
 #include "nodedb/node_database.h"
 #include "nodedb/scratch_directory.h"
 #include "quillbrn/command_line.h"
+#include "quillbrn/list_writer.h"
 
 namespace hrmd::quillbrn {
 namespace {
 
 namespace fs = std::filesystem;
+using hrmd::testing::checkedNodeList;
 using hrmd::testing::ScratchDirectory;
 
 struct Outcome {
@@ -30,16 +32,18 @@ Outcome quillbrn(const std::vector<std::string>& args) {
   return {status, out.str(), err.str()};
 }
 
-const char kSmallList[] =
-    ";A Small Nodelist for Friday, January 2, 2026 -- Day number 002 : 00000\r\n"
+const char kSmallBody[] =
     "Zone,1,Zone_One,Dallas_TX,Ann_Example,1-999-555-0100,9600,CM\r\n"
     "Host,124,Big_D_Net,Dallas_TX,Bo_Example,1-999-555-0101,9600,\r\n"
     ",1,Lone_Star_Relay_Station_BBS,Dalworthington_Gardens,Cy_Example,1-999-555-0102,2400,\r\n"
     "Point,2,Not_A_Node,Dallas_TX,Di_Example,1-999-555-0103,9600,\r\n"
     ",1000,Too_Far,Dallas_TX,Ed_Example,1-999-555-0104,9600,\r\n"
     "Host,2401,Big_Net,Bonn,Fay_Example,49-999-555-0105,9600,\r\n"
-    ",1,In_Big_Net,Bonn,Gus_Example,49-999-555-0106,9600,\r\n"
-    "\x1a";
+    ",1,In_Big_Net,Bonn,Gus_Example,49-999-555-0106,9600,\r\n";
+
+// The list above under its first line (line 1), ended by Ctrl-Z.
+const std::string kSmallList =
+    checkedNodeList(";A Small Nodelist for Friday, January 2, 2026 -- Day number 002", kSmallBody);
 
 const char* const kDatabaseFiles[] = {"HRMD.DAT",   "NET.NDX",   "HMNET.ALF",   "NODE.NDX",
                                       "HMNODE.ALF", "PHONE.NDX", "HMPHONE.ALF", "BAUD.NDX",
@@ -204,7 +208,7 @@ std::string bigList(int perZone) {
 
 TEST(QuillbrnTest, MoreRecordsThanADatabaseHoldsNamesTheCountAndTheFilters) {
   ScratchDirectory dir;
-  dir.write("NODELIST.BBS", bigList(5500));
+  dir.write("NODELIST.BBS", checkedNodeList(";A Big List", bigList(5500)));
   Outcome run = quillbrn({"-q"});
   EXPECT_EQ(run.status, kExitBuildFailed);
   EXPECT_EQ(run.err,

@@ -14,11 +14,13 @@
 #include "nodedb/scratch_directory.h"
 #include "quillbrn/builder.h"
 #include "quillbrn/database_writer.h"
+#include "quillbrn/list_writer.h"
 
 namespace hrmd::quillbrn {
 namespace {
 
 namespace fs = std::filesystem;
+using hrmd::testing::checkedNodeList;
 using hrmd::testing::doorSearch;
 using hrmd::testing::ScratchDirectory;
 
@@ -42,7 +44,8 @@ std::set<std::string> namesIn(const fs::path& dir) {
 }
 
 std::string list(const std::string& boards) {
-  return ";A List\r\nHost,124,Host_Board,Dallas_TX,Ann_Example,1-999-555-0100,9600,\r\n" + boards;
+  return checkedNodeList(
+      ";A List", "Host,124,Host_Board,Dallas_TX,Ann_Example,1-999-555-0100,9600,\r\n" + boards);
 }
 
 TEST(InstallTest, NamesBuildsByTimeKeepsThePreviousAndRemovesOlderOnes) {
@@ -67,7 +70,7 @@ TEST(InstallTest, LeavesEverythingAsItWasWhenTheBuildFails) {
   dir.write("LIST", list(""));
   fs::path root = dir.path() / "root";
   ASSERT_EQ(install(root, "LIST", kMonday), kExitBuilt);
-  dir.write("EMPTY", ";A nothing here\r\n");
+  dir.write("EMPTY", checkedNodeList(";A nothing here", ""));
   std::ostringstream out;
   std::ostringstream err;
   EXPECT_EQ(runQuillbrn({"-q", "--install", root.string(), "EMPTY"}, out, err, kMonday + kWeek),

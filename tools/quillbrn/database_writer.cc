@@ -106,6 +106,20 @@ void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& f
   syncDirectory(directory);
 }
 
+void writeFileAtomically(const fs::path& path, const std::string& contents) {
+  fs::path directory = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  fs::path temp = temporaryName(directory, path.filename().string());
+  try {
+    writeOneFile(temp, contents);
+    if (::rename(temp.c_str(), path.c_str()) != 0)
+      fail("cannot rename into " + path.string(), errno);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  syncDirectory(directory);
+}
+
 std::string buildDirectoryName(std::time_t now) {
   std::tm utc{};
   gmtime_r(&now, &utc);
