@@ -112,13 +112,15 @@ std::string summaryLine(const std::string& where, const FitResult& fit, size_t b
       if (!parts.empty()) parts += ", ";
       parts += std::string(kFieldNames[f]) + " " + std::to_string(counts[f]);
     }
-    if (total == 0) return std::string("no ") + what;
-    return std::to_string(total) + " " + what + " (" + parts + ")";
+    if (total == 0) return "no fields " + what;
+    return std::to_string(total) + (total == 1 ? " field " : " fields ") + what + " (" + parts +
+           ")";
   };
-  line += "; " + byField(fit.cutByField, "fields cut");
+  line += "; " + byField(fit.cutByField, "cut");
   int controls = 0;
   for (int c : fit.controlByField) controls += c;
-  if (controls > 0) line += "; " + byField(fit.controlByField, "fields with control characters");
+  if (controls > 0)
+    line += "; " + byField(fit.controlByField, "with control characters shown as '?'");
   return line;
 }
 

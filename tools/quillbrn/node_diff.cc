@@ -13,7 +13,7 @@ namespace {
 
 // Lines are cut short in messages so a damaged file cannot flood them.
 std::string shown(std::string_view line) {
-  constexpr size_t kShown = 60;
+  constexpr size_t kShown = 100;
   std::string text(line.substr(0, kShown));
   if (line.size() > kShown) text += "...";
   return "'" + text + "'";
