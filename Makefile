@@ -53,7 +53,7 @@ fuzz: deps
 	  { echo "Please install $$p first"; exit 1; }; \
 	done
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DHRMD_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_all
 
 format:
 	git ls-files '*.h' '*.cc' | xargs clang-format -i

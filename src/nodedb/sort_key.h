@@ -18,9 +18,13 @@ constexpr int kRecordCapacity = 9999;
 // Numbered 1 to 7 in the order of the main menu's choices A to G.
 enum class SortKey { kNet = 1, kNode, kPhone, kBaud, kCity, kBbs, kSysop };
 
-constexpr int keyNumber(SortKey key) { return static_cast<int>(key); }
+constexpr int keyNumber(SortKey key) {
+  return static_cast<int>(key);
+}
 // REQUIRES: 1 <= number <= 7.
-constexpr SortKey sortKeyFromNumber(int number) { return static_cast<SortKey>(number); }
+constexpr SortKey sortKeyFromNumber(int number) {
+  return static_cast<SortKey>(number);
+}
 
 struct SortKeyInfo {
   SortKey key;

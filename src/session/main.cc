@@ -1,1 +1,74 @@
-int main() { return 0; }
+// The door's entry point: reads how the BBS started it, sets up the caller's
+// connection and terminal, and runs the call.
+#include <fcntl.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "door/call_setup.h"
+#include "door/clock.h"
+#include "door/command_line.h"
+#include "door/drop_file.h"
+#include "door/fd_transport.h"
+#include "door/signals.h"
+#include "door/stream_host.h"
+#include "door/terminal_mode.h"
+#include "errors/console.h"
+#include "session/run_door.h"
+
+namespace {
+
+constexpr int kBadStart = 2;
+constexpr int kFailure = 1;
+
+int badStart(const std::string& why) {
+  std::fprintf(stderr, "harrowmeldine: %s\n", why.c_str());
+  return kBadStart;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace hrmd;
+  installSignalHandlers();
+
+  CommandLine line;
+  std::string error;
+  if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
+    return badStart(error);
+  }
+  if (line.help || line.version) {
+    std::fputs((line.help ? helpText() : versionText()).c_str(), stdout);
+    return 0;
+  }
+  DropFileValues drop;
+  if (!line.dropFile.empty() && !readDropFile(line.dropFile, drop, error)) {
+    return badStart(error);
+  }
+  const Connection connection = chooseConnection(line, drop, realDescriptorFacts());
+  if (fcntl(connection.inFd, F_GETFD) < 0) {
+    return badStart("-H " + std::to_string(connection.inFd) + ": no such open descriptor");
+  }
+
+  StreamHostOptions options;
+  options.values = resolveCallValues(line, drop);
+  options.telnet = line.telnet;
+  options.utf8 = line.utf8;
+  options.stopRequested = stopRequested;
+
+  RawTerminal terminal(connection.onStandardIo ? connection.inFd : -1);
+  SteadyClock clock;
+  FdTransport transport(connection.inFd, connection.outFd, clock, stopRequested);
+  DoorSession session;
+  StreamHost host(session, transport, clock, options);
+  StderrConsole console;
+  try {
+    return runDoor(session, host, clock, console);
+  } catch (const std::exception& failure) {
+    terminal.restore();
+    console.writeLine(std::string("harrowmeldine: ") + failure.what());
+    return kFailure;
+  }
+}

@@ -12,12 +12,18 @@ TEST(ErrorNumbers, MessagesAreTheReportLines) {
     int16_t number;
     const char* message;
   } cases[] = {
-      {53, "File not found."},     {54, "Bad file mode or file not open."},
-      {57, "Comm Port I/O Error."}, {61, "Disk is full!"},
-      {62, "Input past end of file."}, {63, "Bad record number."},
-      {64, "Bad file name specified."}, {70, "Permission denied."},
-      {75, "Path/File access error."}, {76, "Path not found."},
-      {5, "Unknown error."},       {-1, "Unknown error."},
+      {53, "File not found."},
+      {54, "Bad file mode or file not open."},
+      {57, "Comm Port I/O Error."},
+      {61, "Disk is full!"},
+      {62, "Input past end of file."},
+      {63, "Bad record number."},
+      {64, "Bad file name specified."},
+      {70, "Permission denied."},
+      {75, "Path/File access error."},
+      {76, "Path not found."},
+      {5, "Unknown error."},
+      {-1, "Unknown error."},
   };
   for (const auto& c : cases) EXPECT_EQ(errorMessage(c.number), c.message) << c.number;
 }

@@ -4,6 +4,8 @@
 
 namespace hrmd::testing {
 
-double FakeClock::totalSlept() const { return std::accumulate(sleeps_.begin(), sleeps_.end(), 0.0); }
+double FakeClock::totalSlept() const {
+  return std::accumulate(sleeps_.begin(), sleeps_.end(), 0.0);
+}
 
 }  // namespace hrmd::testing

@@ -1,0 +1,89 @@
+// The door's database reads over arbitrary HRMD.DAT, group and position
+// files: every lookup and record read must end in a result or a failure
+// number, never a crash or an out-of-bounds read.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "errors/operation_failed.h"
+#include "nodedb/index_lookup.h"
+#include "nodedb/node_database.h"
+
+namespace {
+
+void writeFile(const std::string& name, std::string_view bytes) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// Splits the input at the first three "\x00|" markers into the data file,
+// the group file, the position file and the search text.
+std::string_view nextPart(std::string_view& rest) {
+  size_t at = rest.find(std::string_view("\0|", 2));
+  std::string_view part = rest.substr(0, at);
+  rest = at == std::string_view::npos ? std::string_view() : rest.substr(at + 2);
+  return part;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char dir[] = "/tmp/hrmd-fuzz-db-XXXXXX";
+  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace hrmd;
+  if (size < 1) return 0;
+  std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const SortKey key = sortKeyFromNumber(1 + data[0] % kKeyCount);
+  writeFile("HRMD.DAT", nextPart(rest));
+  writeFile(groupFileName(key), nextPart(rest));
+  writeFile(positionFileName(key), nextPart(rest));
+  std::string_view searchText = rest.substr(0, 22);
+
+  static IndexBuffer buffer;
+  static WholeIndex whole;
+  NodeDatabase db;
+  try {
+    db.openNodeDatabase();
+  } catch (const OperationFailed&) {
+    return 0;
+  }
+  const auto readAll = [&](int position, int recordNumber) {
+    (void)position;
+    try {
+      NodeRecord record = db.readNodeRecord(recordNumber);
+      for (int f = 1; f <= kFieldCount; ++f) {
+        if (record.field[f].size() != static_cast<size_t>(kFieldWidths[f])) std::abort();
+      }
+    } catch (const OperationFailed&) {
+    }
+  };
+  try {
+    KeyRange range = findKeyRange(key, searchText, db.recordCount());
+    if (range.found) {
+      loadIndexRange(key, range, buffer);
+      for (int p = range.first; p <= range.last && p - range.first < 20000; ++p) {
+        readAll(p, buffer.at(p));
+      }
+    }
+  } catch (const OperationFailed&) {
+  }
+  try {
+    loadWholeIndex(key, db.recordCount(), whole);
+    if (whole.recordNumbers.size() > static_cast<size_t>(db.recordCount())) std::abort();
+    for (size_t i = 0; i < whole.recordNumbers.size(); ++i) {
+      readAll(static_cast<int>(i + 1), whole.recordNumbers[i]);
+    }
+  } catch (const OperationFailed&) {
+  }
+  return 0;
+}

@@ -1,0 +1,74 @@
+#include "browser/record_screen.h"
+
+#include <string>
+
+#include "browser/record_browser.h"
+#include "door/line_routines.h"
+#include "door/waiting.h"
+#include "errors/locations.h"
+#include "session/door_state.h"
+
+namespace hrmd {
+
+namespace {
+
+constexpr int kShownFields = 7;
+constexpr int kPlainColour = 7;
+constexpr int kKeyFieldColour = 5;
+
+}  // namespace
+
+void setFieldColours(RecordBrowser& browser, SortKey key) {
+  browser.key = key;
+  browser.fieldColours.fill(kPlainColour);
+  // Key numbers 1 to 7 are the numbers of the fields they highlight.
+  browser.fieldColours[keyNumber(key)] = kKeyFieldColour;
+}
+
+bool readShownRecord(DoorState& state) {
+  const int recordNumber = state.selection.at(state.selection.position);
+  NodeRecord record;
+  if (!state.door.guarded(location::kBrowserRead,
+                          [&] { record = state.database.readNodeRecord(recordNumber); })) {
+    return false;
+  }
+  // Field 8, the sysop's last name, is searched but never shown.
+  for (int f = 1; f <= kShownFields; ++f) state.browser.shownRecord[f] = std::move(record.field[f]);
+  return true;
+}
+
+void drawRecordScreen(DoorState& state) {
+  Door& door = state.door;
+  const RecordBrowser& browser = state.browser;
+  const std::array<std::string, 8>& field = browser.shownRecord;
+  const std::array<int, 8>& colour = browser.fieldColours;
+  door.passLocation(location::kBrowserDraw);
+
+  // The lead line: the summary's rule, the end of the resume line, a wrap
+  // notice, or nothing (then only the last prompt line is ended).
+  printParagraph(door);
+  // Each field goes out with the spaces after it, in its own colour; the
+  // fixed widths put every value under the first letter of its heading.
+  writeLine(door, 1, "Net    Node     Phone Number     Baud     Selection #");
+  write(door, colour[1], field[1] + "    ");
+  write(door, colour[2], field[2] + "      ");
+  write(door, colour[3], field[3] + "    ");
+  write(door, colour[4], field[4] + "00    ");  // hundreds read as a full rate
+  write(door, 6, bareForm(state.selection.position));
+  write(door, 2, " of");
+  writeLine(door, 6, signedForm(state.selection.count()));
+  writeLine(door, 1, "City            BBS Name                  Sysop Name");
+  write(door, colour[5], field[5] + "   ");
+  write(door, colour[6], field[6] + "      ");
+  writeLine(door, colour[7], field[7]);
+  writeLine(door, kSameColour, "");
+  write(door, 6, bareForm(door.session.minutesLeft));
+  write(door, 2, " min. ");
+  write(door, 2, "Press (");
+  write(door, 6, "N, P, R, H/?, E, C, M, Another ");
+  write(door, 5, sortKeyInfo(browser.key).displayName);
+  write(door, 5, ")");
+  beginInputWait(door);
+}
+
+}  // namespace hrmd

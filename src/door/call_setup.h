@@ -1,0 +1,46 @@
+// How the door's start gathers the call: the session values from the drop
+// file, the command line and the defaults, and the descriptors of the
+// caller's connection.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "door/call_values.h"
+#include "door/command_line.h"
+#include "door/drop_file.h"
+
+namespace hrmd {
+
+// The values nothing else gives.
+inline constexpr const char* kDefaultBbsName = "the BBS";
+inline constexpr const char* kDefaultSysop = "The Sysop";
+inline constexpr const char* kDefaultCaller = "Local Caller";
+inline constexpr int16_t kDefaultMinutes = 60;
+
+// Each value from the drop file, else from its option, else the default.
+// Option texts lose their control characters like drop-file texts.
+CallValues resolveCallValues(const CommandLine& line, const DropFileValues& drop);
+
+struct Connection {
+  int inFd = 0;
+  int outFd = 1;
+  bool onStandardIo = true;  // the caller's terminal may be standard input
+};
+
+// What the system says about a descriptor (behind a function for tests).
+struct DescriptorFacts {
+  std::function<bool(int)> isTerminal;
+  std::function<bool(int)> isOpenSocket;
+};
+DescriptorFacts realDescriptorFacts();
+
+// -H always wins. DOOR32.SYS's socket is used only when standard input is
+// not a terminal and the descriptor is an open socket: BBSes write one even
+// when they relay the caller through a terminal on standard input, and a
+// door that read the socket then would fight the BBS for every key.
+// Otherwise standard input and output.
+Connection chooseConnection(const CommandLine& line, const DropFileValues& drop,
+                            const DescriptorFacts& facts);
+
+}  // namespace hrmd

@@ -1,0 +1,186 @@
+#include "door/command_line.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace hrmd {
+
+namespace {
+
+enum class Option {
+  kDropFile,
+  kLocal,
+  kSocket,
+  kTelnet,
+  kUtf8,
+  kBbsName,
+  kSysop,
+  kCaller,
+  kMinutes,
+  kHelp,
+  kVersion
+};
+
+struct OptionSpec {
+  const char* name;
+  Option option;
+  bool takesValue;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"-D", Option::kDropFile, true},       {"-L", Option::kLocal, false},
+    {"-H", Option::kSocket, true},         {"--telnet", Option::kTelnet, false},
+    {"--utf8", Option::kUtf8, false},      {"--bbs-name", Option::kBbsName, true},
+    {"--sysop", Option::kSysop, true},     {"--caller", Option::kCaller, true},
+    {"--minutes", Option::kMinutes, true}, {"--help", Option::kHelp, false},
+    {"-h", Option::kHelp, false},          {"--version", Option::kVersion, false},
+};
+
+// A whole number from `low` to `high`, written in digits only.
+bool wholeNumber(const std::string& text, long low, long high, int& value) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const long n = std::strtol(text.c_str(), nullptr, 10);
+  if (n < low || n > high) return false;
+  value = static_cast<int>(n);
+  return true;
+}
+
+// Finds the option `arg` names; `value` gets a value joined to it.
+const OptionSpec* findOption(const std::string& arg, std::optional<std::string>& value) {
+  for (const OptionSpec& spec : kOptions) {
+    const std::string name = spec.name;
+    if (arg == name) return &spec;
+    if (!spec.takesValue || !arg.starts_with(name)) continue;
+    if (name.starts_with("--") && arg[name.size()] == '=') {
+      value = arg.substr(name.size() + 1);
+      return &spec;
+    }
+    if (!name.starts_with("--")) {
+      value = arg.substr(name.size());
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+bool apply(const OptionSpec& spec, const std::string& value, CommandLine& line,
+           std::string& error) {
+  switch (spec.option) {
+    case Option::kDropFile:
+      if (value.empty()) {
+        error = "-D needs the path of the drop file";
+        return false;
+      }
+      line.dropFile = value;
+      return true;
+    case Option::kLocal:
+      line.local = true;
+      return true;
+    case Option::kSocket:
+      if (!wholeNumber(value, 0, INT_MAX, line.socket)) {
+        error = "-H needs the number of the caller's socket, not \"" + value + "\"";
+        return false;
+      }
+      return true;
+    case Option::kTelnet:
+      line.telnet = true;
+      return true;
+    case Option::kUtf8:
+      line.utf8 = true;
+      return true;
+    case Option::kBbsName:
+      line.bbsName = value;
+      return true;
+    case Option::kSysop:
+      line.sysop = value;
+      return true;
+    case Option::kCaller:
+      line.callerName = value;
+      return true;
+    case Option::kMinutes: {
+      int minutes = 0;
+      if (!wholeNumber(value, 1, 32767, minutes)) {
+        error = "--minutes needs a whole number of minutes from 1 to 32767, not \"" + value + "\"";
+        return false;
+      }
+      line.minutes = minutes;
+      return true;
+    }
+    case Option::kHelp:
+      line.help = true;
+      return true;
+    case Option::kVersion:
+      line.version = true;
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::string& error) {
+  line = CommandLine{};
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::optional<std::string> value;
+    const OptionSpec* spec = findOption(arg, value);
+    if (!spec) {
+      error = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + arg +
+              " (try --help)";
+      return false;
+    }
+    if (spec->takesValue && !value) {
+      if (i + 1 >= args.size()) {
+        error = std::string(spec->name) + " needs a value (try --help)";
+        return false;
+      }
+      value = args[++i];
+    } else if (!spec->takesValue && value) {
+      error = std::string(spec->name) + " takes no value";
+      return false;
+    }
+    if (!apply(*spec, value.value_or(""), line, error)) return false;
+  }
+  if (line.help || line.version) return true;
+  if (line.dropFile.empty() && !line.local && line.socket < 0) {
+    error = "no drop file: give -D DROPFILE, or -L for local mode (try --help)";
+    return false;
+  }
+  return true;
+}
+
+std::string helpText() {
+  return "Usage: harrowmeldine [options]\n"
+         "Harrowmeldine, a door for browsing a database of bulletin boards.\n"
+         "It reads HRMD.DAT and its index files from the current directory.\n"
+         "\n"
+         "  -D DROPFILE        the drop file the BBS wrote: DOOR32.SYS, DOOR.SYS\n"
+         "                     or DORINFO*.DEF (recognised by its name)\n"
+         "  -L                 local mode: this terminal, values from the options\n"
+         "  -H FD              the caller's connection is socket FD (otherwise\n"
+         "                     standard input and output, or the socket on line 2\n"
+         "                     of DOOR32.SYS when standard input is not a terminal)\n"
+         "  --telnet           the connection is raw telnet: commands are taken\n"
+         "                     out of the input and byte 255 is doubled\n"
+         "  --utf8             the caller's terminal is UTF-8: code page 437\n"
+         "                     characters are sent as UTF-8\n"
+         "  --bbs-name NAME    the BBS's name, where the drop file has none\n"
+         "  --sysop \"FIRST LAST\"  the sysop's name, where the drop file has none\n"
+         "  --caller NAME      the caller's name, where the drop file has none\n"
+         "  --minutes N        minutes the call may last, where the drop file has none\n"
+         "  --help, --version  this text; the version\n"
+         "\n"
+         "Defaults: BBS name \"the BBS\", sysop \"The Sysop\", caller \"Local Caller\",\n"
+         "60 minutes, ANSI colour.\n"
+         "Exit status: 0 back to the BBS, 1 after a reported failure, 2 bad command\n"
+         "line or drop file, 3 hang-up or signal, 4 time used up.\n";
+}
+
+std::string versionText() {
+  return "harrowmeldine 5.2\n";
+}
+
+}  // namespace hrmd

@@ -1,0 +1,38 @@
+// The door's command line:
+//   harrowmeldine [-D DROPFILE] [-L] [-H FD] [--telnet] [--utf8]
+//                 [--bbs-name NAME] [--sysop "FIRST LAST"] [--caller NAME]
+//                 [--minutes N]
+//   harrowmeldine --help | --version
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hrmd {
+
+struct CommandLine {
+  std::string dropFile;  // -D; empty: none
+  bool local = false;    // -L: the sysop's own terminal
+  int socket = -1;       // -H: the caller's socket; -1: none given
+  bool telnet = false;
+  bool utf8 = false;
+  std::optional<std::string> bbsName;
+  std::optional<std::string> sysop;  // "First Last"
+  std::optional<std::string> callerName;
+  std::optional<int> minutes;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the arguments after the program name. Long options take their
+// value as the next argument or after "="; short ones as the next argument
+// or joined ("-H5"). False with `error` (one line) for an unknown option, a
+// missing or bad value, or a call with nothing to run on (no -D, -L or -H).
+bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::string& error);
+
+// The text of --help and of --version, each ending in a line end.
+std::string helpText();
+std::string versionText();
+
+}  // namespace hrmd

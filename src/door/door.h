@@ -1,0 +1,101 @@
+// The door's context for one call: the shared session block, the host, the
+// clock, the failure handler in force and the idle timer. Every host
+// operation the screens use goes through here, so every failure reaches
+// the error trap.
+#pragma once
+
+#include "door/clock.h"
+#include "door/door_host.h"
+#include "door/door_session.h"
+#include "door/end_of_call.h"
+#include "errors/console.h"
+#include "errors/error_trap.h"
+#include "errors/guarded.h"
+
+namespace hrmd {
+
+class Door {
+ public:
+  Door(DoorSession& session, DoorHost& host, Clock& clock, Console& console)
+      : session(session),
+        host(host),
+        clock(clock),
+        console(console),
+        errorTrap(session, host, console) {}
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  DoorSession& session;
+  DoorHost& host;
+  Clock& clock;
+  Console& console;
+  ErrorTrap errorTrap;  // the program-wide trap
+
+  // The handler in force: the program-wide trap, or a temporary one.
+  FailureHandler& trap() { return temporaryTrap_ ? *temporaryTrap_ : errorTrap; }
+  // Puts `handler` in place of the program-wide trap; nullptr puts the
+  // program-wide trap back. The handler must outlive its installation.
+  void installTrap(FailureHandler* handler) { temporaryTrap_ = handler; }
+
+  // The last numbered program location passed, for failure reports.
+  int location = 0;
+  void passLocation(int where) { location = where; }
+
+  // Runs `step` under the trap in force at location `where` (see
+  // runGuarded): true when it completed, false when it was abandoned.
+  template <typename Step>
+  bool guarded(int where, Step&& step) {
+    location = where;
+    return runGuarded(trap(), where, step);
+  }
+  template <typename Step>
+  bool guarded(Step&& step) {
+    return runGuarded(trap(), location, step);
+  }
+
+  // The host's operations, each under the trap at the current location.
+  bool startSession() {
+    return guarded([&] { host.startSession(); });
+  }
+  bool write() {
+    return guarded([&] { host.write(); });
+  }
+  bool writeLine() {
+    return guarded([&] { host.writeLine(); });
+  }
+  bool writeLines(int count = 2) {
+    return guarded([&] {
+      int n = count;
+      host.writeLines(n);
+    });
+  }
+  bool clearScreen() {
+    return guarded([&] { host.clearScreen(); });
+  }
+  bool waitForKey() {
+    return guarded([&] { host.waitForKey(); });
+  }
+  bool pollKey() {
+    return guarded([&] { host.pollKey(); });
+  }
+  bool pollLineKey() {
+    return guarded([&] { host.pollLineKey(); });
+  }
+  bool morePrompt() {
+    return guarded([&] { host.morePrompt(); });
+  }
+  [[noreturn]] void endSession() {
+    host.endSession();
+    // A host that came back from endSession still ends the call.
+    throw EndOfCall{CallEnd::kReturnToBbs};
+  }
+
+  // The idle timer (door/waiting.h).
+  double idleStart = 0;
+  int idleWarnings = 0;
+
+ private:
+  FailureHandler* temporaryTrap_ = nullptr;
+};
+
+}  // namespace hrmd

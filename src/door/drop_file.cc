@@ -1,0 +1,261 @@
+#include "door/drop_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace hrmd {
+
+namespace {
+
+// Real drop files are a few hundred bytes; anything this big is not one.
+constexpr size_t kLargestDropFile = 64 * 1024;
+
+struct Layout {
+  DropFileKind kind;
+  const char* name;
+  size_t linesNeeded;
+};
+
+constexpr Layout kLayouts[] = {
+    {DropFileKind::kDoor32, "DOOR32.SYS", 10},
+    {DropFileKind::kDoorSys, "DOOR.SYS", 20},
+    {DropFileKind::kDorinfo, "DORINFO*.DEF", 12},
+};
+
+const Layout& layoutOf(DropFileKind kind) {
+  for (const Layout& layout : kLayouts) {
+    if (layout.kind == kind) return layout;
+  }
+  return kLayouts[0];
+}
+
+// LF, CR LF, and a lone CR all end a line; a last line without an end
+// still counts.
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') {
+      lines.push_back(std::move(line));
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// Control characters out, blanks trimmed: drop-file text ends up on the
+// caller's screen.
+std::string cleanText(std::string_view raw) {
+  std::string text;
+  for (char c : raw) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) text += c;
+  }
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+std::optional<std::string> textValue(std::string_view raw) {
+  std::string text = cleanText(raw);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// A whole number, perhaps signed; very large ones are cut to what fits.
+std::optional<long> numberValue(std::string_view raw) {
+  const std::string text = cleanText(raw);
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i == text.size()) return std::nullopt;
+  long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = std::min(value * 10 + (text[i] - '0'), 1000000L);
+  }
+  return negative ? -value : value;
+}
+
+void splitName(const std::string& whole, DropFileValues& values) {
+  const size_t space = whole.find(' ');
+  if (space == std::string::npos) {
+    values.sysopFirstName = whole;
+    return;
+  }
+  values.sysopFirstName = whole.substr(0, space);
+  values.sysopLastName = textValue(whole.substr(space + 1));
+}
+
+bool numberLine(const std::vector<std::string>& lines, size_t lineNumber, const char* what,
+                long& value, std::string& problem) {
+  const std::optional<long> number = numberValue(lines[lineNumber - 1]);
+  if (!number) {
+    problem = "line " + std::to_string(lineNumber) + " (" + what + ") is not a number: \"" +
+              cleanText(lines[lineNumber - 1]) + "\"";
+    return false;
+  }
+  value = *number;
+  return true;
+}
+
+int minutesFrom(long value) {
+  return static_cast<int>(std::clamp(value, -32768L, 32767L));
+}
+
+bool parseDoor32(const std::vector<std::string>& lines, DropFileValues& values,
+                 std::string& problem) {
+  long commType = 0, minutes = 0, emulation = 0;
+  if (!numberLine(lines, 1, "connection type", commType, problem)) return false;
+  if (commType == 2) {
+    const std::optional<long> socket = numberValue(lines[1]);
+    if (socket && *socket >= 0 && *socket < 65536) values.socket = static_cast<int>(*socket);
+  }
+  values.callerName = textValue(lines[5]);
+  if (!numberLine(lines, 9, "minutes left", minutes, problem)) return false;
+  if (!numberLine(lines, 10, "emulation", emulation, problem)) return false;
+  values.minutesLeft = minutesFrom(minutes);
+  values.ansi = emulation != 0;
+  return true;
+}
+
+bool parseDoorSys(const std::vector<std::string>& lines, DropFileValues& values,
+                  std::string& problem) {
+  long minutes = 0;
+  values.callerName = textValue(lines[9]);
+  if (!numberLine(lines, 19, "minutes left", minutes, problem)) return false;
+  values.minutesLeft = minutesFrom(minutes);
+  std::string graphics = cleanText(lines[19]);
+  std::transform(graphics.begin(), graphics.end(), graphics.begin(), [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  });
+  values.ansi = graphics == "GR";
+  if (lines.size() >= 35) {
+    if (std::optional<std::string> sysop = textValue(lines[34])) splitName(*sysop, values);
+  }
+  return true;
+}
+
+bool parseDorinfo(const std::vector<std::string>& lines, DropFileValues& values,
+                  std::string& problem) {
+  long graphics = 0, minutes = 0;
+  values.bbsName = textValue(lines[0]);
+  const std::optional<std::string> first = textValue(lines[1]);
+  const std::optional<std::string> last = textValue(lines[2]);
+  if (first && !last) {
+    // WWIV writes the sysop's whole name on line 2 and leaves line 3 blank.
+    splitName(*first, values);
+  } else {
+    values.sysopFirstName = first;
+    values.sysopLastName = last;
+  }
+  const std::string caller = cleanText(cleanText(lines[6]) + " " + cleanText(lines[7]));
+  values.callerName = textValue(caller);
+  if (!numberLine(lines, 10, "graphics", graphics, problem)) return false;
+  if (!numberLine(lines, 12, "minutes left", minutes, problem)) return false;
+  values.ansi = graphics != 0;
+  values.minutesLeft = minutesFrom(minutes);
+  return true;
+}
+
+std::string baseName(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+std::optional<DropFileKind> dropFileKind(std::string_view path) {
+  std::string name = baseName(path);
+  std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  });
+  if (name == "DOOR32.SYS") return DropFileKind::kDoor32;
+  if (name == "DOOR.SYS") return DropFileKind::kDoorSys;
+  if (name.size() >= 11 && name.starts_with("DORINFO") && name.ends_with(".DEF")) {
+    return DropFileKind::kDorinfo;
+  }
+  return std::nullopt;
+}
+
+bool parseDropFile(DropFileKind kind, std::string_view text, DropFileValues& values,
+                   std::string& problem) {
+  const std::vector<std::string> lines = splitLines(text);
+  const Layout& layout = layoutOf(kind);
+  if (lines.size() < layout.linesNeeded) {
+    problem = "has " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
+              ", and a " + layout.name + " file needs at least " +
+              std::to_string(layout.linesNeeded);
+    return false;
+  }
+  values = DropFileValues{};
+  switch (kind) {
+    case DropFileKind::kDoor32:
+      return parseDoor32(lines, values, problem);
+    case DropFileKind::kDoorSys:
+      return parseDoorSys(lines, values, problem);
+    case DropFileKind::kDorinfo:
+      return parseDorinfo(lines, values, problem);
+  }
+  return false;
+}
+
+bool readDropFile(const std::string& path, DropFileValues& values, std::string& error) {
+  const std::string prefix = "drop file " + path + ": ";
+  const std::optional<DropFileKind> kind = dropFileKind(path);
+  if (!kind) {
+    error = prefix + "not a name the door reads (DOOR32.SYS, DOOR.SYS or DORINFO*.DEF)";
+    return false;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = prefix + "cannot open it (" + std::strerror(errno) + ")";
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    error = prefix + "not a plain file";
+    return false;
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      close(fd);
+      error = prefix + "cannot read it (" + std::strerror(err) + ")";
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > kLargestDropFile) {
+      close(fd);
+      error = prefix + "too large to be a drop file";
+      return false;
+    }
+  }
+  close(fd);
+  std::string problem;
+  if (!parseDropFile(*kind, text, values, problem)) {
+    error = prefix + problem;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace hrmd

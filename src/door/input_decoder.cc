@@ -1,0 +1,141 @@
+#include "door/input_decoder.h"
+
+namespace hrmd {
+
+namespace {
+
+constexpr unsigned char kEsc = 0x1b;
+
+// Telnet command bytes (RFC 854).
+constexpr unsigned char kIac = 255;
+constexpr unsigned char kDont = 254;
+constexpr unsigned char kWill = 251;
+constexpr unsigned char kSb = 250;
+constexpr unsigned char kSe = 240;
+// A subnegotiation that runs longer than this without its IAC SE is a
+// broken client; the door stops swallowing the caller's keys.
+constexpr size_t kLongestSubnegotiation = 1024;
+
+}  // namespace
+
+void InputDecoder::feed(std::string_view bytes) {
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (telnet_) {
+      telnetByte(byte);
+    } else {
+      dataByte(byte);
+    }
+  }
+}
+
+void InputDecoder::telnetByte(unsigned char c) {
+  switch (telnetState_) {
+    case Telnet::kData:
+      if (c == kIac) {
+        telnetState_ = Telnet::kCommand;
+      } else {
+        dataByte(c);
+      }
+      return;
+    case Telnet::kCommand:
+      if (c == kIac) {
+        // IAC IAC is a data byte 255.
+        telnetState_ = Telnet::kData;
+        dataByte(c);
+      } else if (c >= kWill && c <= kDont) {
+        telnetState_ = Telnet::kOption;
+      } else if (c == kSb) {
+        telnetState_ = Telnet::kSub;
+        subLength_ = 0;
+      } else {
+        // NOP, GA, AYT, BRK and the rest: two bytes, nothing for the door.
+        telnetState_ = Telnet::kData;
+      }
+      return;
+    case Telnet::kOption:
+      telnetState_ = Telnet::kData;
+      return;
+    case Telnet::kSub:
+      if (c == kIac) {
+        telnetState_ = Telnet::kSubCommand;
+      } else if (++subLength_ > kLongestSubnegotiation) {
+        telnetState_ = Telnet::kData;
+      }
+      return;
+    case Telnet::kSubCommand:
+      telnetState_ = c == kSe ? Telnet::kData : Telnet::kSub;
+      return;
+  }
+}
+
+void InputDecoder::dataByte(unsigned char c) {
+  if (!sequence_.empty() && sequenceByte(c)) return;
+  if (afterCr_) {
+    afterCr_ = false;
+    if (c == '\n' || c == 0) return;
+  }
+  if (c == '\r') {
+    keys_.emplace_back("\r");
+    afterCr_ = true;
+  } else if (c == '\n') {
+    keys_.emplace_back("\r");
+  } else if (c == kEsc) {
+    sequence_.assign(1, static_cast<char>(kEsc));
+    sequenceTime_ = clock_.now();
+  } else {
+    keys_.emplace_back(1, static_cast<char>(c));
+  }
+}
+
+bool InputDecoder::sequenceByte(unsigned char c) {
+  const bool printable = c >= 0x20 && c <= 0x7e;
+  if (sequence_.size() == 1) {
+    if (c == '[' || c == 'O') {
+      sequence_ += static_cast<char>(c);
+      sequenceTime_ = clock_.now();
+      return true;
+    }
+    if (printable) {
+      // ESC and one character: an Alt key, or a terminal's short sequence.
+      sequence_ += static_cast<char>(c);
+      deliverSequence();
+      return true;
+    }
+    // ESC ESC, ESC CR and the like: the first ESC was a key of its own.
+    deliverSequence();
+    return false;
+  }
+  // Within CSI (ESC [) and SS3 (ESC O): parameters and intermediates, then
+  // one final byte.
+  if (c >= 0x20 && c <= 0x3f) {
+    sequence_ += static_cast<char>(c);
+    sequenceTime_ = clock_.now();
+    if (sequence_.size() >= kLongestSequence) deliverSequence();
+    return true;
+  }
+  if (c >= 0x40 && c <= 0x7e) {
+    sequence_ += static_cast<char>(c);
+    deliverSequence();
+    return true;
+  }
+  deliverSequence();
+  return false;
+}
+
+void InputDecoder::deliverSequence() {
+  keys_.push_back(std::move(sequence_));
+  sequence_.clear();
+}
+
+bool InputDecoder::takeKey(std::string& key) {
+  if (keys_.empty() && !sequence_.empty() && clock_.now() - sequenceTime_ >= kEscapeWaitSeconds) {
+    deliverSequence();
+  }
+  if (keys_.empty()) return false;
+  key = std::move(keys_.front());
+  keys_.pop_front();
+  return true;
+}
+
+}  // namespace hrmd

@@ -1,0 +1,56 @@
+// Turns the bytes a caller's terminal sends into keys: every form of Enter
+// becomes one carriage return, a terminal escape sequence (an arrow or a
+// function key) is one key, and on a raw telnet stream the telnet commands
+// are taken out.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "door/clock.h"
+
+namespace hrmd {
+
+class InputDecoder {
+ public:
+  // How long a lone ESC waits for the rest of a sequence before it is a key
+  // of its own.
+  static constexpr double kEscapeWaitSeconds = 0.05;
+  // A sequence this long without its final byte is given up as one key.
+  static constexpr size_t kLongestSequence = 24;
+
+  // `telnet`: the bytes come from a raw telnet connection.
+  InputDecoder(Clock& clock, bool telnet) : clock_(clock), telnet_(telnet) {}
+
+  // Takes bytes as they arrive, in any chunks.
+  void feed(std::string_view bytes);
+  // The next whole key, in the order typed: false when none is whole yet.
+  // Enter (CR, CR LF, CR NUL or a lone LF) is "\r"; an escape sequence is
+  // its whole text; a started sequence with nothing after it for
+  // kEscapeWaitSeconds is delivered as it stands (a lone ESC alone).
+  bool takeKey(std::string& key);
+  // True while a started escape sequence waits for more bytes.
+  bool sequencePending() const { return !sequence_.empty(); }
+
+ private:
+  enum class Telnet { kData, kCommand, kOption, kSub, kSubCommand };
+
+  void telnetByte(unsigned char c);
+  void dataByte(unsigned char c);
+  // Adds c to the sequence begun; false when c does not belong to it (the
+  // sequence has then been delivered and c is still to be handled).
+  bool sequenceByte(unsigned char c);
+  void deliverSequence();
+
+  Clock& clock_;
+  bool telnet_;
+  Telnet telnetState_ = Telnet::kData;
+  size_t subLength_ = 0;
+  bool afterCr_ = false;  // a CR was delivered: a LF or NUL right after it is part of it
+  std::string sequence_;  // an escape sequence begun, starting with ESC
+  double sequenceTime_ = 0;
+  std::deque<std::string> keys_;
+};
+
+}  // namespace hrmd

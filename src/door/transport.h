@@ -1,0 +1,36 @@
+// The caller's connection as a plain stream of bytes, behind an interface so
+// the host can be tested over memory. The real one is over file descriptors
+// (door/fd_transport.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace hrmd {
+
+enum class ReceiveResult {
+  kData,     // bytes were appended
+  kNothing,  // nothing came within the time (or a signal cut the wait short)
+  kEnd,      // end of input: the caller hung up
+  kFailed,   // the connection reported an error that may pass
+};
+
+enum class SendResult {
+  kSent,     // every byte was sent
+  kStalled,  // the caller stopped taking bytes for longer than the send bound
+  kGone,     // the caller hung up
+  kFailed,   // the connection reported an error that may pass
+};
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  // Waits up to `seconds` (0: not at all) for input and appends what came
+  // to `bytes`.
+  virtual ReceiveResult receive(std::string& bytes, double seconds) = 0;
+  // Sends all of `bytes`, waiting as long as the caller keeps taking them.
+  // On kStalled or kFailed a part of the bytes may have gone out.
+  virtual SendResult send(std::string_view bytes) = 0;
+};
+
+}  // namespace hrmd

@@ -1,0 +1,91 @@
+#include "errors/error_trap.h"
+
+#include <string>
+
+#include "door/end_of_call.h"
+#include "errors/error_numbers.h"
+#include "errors/operation_failed.h"
+
+namespace hrmd {
+
+namespace {
+
+std::string signedNumber(int n) {
+  return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n);
+}
+
+}  // namespace
+
+TrapResult ErrorTrap::handle(int16_t errorNumber, int location) {
+  const int16_t number = errorNumber;
+  switch (number) {
+    case kFileNotFound:
+      if (session_.expectedError == kFileNotFound) {
+        // The pending text goes out as a line whatever hostReady says; if
+        // the host cannot send it, the console gets it.
+        try {
+          host_.writeLine();
+        } catch (const OperationFailed&) {
+          showFailureLine();
+        }
+        session_.expectedError = 1;
+        return TrapResult::kContinueAfter;
+      }
+      break;
+    case kCommPortIo:
+      if (session_.expectedError == kCommPortIo && session_.retryCount < 10) {
+        ++session_.retryCount;
+        session_.expectedError = 1;
+        return TrapResult::kContinueAfter;
+      }
+      break;
+    case kBadRecordNumber:
+    case kPermissionDenied:
+      if (session_.expectedError == kPermissionDenied && session_.retryCount < 50) {
+        ++session_.retryCount;
+        session_.retryDelay = 3;
+        host_.retryWait(session_.retryDelay);
+        return TrapResult::kRetry;
+      }
+      break;
+    default:
+      break;
+  }
+  report(number, location);
+}
+
+void ErrorTrap::report(int16_t errorNumber, int location) {
+  session_.outputText = std::string(errorMessage(errorNumber));
+  showFailureLine();
+  session_.outputText =
+      "Please notify SysOp: Program failure in Main Module of " + session_.programName + ".";
+  showFailureLine();
+  session_.outputText =
+      "Error #" + signedNumber(errorNumber) + " in line" + signedNumber(location) + ".";
+  showFailureLine();
+  session_.expectedError = errorNumber;
+  session_.retryCount = -1;
+  host_.abortSession();
+  // A host that came back from abortSession still ends the call.
+  throw EndOfCall{CallEnd::kAborted};
+}
+
+void ErrorTrap::showFailureLine() {
+  if (session_.hostReady == 1) {
+    const std::string line = session_.outputText;
+    try {
+      host_.writeLine();
+      return;
+    } catch (const OperationFailed&) {
+    } catch (const EndOfCall&) {
+    }
+    // The host failed while reporting: the rest of the report goes to the
+    // console, and so does this line.
+    session_.hostReady = 0;
+    session_.outputText = line;
+  }
+  console_.writeLine(session_.outputText);
+  session_.outputText.clear();
+}
+
+}  // namespace hrmd

@@ -1,0 +1,28 @@
+// The one mechanism every file and terminal operation of the door goes
+// through: a failure is handed to the error trap, which decides whether the
+// step is retried from its beginning or abandoned.
+#pragma once
+
+#include "errors/error_trap.h"
+#include "errors/operation_failed.h"
+
+namespace hrmd {
+
+// Runs `step` (a callable with no arguments). Returns true when it
+// completed, false when it failed and the trap said to continue after it.
+// A retry calls `step` again, with the same captured arguments. A report
+// ends the door inside the trap and does not come back here.
+template <typename Step>
+bool runGuarded(FailureHandler& trap, int location, Step&& step) {
+  for (;;) {
+    try {
+      step();
+      return true;
+    } catch (const OperationFailed& failure) {
+      if (trap.handle(failure.errorNumber(), location) == TrapResult::kRetry) continue;
+      return false;
+    }
+  }
+}
+
+}  // namespace hrmd

@@ -1,0 +1,60 @@
+#include "search/search_entry.h"
+
+#include <string>
+
+#include "door/line_routines.h"
+#include "door/waiting.h"
+#include "errors/locations.h"
+#include "screens/notices.h"
+#include "search/record_search.h"
+#include "search/search_rules.h"
+#include "session/door_state.h"
+
+namespace hrmd {
+
+namespace {
+
+void drawEntryScreen(DoorState& state, SortKey key) {
+  Door& door = state.door;
+  const SearchRules& rules = searchRules(key);
+  showKeyBanner(state, key);
+  door.passLocation(location::kSearchEntry);
+  if (rules.partialEntriesNotice) showPartialEntriesNotice(state);
+  // The prompt sets no colour: 2 after the notice, 7 after the banner.
+  printCentredParagraph(door, kSameColour, rules.prompt);
+  if (!rules.exampleLine.empty()) printCentredParagraph(door, 2, rules.exampleLine);
+  showEntryTemplate(state, key);
+  beginInputWait(door);
+}
+
+}  // namespace
+
+Place runSearchEntry(DoorState& state, SortKey key) {
+  Door& door = state.door;
+  DoorSession& session = door.session;
+  const SearchRules& rules = searchRules(key);
+  state.currentKey = key;
+  drawEntryScreen(state, key);
+  for (;;) {
+    session.keyText.clear();  // a poll the trap abandoned brings no key
+    door.pollLineKey();
+    if (!session.keyText.empty()) restartIdleTimer(door);
+    if (session.keyText == "\r") {
+      // An entry of spaces is not empty and is searched like any other.
+      if (session.lineText.empty()) return Place::keyMenu(key);
+      const std::string typed = session.lineText;
+      return runSearch(state, key, typed);
+    }
+    // One surplus character per key in practice; each one is taken back
+    // from the line and from the screen.
+    while (static_cast<int>(session.lineText.size()) > rules.longestEntry) {
+      session.lineText.pop_back();
+      eraseLastTyped(door);
+    }
+    // Restarts the idle stretch while anything is typed: a caller who has
+    // typed something is never timed out here.
+    idleCheck(door);
+  }
+}
+
+}  // namespace hrmd

@@ -1,0 +1,50 @@
+#include "session/screen_loop.h"
+
+#include "browser/record_browser.h"
+#include "door/end_of_call.h"
+#include "screens/notices.h"
+#include "search/key_menu.h"
+#include "search/search_entry.h"
+#include "search/selection.h"
+#include "session/main_menu.h"
+#include "session/way_out.h"
+
+namespace hrmd {
+
+Place runPlace(DoorState& state, const Place& place) {
+  switch (place.kind) {
+    case Place::kMainMenu:
+      return mainMenu(state);
+    case Place::kKeyMenu:
+      return showKeyMenu(state, place.key);
+    case Place::kSearchEntry:
+      return runSearchEntry(state, place.key);
+    case Place::kListAll:
+      return listAllRecords(state, place.key);
+    case Place::kNoMatch:
+      showNoMatchNotice(state, state.searchText);
+      return Place::searchEntry(place.key);
+    case Place::kBrowse:
+      return enterBrowser(state);
+    case Place::kResume:
+      return resumeBrowser(state);
+    case Place::kGoodbye:
+      sayGoodbye(state);
+  }
+  return Place::mainMenu();
+}
+
+void runScreenLoop(DoorState& state, Place place) {
+  for (;;) {
+    try {
+      place = runPlace(state, place);
+    } catch (const EndOfCall& end) {
+      // The idle time-out leaves whatever screen was waiting, however deep,
+      // and the caller gets the good-bye.
+      if (end.reason != CallEnd::kIdleTimeOut) throw;
+      place = Place::goodbye();
+    }
+  }
+}
+
+}  // namespace hrmd

@@ -1,0 +1,44 @@
+#include "session/start_up.h"
+
+#include "door/line_routines.h"
+#include "door/waiting.h"
+#include "errors/locations.h"
+#include "screens/title_credits.h"
+#include "session/presence_check.h"
+
+namespace hrmd {
+
+Place startUp(DoorState& state) {
+  Door& door = state.door;
+  DoorSession& session = door.session;
+
+  session.programName = "Harrowmeldine";
+  session.shortName = "HRMD";
+  session.versionText = "5.2";
+  session.startOption = 1;
+
+  // The program-wide trap covers everything from here on, the host's own
+  // start included.
+  door.installTrap(nullptr);
+  door.guarded(location::kStartSession, [&] { door.host.startSession(); });
+
+  if (session.bbsName.size() > kBbsNameLimit) session.bbsName.resize(kBbsNameLimit);
+
+  // The selection list, the index buffer and the whole-index list were
+  // allocated with DoorState, once for the call. The field width and key
+  // name tables are constants of the program (nodedb/sort_key.h).
+
+  door.passLocation(location::kStartUpTitle);
+  session.outputText.clear();
+  door.writeLines(2);
+  showTitleAndCredits(door);
+  pauseSeconds(door, 3);
+
+  checkDatabasePresent(state);
+  door.installTrap(nullptr);
+  // Every index lookup closes its own file, so no index file is open here.
+  door.guarded(location::kOpenDatabase, [&] { state.database.openNodeDatabase(); });
+  return Place::mainMenu();
+}
+
+}  // namespace hrmd

@@ -1,0 +1,64 @@
+#include "door/line_routines.h"
+
+#include <gtest/gtest.h>
+
+#include "support/recording_console.h"
+#include "support/recording_host.h"
+
+namespace hrmd::testing {
+namespace {
+
+TEST(NumberForms, SignedAndBare) {
+  const struct {
+    long n;
+    const char* signedText;
+    const char* bareText;
+  } cases[] = {{25, " 25", "25"}, {0, " 0", "0"}, {-3, "-3", "3"}, {9999, " 9999", "9999"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(signedForm(c.n), c.signedText);
+    EXPECT_EQ(bareForm(c.n), c.bareText);
+  }
+}
+
+TEST(HandIndent, HalvesAreRoundedDownAndNeverBelowZero) {
+  const struct {
+    int base, length, indent;
+  } cases[] = {
+      {40, 19, 30},  // a 10-character BBS name and " presents": 30.5
+      {40, 9, 35},   // an empty BBS name: 35.5
+      {40, 60, 10}, {40, 45, 17}, {40, 80, 0},  {40, 81, 0}, {40, 200, 0}, {39, 3, 37},
+      {40, 3, 38},  {39, 13, 32}, {40, 13, 33}, {27, 4, 25}, {27, 22, 16},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(handIndent(c.base, c.length), c.indent) << c.base << " " << c.length;
+  }
+}
+
+struct PrintFixture {
+  PrintFixture() : host(session, clock), door(session, host, clock, console) {}
+  DoorSession session;
+  FakeClock clock;
+  RecordingHost host;
+  RecordingConsole console;
+  Door door;
+};
+
+TEST(LineRoutines, EachRoutineSendsPendingTextFirstAndLeavesNothing) {
+  PrintFixture f;
+  leavePending(f.door, 7, "====");
+  printParagraph(f.door, 1, "Net");
+  ASSERT_EQ(f.host.ops().size(), 1u);
+  EXPECT_EQ(f.host.ops()[0], (HostOp{"writeLines", "====Net", 1, false, false, 2}));
+  EXPECT_TRUE(f.session.outputText.empty());
+
+  printCentredLine(f.door, 2, "centred");
+  EXPECT_EQ(f.host.ops()[1], (HostOp{"writeLine", "centred", 2, true, false, 0}));
+  printCentredParagraph(f.door, kSameColour, "again");
+  EXPECT_EQ(f.host.ops()[2], (HostOp{"writeLines", "again", 2, true, false, 2}));
+  printLine(f.door, 5, "plain");
+  EXPECT_EQ(f.host.ops()[3], (HostOp{"writeLine", "plain", 5, false, false, 0}));
+  EXPECT_EQ(f.session.centreNext, 0);
+}
+
+}  // namespace
+}  // namespace hrmd::testing

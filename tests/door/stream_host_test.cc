@@ -1,0 +1,411 @@
+#include "door/stream_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "door/end_of_call.h"
+#include "errors/operation_failed.h"
+#include "support/fake_clock.h"
+#include "support/memory_transport.h"
+#include "support/recording_console.h"
+#include "support/vterm_screen.h"
+
+namespace hrmd::testing {
+namespace {
+
+constexpr const char* kEsc = "\x1b";
+
+struct HostFixture {
+  explicit HostFixture(bool ansi = true, int16_t minutes = 45, bool telnet = false,
+                       bool utf8 = false)
+      : transport(clock), host(session, transport, clock, options(ansi, minutes, telnet, utf8)) {
+    host.startSession();
+  }
+  StreamHostOptions options(bool ansi, int16_t minutes, bool telnet, bool utf8) {
+    StreamHostOptions o;
+    o.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", minutes, ansi};
+    o.telnet = telnet;
+    o.utf8 = utf8;
+    o.stopRequested = [this] { return stop; };
+    return o;
+  }
+  void write(int colour, const std::string& text) {
+    session.colour = colour;
+    session.outputText = text;
+    host.write();
+  }
+  void writeLine(int colour, const std::string& text) {
+    session.colour = colour;
+    session.outputText = text;
+    host.writeLine();
+  }
+  // Everything sent since the last call, shown on a fresh 80-column screen.
+  VtermScreen& screen() {
+    vterm.feed(transport.takeOutput());
+    return vterm;
+  }
+
+  FakeClock clock;
+  MemoryTransport transport;
+  DoorSession session;
+  bool stop = false;
+  StreamHost host;
+  VtermScreen vterm;
+};
+
+CallEnd endOf(auto&& operation) {
+  try {
+    operation();
+  } catch (const EndOfCall& end) {
+    return end.reason;
+  }
+  ADD_FAILURE() << "the call did not end";
+  return CallEnd::kIdleTimeOut;
+}
+
+TEST(StreamHostStart, FillsTheSessionValuesAndIsReady) {
+  HostFixture f;
+  EXPECT_EQ(f.session.callerName, "Ann Caller");
+  EXPECT_EQ(f.session.bbsName, "Test BBS");
+  EXPECT_EQ(f.session.sysopFirstName, "Sam");
+  EXPECT_EQ(f.session.sysopLastName, "Sysop");
+  EXPECT_EQ(f.session.minutesLeft, 45);
+  EXPECT_EQ(f.session.colourOn, 1);
+  EXPECT_EQ(f.session.hostReady, 1);
+  EXPECT_EQ(f.transport.output(), "");
+  HostFixture plain(false);
+  EXPECT_EQ(plain.session.colourOn, 0);
+}
+
+TEST(StreamHostOutput, ColourCodesOnlyWhenTheColourOfSentTextChanges) {
+  struct Print {
+    int colourOn;
+    int colour;
+    std::string text;
+  };
+  const struct {
+    const char* name;
+    bool ansi;
+    std::vector<Print> prints;
+    std::string sent;
+  } cases[] = {
+      {"colours on",
+       true,
+       {{1, 5, "A"}, {1, 5, "B"}, {1, 2, "C"}, {1, 7, ""}, {1, 2, "D"}},
+       "\x1b[1;35mAB\x1b[1;32mCD"},
+      {"colour off from the start sends nothing", true, {{0, 5, "A"}, {0, 2, "B"}}, "AB"},
+      {"turning colour off resets once, turning it on sends the colour again",
+       true,
+       {{1, 6, "A"}, {0, 6, "B"}, {0, 3, "C"}, {1, 3, "D"}},
+       "\x1b[1;36mA\x1b[0mBC\x1b[1;33mD"},
+      {"no ANSI: no escape sequence whatever colourOn says",
+       false,
+       {{1, 5, "A"}, {1, 2, "B"}, {0, 3, "C"}},
+       "ABC"},
+  };
+  for (const auto& c : cases) {
+    HostFixture f(c.ansi);
+    for (const Print& p : c.prints) {
+      f.session.colourOn = p.colourOn;
+      f.write(p.colour, p.text);
+    }
+    EXPECT_EQ(f.transport.output(), c.sent) << c.name;
+  }
+}
+
+TEST(StreamHostOutput, LineEndsClearAndAlert) {
+  HostFixture f;
+  f.session.colourOn = 0;
+  f.writeLine(7, "x");
+  f.writeLine(7, "");
+  f.session.outputText = "y";
+  int count = 2;
+  f.host.writeLines(count);
+  f.session.alertNext = 1;
+  f.write(7, "");
+  f.host.clearScreen();
+  EXPECT_EQ(f.transport.output(), "x\r\n\r\ny\r\n\r\n\a\x1b[2J\x1b[H");
+  EXPECT_EQ(f.session.alertNext, 0);
+
+  HostFixture plain(false);
+  plain.host.clearScreen();
+  EXPECT_EQ(plain.transport.output(), "\f");
+}
+
+TEST(StreamHostOutput, CentringRoundsDownAndIsClearedByEachPrint) {
+  const struct {
+    size_t length;
+    size_t spaces;
+  } cases[] = {{3, 38}, {4, 38}, {0, 40}, {78, 1}, {79, 0}, {80, 0}, {95, 0}};
+  for (const auto& c : cases) {
+    HostFixture f;
+    f.session.colourOn = 0;
+    f.session.centreNext = 1;
+    f.write(7, std::string(c.length, 'x'));
+    EXPECT_EQ(f.transport.output(), std::string(c.spaces, ' ') + std::string(c.length, 'x'))
+        << c.length;
+    EXPECT_EQ(f.session.centreNext, 0);
+    EXPECT_TRUE(f.session.outputText.empty());
+    f.write(7, "y");
+    EXPECT_EQ(f.transport.output().back(), 'y');
+    EXPECT_EQ(f.transport.output().size(), c.spaces + c.length + 1);
+  }
+}
+
+TEST(StreamHostOutput, WhatTheCallerSees) {
+  HostFixture f;
+  f.session.centreNext = 1;
+  f.writeLine(5, "Test BBS");
+  f.write(6, "  12");
+  f.writeLine(2, " records");
+  VtermScreen& screen = f.screen();
+  EXPECT_EQ(screen.row(0), std::string(36, ' ') + "Test BBS");
+  EXPECT_EQ(screen.colourAt(0, 36), 5);
+  EXPECT_TRUE(screen.boldAt(0, 36));
+  EXPECT_EQ(screen.row(1), "  12 records");
+  EXPECT_EQ(screen.colourAt(1, 2), 6);
+  EXPECT_EQ(screen.colourAt(1, 5), 2);
+  EXPECT_EQ(screen.cursorRow(), 2);
+  EXPECT_EQ(screen.cursorCol(), 0);
+}
+
+TEST(StreamHostOutput, TelnetDoublesByte255AndUtf8TranslatesCodePage437) {
+  HostFixture telnet(true, 45, true, false);
+  telnet.session.colourOn = 0;
+  telnet.write(7,
+               "a\xff"
+               "b");
+  EXPECT_EQ(telnet.transport.output(),
+            "a\xff\xff"
+            "b");
+
+  HostFixture utf8(true, 45, false, true);
+  utf8.session.colourOn = 0;
+  utf8.write(7, "Z\x81rich \xc9\xcd\xbb");  // "Zürich ╔═╗"
+  EXPECT_EQ(utf8.transport.output(), "Z\xc3\xbcrich \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97");
+
+  HostFixture raw;
+  raw.session.colourOn = 0;
+  raw.write(7, "Z\x81rich\xff");
+  EXPECT_EQ(raw.transport.output(), "Z\x81rich\xff");
+}
+
+TEST(StreamHostInput, PollsWaitOneSliceAndDeliverKeysAsTyped) {
+  HostFixture f;
+  const double start = f.clock.now();
+  f.host.pollKey();
+  EXPECT_EQ(f.session.keyText, "");
+  EXPECT_NEAR(f.clock.now() - start, StreamHost::kPollSlice, 1e-9);
+
+  f.transport.input("a\r\n\x1b[A");
+  std::vector<std::string> keys;
+  for (int i = 0; i < 4; ++i) {
+    f.host.pollKey();
+    keys.push_back(f.session.keyText);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "\r", "\x1b[A", ""}));
+  EXPECT_EQ(f.transport.output(), "");  // pollKey echoes nothing
+}
+
+TEST(StreamHostInput, PollLineKeyEditsAndEchoes) {
+  HostFixture f;
+  f.session.colour = 2;
+  const struct {
+    const char* bytes;
+    const char* key;
+    const char* line;
+  } steps[] = {
+      {"d", "d", "d"},        {"a", "a", "da"},           {"x", "x", "dax"},
+      {"\x7f", "\x7f", "da"}, {"\x1b[D", "\x1b[D", "da"}, {"\x01", "\x01", "da"},
+      {"l", "l", "dal"},      {"\b", "\b", "da"},         {"\b", "\b", "d"},
+      {"\b", "\b", ""},       {"\b", "\b", ""},           {"\x82", "\x82", "\x82"},
+      {"\r", "\r", "\x82"},
+  };
+  for (const auto& s : steps) {
+    f.transport.input(s.bytes);
+    f.host.pollLineKey();
+    EXPECT_EQ(f.session.keyText, s.key) << s.bytes;
+    EXPECT_EQ(f.session.lineText, s.line) << s.bytes;
+  }
+  EXPECT_EQ(f.transport.output(),
+            "\x1b[1;32m"
+            "dax\b \bl\b \b\b \b\b \b\x82");
+  f.session.lineText = "";
+  f.transport.clearOutput();
+  f.transport.input("dal\b");
+  for (int i = 0; i < 4; ++i) f.host.pollLineKey();
+  VtermScreen& screen = f.screen();
+  EXPECT_EQ(screen.row(0), "da");
+  EXPECT_EQ(screen.cursorCol(), 2);
+}
+
+TEST(StreamHostInput, WaitForKeyBlocksUntilAKey) {
+  HostFixture f;
+  const double start = f.clock.now();
+  f.transport.input("q", 12.5);
+  f.host.waitForKey();
+  EXPECT_EQ(f.session.keyText, "q");
+  EXPECT_NEAR(f.clock.now() - start, 12.5, StreamHost::kPollSlice);
+}
+
+TEST(StreamHostInput, MorePromptAnswersInEitherCaseAndIsErased) {
+  const struct {
+    const char* key;
+    const char* line;
+  } cases[] = {{"n", "N"}, {"N", "N"}, {"c", "C"},   {"C", "C"},
+               {"y", "y"}, {" ", " "}, {"\r", "\r"}, {"\x1b[B", "\x1b[B"}};
+  for (const auto& c : cases) {
+    HostFixture f;
+    f.session.colour = 7;
+    f.writeLine(7, "page one");
+    f.transport.input(c.key, 2);
+    f.host.morePrompt();
+    EXPECT_EQ(f.session.lineText, c.line) << c.key;
+    VtermScreen& screen = f.screen();
+    EXPECT_EQ(screen.row(0), "page one");
+    EXPECT_EQ(screen.row(1), "") << "the prompt is erased";
+    EXPECT_EQ(screen.cursorRow(), 1);
+    EXPECT_EQ(screen.cursorCol(), 0);
+  }
+}
+
+TEST(StreamHostInput, MorePromptIsShownWhileItWaits) {
+  HostFixture f;
+  f.transport.input("n", 1);
+  f.host.morePrompt();
+  const std::string sent = f.transport.output();
+  EXPECT_EQ(sent.find(std::string("\x1b[1;32m") + std::string(StreamHost::kMorePrompt)), 0u);
+}
+
+TEST(StreamHostCall, MinutesCountDownAndTimeUpEndsTheCall) {
+  HostFixture f(true, 3);
+  f.write(7, "menu");
+  f.clock.advance(59.9);
+  f.host.pollKey();
+  EXPECT_EQ(f.session.minutesLeft, 3);
+  f.clock.advance(0.2);
+  f.host.pollKey();
+  EXPECT_EQ(f.session.minutesLeft, 2);
+  f.clock.advance(60);
+  f.host.checkCall();
+  EXPECT_EQ(f.session.minutesLeft, 1);
+  f.transport.clearOutput();
+  f.clock.advance(60);
+  EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kTimeUp);
+  EXPECT_EQ(f.transport.output(), "\r\n" + std::string(StreamHost::kTimeUpLine) + "\r\n");
+  EXPECT_EQ(f.session.minutesLeft, 0);
+  // The call stays over, and the line is not said twice.
+  EXPECT_EQ(endOf([&] { f.write(7, "more"); }), CallEnd::kTimeUp);
+  EXPECT_EQ(f.transport.output(), "\r\n" + std::string(StreamHost::kTimeUpLine) + "\r\n");
+}
+
+TEST(StreamHostCall, TimeRunsOutDuringAWait) {
+  HostFixture f(true, 1);
+  EXPECT_EQ(endOf([&] { f.host.waitForKey(); }), CallEnd::kTimeUp);
+  EXPECT_NEAR(f.clock.now() - 1000.0, 60, 0.1);
+}
+
+TEST(StreamHostCall, HangUpEndsEveryOperationAndIsNeverAFailure) {
+  const struct {
+    const char* name;
+    void (*operation)(HostFixture&);
+  } cases[] = {
+      {"pollKey", [](HostFixture& f) { f.host.pollKey(); }},
+      {"pollLineKey", [](HostFixture& f) { f.host.pollLineKey(); }},
+      {"waitForKey", [](HostFixture& f) { f.host.waitForKey(); }},
+      {"morePrompt", [](HostFixture& f) { f.host.morePrompt(); }},
+      {"write", [](HostFixture& f) { f.write(7, "text"); }},
+      {"clearScreen", [](HostFixture& f) { f.host.clearScreen(); }},
+      {"retryWait",
+       [](HostFixture& f) {
+         double s = 3;
+         f.host.retryWait(s);
+       }},
+      {"checkCall", [](HostFixture& f) { f.host.checkCall(); }},
+  };
+  for (const auto& c : cases) {
+    HostFixture f;
+    f.transport.hangUp();
+    EXPECT_EQ(endOf([&] { c.operation(f); }), CallEnd::kHungUp) << c.name;
+    EXPECT_EQ(f.session.expectedError, 0) << c.name;
+  }
+  // A write that finds the caller gone.
+  HostFixture f;
+  f.transport.failSends(SendResult::kGone);
+  EXPECT_EQ(endOf([&] { f.write(7, "text"); }), CallEnd::kHungUp);
+  EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kHungUp);
+}
+
+TEST(StreamHostCall, AStopRequestEndsTheCallAtOnce) {
+  HostFixture f;
+  f.stop = true;
+  EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kHungUp);
+  EXPECT_EQ(endOf([&] { f.host.checkCall(); }), CallEnd::kHungUp);
+}
+
+TEST(StreamHostCall, RetryWaitSleepsOnTheClock) {
+  HostFixture f;
+  double seconds = 3;
+  f.host.retryWait(seconds);
+  EXPECT_NEAR(f.clock.totalSlept(), 3, 1e-9);
+}
+
+TEST(StreamHostCall, EndAndAbortLeaveTheDoor) {
+  HostFixture f;
+  EXPECT_EQ(endOf([&] { f.host.endSession(); }), CallEnd::kReturnToBbs);
+  HostFixture g;
+  EXPECT_EQ(endOf([&] { g.host.abortSession(); }), CallEnd::kAborted);
+}
+
+TEST(StreamHostErrors, AStalledSendIsFailure57UnderTheMarker) {
+  HostFixture f;
+  f.transport.failSends(SendResult::kStalled);
+  try {
+    f.write(7, "lost");
+    ADD_FAILURE() << "no failure";
+  } catch (const OperationFailed& failure) {
+    EXPECT_EQ(failure.errorNumber(), 57);
+    EXPECT_EQ(f.session.expectedError, 57);
+  }
+  EXPECT_TRUE(f.session.outputText.empty());
+  f.session.retryCount = 4;
+  f.write(7, "sent");
+  EXPECT_EQ(f.session.retryCount, 0);
+  EXPECT_EQ(f.session.expectedError, 0);
+  // The colour is sent again after a failed send.
+  EXPECT_EQ(f.transport.output(), "\x1b[1;37msent");
+}
+
+TEST(StreamHostErrors, TheTrapContinuesAfterTenStallsInARowAndReportsTheEleventh) {
+  HostFixture f;
+  RecordingConsole console;
+  Door door(f.session, f.host, f.clock, console);
+  f.transport.failSends(SendResult::kStalled, 10);
+  for (int i = 0; i < 10; ++i) {
+    f.session.outputText = "x";
+    EXPECT_FALSE(door.write());
+    EXPECT_EQ(f.session.retryCount, i + 1);
+    EXPECT_EQ(f.session.expectedError, 1);
+  }
+  f.session.outputText = "y";
+  EXPECT_TRUE(door.write());
+  EXPECT_EQ(f.session.retryCount, 0);
+
+  f.transport.failSends(SendResult::kFailed, 100);
+  for (int i = 0; i < 10; ++i) {
+    f.session.outputText = "x";
+    EXPECT_FALSE(door.write());
+  }
+  f.session.outputText = "x";
+  EXPECT_EQ(endOf([&] { door.write(); }), CallEnd::kAborted);
+  ASSERT_EQ(console.lines.size(), 3u);
+  EXPECT_EQ(console.lines[0], "Comm Port I/O Error.");
+  EXPECT_EQ(f.session.expectedError, 57);
+  EXPECT_EQ(f.session.retryCount, -1);
+}
+
+}  // namespace
+}  // namespace hrmd::testing

@@ -1,0 +1,189 @@
+#include "door/waiting.h"
+
+#include <gtest/gtest.h>
+
+#include "door/end_of_call.h"
+#include "support/recording_console.h"
+#include "support/recording_host.h"
+
+namespace hrmd::testing {
+namespace {
+
+struct WaitFixture {
+  explicit WaitFixture(double start = 1000.0)
+      : clock(start), host(session, clock), door(session, host, clock, console) {
+    session.hostReady = 1;
+  }
+  int alerts() const {
+    int n = 0;
+    for (const HostOp& op : host.ops()) n += op.alert && op.text.empty() ? 1 : 0;
+    return n;
+  }
+  DoorSession session;
+  FakeClock clock;
+  RecordingHost host;
+  RecordingConsole console;
+  Door door;
+};
+
+// One idleCheck after `idle` seconds with `warnings` already given.
+struct IdleCase {
+  double idle;
+  int warningsBefore;
+  bool keyTyped;
+  int warningsAfter;
+  bool alert;
+  bool timedOut;
+};
+
+TEST(IdleCheck, WarnsOncePerLimitAndTimesOutAfterThreeHundredSeconds) {
+  const IdleCase cases[] = {
+      {180.0, 0, false, 0, false, false},
+      {180.001, 0, false, 1, true, false},
+      {200.0, 1, false, 1, false, false},
+      {210.5, 1, false, 2, true, false},
+      {241.0, 2, false, 3, true, false},
+      {271.0, 3, false, 4, true, false},
+      {299.0, 4, false, 4, false, false},
+      {300.0, 4, false, 4, false, false},
+      {300.001, 4, false, 4, false, true},
+      {300.001, 0, false, 0, false, true},
+      // Long idle with none given yet: only the first warning, one per check.
+      {275.0, 0, false, 1, true, false},
+      // A key typed: the warning (if due) is given, then the stretch restarts.
+      {190.0, 0, true, 0, true, false},
+  };
+  for (const IdleCase& c : cases) {
+    WaitFixture f;
+    beginInputWait(f.door);
+    f.door.idleWarnings = c.warningsBefore;
+    if (c.keyTyped) f.session.keyText = "x";
+    f.clock.advance(c.idle);
+    bool timedOut = false;
+    try {
+      idleCheck(f.door);
+    } catch (const EndOfCall& end) {
+      timedOut = end.reason == CallEnd::kIdleTimeOut;
+    }
+    EXPECT_EQ(timedOut, c.timedOut) << c.idle;
+    EXPECT_EQ(f.door.idleWarnings, c.warningsAfter) << c.idle;
+    EXPECT_EQ(f.alerts(), c.alert ? 1 : 0) << c.idle;
+    if (c.keyTyped) {
+      EXPECT_EQ(f.door.idleStart, f.clock.now());
+    }
+  }
+}
+
+TEST(IdleCheck, AnIdleWaitHearsFourAlertsThenTimesOut) {
+  WaitFixture f(86395.0);  // a few seconds before midnight makes no difference
+  beginInputWait(f.door);
+  const double start = f.clock.now();
+  std::vector<double> alertTimes;
+  bool timedOut = false;
+  while (!timedOut) {
+    f.door.pollKey();
+    const int before = f.alerts();
+    try {
+      idleCheck(f.door);
+    } catch (const EndOfCall&) {
+      timedOut = true;
+    }
+    if (f.alerts() > before) alertTimes.push_back(f.clock.now() - start);
+  }
+  ASSERT_EQ(alertTimes.size(), 4u);
+  const double limits[] = {180, 210, 240, 270};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_GT(alertTimes[i], limits[i]);
+    EXPECT_LT(alertTimes[i], limits[i] + 0.2);
+  }
+  EXPECT_GT(f.clock.now() - start, 300);
+  EXPECT_LT(f.clock.now() - start, 300.2);
+}
+
+TEST(IdleCheck, TypedTextKeepsACallerFromTimingOut) {
+  WaitFixture f;
+  beginInputWait(f.door);
+  f.session.lineText = "D";
+  for (int i = 0; i < 10000; ++i) {  // 500 seconds of polls
+    f.door.pollLineKey();
+    EXPECT_NO_THROW(idleCheck(f.door));
+  }
+  EXPECT_EQ(f.alerts(), 0);
+}
+
+TEST(IdleCheck, AKeyRestartsTheStretchAndClearsTheWarnings) {
+  WaitFixture f;
+  beginInputWait(f.door);
+  f.clock.advance(185);
+  idleCheck(f.door);
+  EXPECT_EQ(f.door.idleWarnings, 1);
+  restartIdleTimer(f.door);
+  EXPECT_EQ(f.door.idleWarnings, 1);  // unchanged until the next check sees the key
+  f.session.keyText = "K";
+  idleCheck(f.door);
+  EXPECT_EQ(f.door.idleWarnings, 0);
+  f.session.keyText.clear();
+  f.clock.advance(200);
+  idleCheck(f.door);
+  EXPECT_EQ(f.door.idleWarnings, 1);
+}
+
+TEST(Waiting, BeginInputWaitEmptiesTheInputState) {
+  WaitFixture f;
+  f.session.keyText = "x";
+  f.session.lineText = "abc";
+  f.door.idleWarnings = 3;
+  beginInputWait(f.door);
+  EXPECT_EQ(f.session.keyText, "");
+  EXPECT_EQ(f.session.lineText, "");
+  EXPECT_EQ(f.door.idleWarnings, 0);
+  EXPECT_EQ(f.door.idleStart, f.clock.now());
+}
+
+TEST(Waiting, PauseSecondsSleepsOnTheClockAndReadsNoKey) {
+  WaitFixture f;
+  f.host.queueKey("x");
+  const double start = f.clock.now();
+  pauseSeconds(f.door, 3);
+  EXPECT_NEAR(f.clock.now() - start, 3.0, 1e-9);
+  EXPECT_NEAR(f.clock.totalSlept(), 3.0, 1e-9);
+  f.door.pollKey();
+  EXPECT_EQ(f.session.keyText, "x");  // still there for the next poll
+}
+
+TEST(Waiting, EraseLastTypedIsBackspaceSpaceBackspaceWithTheAlert) {
+  WaitFixture f;
+  eraseLastTyped(f.door);
+  ASSERT_EQ(f.host.ops().size(), 1u);
+  EXPECT_EQ(f.host.ops()[0].name, "write");
+  EXPECT_EQ(f.host.ops()[0].text, "\b \b");
+  EXPECT_TRUE(f.host.ops()[0].alert);
+}
+
+TEST(Waiting, FoldUpperFoldsOnlyTheLettersAToZ) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"dallas", "DALLAS"}, {"Dal las", "DAL LAS"},     {"az`{@[", "AZ`{@["},
+      {"999-5", "999-5"},   {"\x82t\xe9", "\x82T\xe9"}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(foldUpper(c.in), c.out) << c.in;
+}
+
+TEST(Waiting, ToggleColourFlipsOnlyZeroAndOne) {
+  DoorSession s;
+  const struct { int before, after; } cases[] = {{1, 0}, {0, 1}, {2, 2}, {-1, -1}};
+  for (const auto& c : cases) {
+    s.colourOn = c.before;
+    toggleColour(s);
+    EXPECT_EQ(s.colourOn, c.after);
+  }
+  s.colourOn = 1;
+  toggleColour(s);
+  toggleColour(s);
+  EXPECT_EQ(s.colourOn, 1);
+}
+
+}  // namespace
+}  // namespace hrmd::testing

@@ -1,0 +1,90 @@
+// A whole door for screen tests: the session, a recording host over a fake
+// clock, the door context and the door's state, with the database of the
+// current directory opened on request.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "door/end_of_call.h"
+#include "session/door_state.h"
+#include "session/screen_loop.h"
+#include "support/fake_clock.h"
+#include "support/recording_console.h"
+#include "support/recording_host.h"
+
+namespace hrmd::testing {
+
+struct DoorFixture {
+  DoorFixture() : host(session, clock), door(session, host, clock, console), state(door) {
+    session.programName = "Harrowmeldine";
+    host.startSession();
+    host.clearOps();
+  }
+
+  void openDatabase() { state.database.openNodeDatabase(); }
+
+  // Runs one place the way the screen loop does.
+  Place run(const Place& place) { return runPlace(state, place); }
+
+  // Runs `place`; the reason the call ended, or nothing when it returned.
+  bool endsWith(const Place& place, CallEnd reason) {
+    try {
+      run(place);
+    } catch (const EndOfCall& end) {
+      return end.reason == reason;
+    }
+    return false;
+  }
+
+  // The transcript's lines ("\n" splits; the open last line included).
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out(1);
+    for (char c : host.transcript()) {
+      if (c == '\n') {
+        out.emplace_back();
+      } else {
+        out.back() += c;
+      }
+    }
+    return out;
+  }
+
+  // The prints (write, writeLine, writeLines) recorded, in order.
+  std::vector<HostOp> prints() const {
+    std::vector<HostOp> out;
+    for (const HostOp& op : host.ops()) {
+      if (op.name == "write" || op.name == "writeLine" || op.name == "writeLines") {
+        out.push_back(op);
+      }
+    }
+    return out;
+  }
+
+  // The first print whose text is `text`; a failed expectation if none.
+  HostOp printOf(const std::string& text) const {
+    for (const HostOp& op : prints()) {
+      if (op.text == text) return op;
+    }
+    ADD_FAILURE() << "no print of \"" << text << "\"";
+    return {};
+  }
+
+  int alerts() const {
+    int n = 0;
+    for (const HostOp& op : host.ops()) n += op.alert ? 1 : 0;
+    return n;
+  }
+
+  DoorSession session;
+  FakeClock clock;
+  RecordingHost host;
+  RecordingConsole console;
+  Door door;
+  DoorState state;
+};
+
+}  // namespace hrmd::testing

@@ -1,0 +1,125 @@
+#include "session/start_up.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "door/end_of_call.h"
+#include "nodedb/scratch_directory.h"
+#include "support/recording_console.h"
+#include "support/recording_host.h"
+
+namespace hrmd::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A host that notes the identity the door had given it when it started.
+class IdentityHost : public RecordingHost {
+ public:
+  using RecordingHost::RecordingHost;
+  void startSession() override {
+    identity = session().programName + "|" + session().shortName + "|" + session().versionText +
+               "|" + std::to_string(session().startOption);
+    RecordingHost::startSession();
+  }
+  std::string identity;
+};
+
+struct StartUpFixture {
+  StartUpFixture() : host(session, clock), door(session, host, clock, console), state(door) {}
+  // A one-record database: enough for the presence check and the open.
+  void writeDatabase() {
+    scratch.write("HMBBS.ALF", "A1\r\n");
+    scratch.write("HRMD.DAT", std::string(95, ' '));
+  }
+  ScratchDirectory scratch;
+  DoorSession session;
+  FakeClock clock;
+  IdentityHost host;
+  RecordingConsole console;
+  Door door;
+  DoorState state;
+};
+
+TEST(StartUp, GivesTheHostItsIdentityAndReachesTheMainMenu) {
+  StartUpFixture f;
+  f.writeDatabase();
+  EXPECT_EQ(startUp(f.state), Place::mainMenu());
+  EXPECT_EQ(f.host.identity, "Harrowmeldine|HRMD|5.2|1");
+  EXPECT_TRUE(f.state.database.isOpen());
+  EXPECT_EQ(f.state.database.recordCount(), 1);
+  // startSession comes first, then two line ends before the title.
+  ASSERT_GE(f.host.ops().size(), 2u);
+  EXPECT_EQ(f.host.ops()[0].name, "startSession");
+  EXPECT_EQ(f.host.ops()[1], (HostOp{"writeLines", "", 7, false, false, 2}));
+}
+
+TEST(StartUp, TheBbsNameIsCutToThirtyCharacters) {
+  const struct {
+    size_t length;
+    size_t shown;
+  } cases[] = {{0, 0}, {29, 29}, {30, 30}, {31, 30}, {75, 30}};
+  for (const auto& c : cases) {
+    StartUpFixture f;
+    f.writeDatabase();
+    std::string name;
+    for (size_t i = 0; i < c.length; ++i) name += static_cast<char>('A' + i % 26);
+    f.host.bbsName = name;
+    startUp(f.state);
+    EXPECT_EQ(f.session.bbsName, name.substr(0, c.shown)) << c.length;
+  }
+}
+
+TEST(StartUp, PausesOneSecondInsideTheTitleAndThreeAfterIt) {
+  StartUpFixture f;
+  f.writeDatabase();
+  startUp(f.state);
+  // All the waiting start-up does is these two pauses, in slices.
+  EXPECT_NEAR(f.clock.totalSlept(), 4.0, 1e-9);
+  // The title (three prints and the empty line) comes before the first
+  // pause; the credits after it.
+  const auto& ops = f.host.ops();
+  int lastTitle = -1, firstCredit = -1;
+  for (int i = 0; i < static_cast<int>(ops.size()); ++i) {
+    if (ops[i].text == "5.2") lastTitle = i;
+    if (ops[i].text.find("Shareware ") != std::string::npos) firstCredit = i;
+  }
+  ASSERT_GT(lastTitle, 0);
+  ASSERT_GT(firstCredit, lastTitle);
+}
+
+TEST(StartUp, WithoutADatabaseTheCallerIsReturnedToTheBbs) {
+  StartUpFixture f;  // empty directory
+  f.host.queueKey(" ");
+  try {
+    startUp(f.state);
+    FAIL() << "start-up went on without a database";
+  } catch (const EndOfCall& end) {
+    EXPECT_EQ(end.reason, CallEnd::kReturnToBbs);
+  }
+  EXPECT_THAT(f.host.transcript(), ::testing::HasSubstr("Notify your Sysop!"));
+  EXPECT_FALSE(f.state.database.isOpen());
+}
+
+TEST(StartUp, AGroupFileWithoutTheDataFileIsReportedAsNotFound) {
+  StartUpFixture f;
+  f.scratch.write("HMBBS.ALF", "A1\r\n");
+  try {
+    startUp(f.state);
+    FAIL() << "start-up went on without HRMD.DAT";
+  } catch (const EndOfCall& end) {
+    EXPECT_EQ(end.reason, CallEnd::kAborted);
+  }
+  std::vector<std::string> lines;
+  for (const HostOp& op : f.host.ops()) {
+    if (op.name == "writeLine") lines.push_back(op.text);
+  }
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_THAT(std::vector<std::string>(lines.end() - 3, lines.end()),
+              ElementsAre("File not found.",
+                          "Please notify SysOp: Program failure in Main Module of Harrowmeldine.",
+                          "Error # 53 in line 130."));
+}
+
+}  // namespace
+}  // namespace hrmd::testing

@@ -1,0 +1,63 @@
+#include "support/memory_transport.h"
+
+#include <algorithm>
+
+namespace hrmd::testing {
+
+void MemoryTransport::input(std::string bytes, double delay) {
+  double due = clock_.now() + delay;
+  // Chunks keep their order: one scripted before can never be due later.
+  if (!script_.empty()) due = std::max(due, script_.back().due);
+  script_.push_back({due, std::move(bytes)});
+}
+
+void MemoryTransport::hangUp(double delay) {
+  hangUpAt_ = clock_.now() + delay;
+}
+
+void MemoryTransport::failSends(SendResult result, int times) {
+  failResult_ = result;
+  failTimes_ = times;
+}
+
+std::string MemoryTransport::takeOutput() {
+  std::string fresh = output_.substr(taken_);
+  taken_ = output_.size();
+  return fresh;
+}
+
+bool MemoryTransport::hungUp() const {
+  return hangUpAt_ >= 0 && script_.empty() && clock_.now() >= hangUpAt_;
+}
+
+ReceiveResult MemoryTransport::receive(std::string& bytes, double seconds) {
+  const double until = clock_.now() + std::max(seconds, 0.0);
+  if (!script_.empty()) {
+    const Chunk& next = script_.front();
+    if (next.due <= until) {
+      // A real connection returns as soon as the bytes arrive.
+      if (next.due > clock_.now()) clock_.advance(next.due - clock_.now());
+      bytes += next.bytes;
+      script_.pop_front();
+      return ReceiveResult::kData;
+    }
+  } else if (hangUpAt_ >= 0 && hangUpAt_ <= until) {
+    if (hangUpAt_ > clock_.now()) clock_.advance(hangUpAt_ - clock_.now());
+    return ReceiveResult::kEnd;
+  }
+  clock_.advance(until - clock_.now());
+  return ReceiveResult::kNothing;
+}
+
+SendResult MemoryTransport::send(std::string_view bytes) {
+  ++sends_;
+  if (hungUp()) return SendResult::kGone;
+  if (failTimes_ > 0) {
+    --failTimes_;
+    return failResult_;
+  }
+  output_.append(bytes);
+  return SendResult::kSent;
+}
+
+}  // namespace hrmd::testing

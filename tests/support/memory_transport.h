@@ -1,0 +1,59 @@
+// A caller's connection in memory, for tests of the real host over a fake
+// clock: input comes from a script of chunks (each due at a time on the
+// clock), output is captured, a wait with nothing due moves the clock on by
+// the time waited, and the caller can hang up or stop taking bytes.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "door/transport.h"
+#include "support/fake_clock.h"
+
+namespace hrmd::testing {
+
+class MemoryTransport : public Transport {
+ public:
+  explicit MemoryTransport(FakeClock& clock) : clock_(clock) {}
+
+  // Input the caller sends `delay` seconds after now (on the fake clock, at
+  // the moment of the call). Chunks are delivered in order, one per receive.
+  void input(std::string bytes, double delay = 0);
+  // The caller hangs up `delay` seconds from now, once the input scripted
+  // before is taken: receive reports kEnd and every send kGone.
+  void hangUp(double delay = 0);
+  // The next `times` sends report `result` (kStalled, kFailed or kGone)
+  // and send nothing.
+  void failSends(SendResult result, int times = 1);
+
+  // Everything sent so far.
+  const std::string& output() const { return output_; }
+  // Everything sent since the last takeOutput, then forgets it.
+  std::string takeOutput();
+  void clearOutput() { output_.clear(); }
+  // How many sends were made, failed ones included.
+  int sends() const { return sends_; }
+  // Chunks scripted and not taken yet.
+  size_t pendingInput() const { return script_.size(); }
+  bool hungUp() const;
+
+  ReceiveResult receive(std::string& bytes, double seconds) override;
+  SendResult send(std::string_view bytes) override;
+
+ private:
+  struct Chunk {
+    double due;
+    std::string bytes;
+  };
+  FakeClock& clock_;
+  std::deque<Chunk> script_;
+  double hangUpAt_ = -1;  // < 0: never
+  std::string output_;
+  size_t taken_ = 0;
+  SendResult failResult_ = SendResult::kSent;
+  int failTimes_ = 0;
+  int sends_ = 0;
+};
+
+}  // namespace hrmd::testing
