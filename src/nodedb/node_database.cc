@@ -1,5 +1,6 @@
 #include "nodedb/node_database.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,12 @@ constexpr char kDataFileName[] = "HRMD.DAT";
 
 // The length of an open file in bytes; closes it and throws on failure.
 int64_t fileLength(std::FILE* file) {
+  // A directory of that name opens for reading but holds no records.
+  struct stat st {};
+  if (::fstat(::fileno(file), &st) == 0 && !S_ISREG(st.st_mode)) {
+    std::fclose(file);
+    failFromErrno(EISDIR);
+  }
   if (std::fseek(file, 0, SEEK_END) != 0) {
     int err = errno;
     std::fclose(file);

@@ -178,6 +178,10 @@ TEST(QuillbrnTest, FailuresToReadOrWriteAreReported) {
   Outcome run = quillbrn({});
   EXPECT_EQ(run.status, kExitBuildFailed);
   EXPECT_EQ(run.err, "quillbrn: cannot read NODELIST.BBS: No such file or directory\n");
+  fs::create_directory("lists");
+  run = quillbrn({"lists"});
+  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.err, "quillbrn: cannot read lists: Is a directory\n");
   dir.write("NODELIST.BBS", kSmallList);
   run = quillbrn({"-q", "-o", "missing"});
   EXPECT_EQ(run.status, kExitBuildFailed);

@@ -26,6 +26,10 @@ const char* const kFieldNames[kFieldCount + 1] = {"",     "net",      "node",  "
                                                   "city", "BBS name", "sysop", "last name"};
 
 std::string readWholeFile(const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) {
+    throw BuildError("cannot read " + name + ": " + std::strerror(EISDIR));
+  }
   std::ifstream in(name, std::ios::binary);
   if (!in) throw BuildError("cannot read " + name + ": " + std::strerror(errno));
   std::ostringstream text;
