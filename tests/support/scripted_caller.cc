@@ -105,14 +105,14 @@ void ScriptedCaller::take(std::string_view bytes) {
     clear = feed;
   }
   if (clear != std::string::npos && clear > 0) screen_.erase(0, clear);
-  // Plain text: CSI sequences (ESC [ ... final byte) and other two-byte
-  // escapes left out.
+  // Plain text: CSI sequences (ESC [ ... final byte), other two-byte
+  // escapes and bells left out.
   for (char c : bytes) {
     switch (escapeState_) {
       case 0:
         if (c == '\x1b') {
           escapeState_ = 1;
-        } else {
+        } else if (c != '\a') {  // a bell is heard, not read
           plain_.push_back(c);
         }
         break;

@@ -53,7 +53,7 @@ class ScriptedCaller {
   void send(std::string_view bytes);
 
   // Waits until `text` appears in what the program wrote, read as plain
-  // text (escape sequences removed), after the point an earlier wait
+  // text (escape sequences and bells removed), after the point an earlier wait
   // stopped at; the next wait starts after it. False when the limit passes
   // or the program's output ends first.
   bool waitFor(std::string_view text, double timeoutSeconds = 20);
