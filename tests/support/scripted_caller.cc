@@ -63,6 +63,9 @@ ScriptedCaller::ScriptedCaller(const CallerStart& start) {
   pid_ = pid;
   master_ = master;
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // Programs started later must not hold this terminal open: a hang-up is
+  // the last close of the master.
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
 }
 
 ScriptedCaller::~ScriptedCaller() {
