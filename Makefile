@@ -41,14 +41,12 @@ demo: build
 	cd $(BUILD)/demo-db && ../quillbrn -q --country 1 ../../data/sample/NODELIST.BBS
 	cd $(BUILD)/demo-db && ../harrowmeldine -L --caller "Demo Caller" --bbs-name "The Harrow Demo BBS" --sysop "Sam Sysop" --minutes 60
 
-# The door's figures table, then any Google Benchmark programs. GCC 12 at
-# -O3 warns falsely (-Wrestrict) inside std::string's inserts; that one
-# warning is not an error here.
+# The door's figures table, then the Google Benchmark programs.
 bench: deps
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DHRMD_BENCH=ON -DCMAKE_CXX_FLAGS=-Wno-restrict
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DHRMD_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/door_figures
-	@if [ -x $(BUILD)-bench/bench/run_benchmarks ]; then $(BUILD)-bench/bench/run_benchmarks; fi
+	$(BUILD)-bench/bench/run_benchmarks
 
 fuzz: deps
 	@for p in $(FUZZ_PACKAGES); do \

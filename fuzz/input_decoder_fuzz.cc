@@ -1,6 +1,6 @@
 // The input decoder over arbitrary bytes from a caller, with and without
-// telnet: every key comes out whole and nothing is lost to a crash or a
-// sequence that never ends.
+// telnet and --utf8: every key comes out whole and nothing is lost to a
+// crash or a sequence that never ends.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -25,7 +25,7 @@ class StepClock : public hrmd::Clock {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   StepClock clock;
-  hrmd::InputDecoder decoder(clock, data[0] & 1);
+  hrmd::InputDecoder decoder(clock, data[0] & 1, data[0] & 2);
   const size_t chunk = 1 + data[1] % 16;
   std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::string key;

@@ -102,9 +102,7 @@ Place commandLoop(DoorState& state) {
   const SortKey key = state.currentKey;
   for (;;) {
     door.passLocation(location::kBrowserCommand);
-    door.session.keyText.clear();  // a poll the trap abandoned brings no key
-    door.pollKey();
-    if (!door.session.keyText.empty()) restartIdleTimer(door);
+    pollForKey(door);
     switch (commandFor(door.session.keyText)) {
       case Command::kNext:
         if (++selection.position > selection.count()) {
@@ -155,6 +153,9 @@ Place commandLoop(DoorState& state) {
 }  // namespace
 
 Place enterBrowser(DoorState& state) {
+  // The browser needs one record at least; the searches and list-all never
+  // hand it fewer, but an empty selection must not be read at position 1.
+  if (state.selection.count() == 0) return Place::keyMenu(state.currentKey);
   state.door.clearScreen();
   setFieldColours(state.browser, state.currentKey);
   if (!restart(state)) return abandonedRead(state);

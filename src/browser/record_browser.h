@@ -26,7 +26,8 @@ struct RecordBrowser {
 // screen, sets the field colours, shows the summary and the first record,
 // and runs the command loop. Returns the next place: the main menu (M),
 // state.browseOrigin (A), the resume place after help, colour or a declined
-// exit, or the good-bye.
+// exit, or the good-bye. A record read the error trap abandoned (and an
+// empty selection) ends the browse at the key's menu instead.
 Place enterBrowser(DoorState& state);
 // The resume screen, then the shown record drawn again (not read), then the
 // command loop.

@@ -53,12 +53,13 @@ const OptionSpec* findOption(const std::string& arg, std::optional<std::string>&
   for (const OptionSpec& spec : kOptions) {
     const std::string name = spec.name;
     if (arg == name) return &spec;
-    if (!spec.takesValue || !arg.starts_with(name)) continue;
-    if (name.starts_with("--") && arg[name.size()] == '=') {
+    if (!arg.starts_with(name)) continue;
+    if (name.starts_with("--")) {
+      if (arg[name.size()] != '=') continue;
       value = arg.substr(name.size() + 1);
       return &spec;
     }
-    if (!name.starts_with("--")) {
+    if (spec.takesValue) {
       value = arg.substr(name.size());
       return &spec;
     }
@@ -166,7 +167,7 @@ std::string helpText() {
          "  --telnet           the connection is raw telnet: commands are taken\n"
          "                     out of the input and byte 255 is doubled\n"
          "  --utf8             the caller's terminal is UTF-8: code page 437\n"
-         "                     characters are sent as UTF-8\n"
+         "                     characters are sent as UTF-8 and read back from it\n"
          "  --bbs-name NAME    the BBS's name, where the drop file has none\n"
          "  --sysop \"FIRST LAST\"  the sysop's name, where the drop file has none\n"
          "  --caller NAME      the caller's name, where the drop file has none\n"

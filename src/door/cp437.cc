@@ -48,4 +48,12 @@ std::string cp437ToUtf8(std::string_view text) {
   return out;
 }
 
+int cp437FromCodePoint(char32_t codePoint) {
+  if (codePoint < 128) return static_cast<int>(codePoint);
+  for (int i = 0; i < 128; ++i) {
+    if (kHighHalf[i] == codePoint) return 128 + i;
+  }
+  return -1;
+}
+
 }  // namespace hrmd

@@ -51,12 +51,14 @@ bool isHangUpError(int err) {
   }
 }
 
-FdTransport::FdTransport(int inFd, int outFd, Clock& clock, std::function<bool()> interrupted)
+FdTransport::FdTransport(int inFd, int outFd, Clock& clock, std::function<bool()> interrupted,
+                         double stallSeconds)
     : inFd_(inFd),
       outFd_(outFd),
       outIsSocket_(isSocket(outFd)),
       clock_(clock),
-      interrupted_(std::move(interrupted)) {}
+      interrupted_(std::move(interrupted)),
+      stallSeconds_(stallSeconds) {}
 
 ReceiveResult FdTransport::receive(std::string& bytes, double seconds) {
   pollfd p{inFd_, POLLIN, 0};
@@ -80,8 +82,8 @@ ReceiveResult FdTransport::receive(std::string& bytes, double seconds) {
 bool FdTransport::waitWritable(double seconds, bool& gone) {
   const double start = clock_.now();
   for (;;) {
+    // At least one look, even when no time is left.
     const double left = seconds - (clock_.now() - start);
-    if (left <= 0) return false;
     pollfd p{outFd_, POLLOUT, 0};
     const int ready = poll(&p, 1, toMilliseconds(std::min(left, kWaitSlice)));
     if (ready > 0) {
@@ -94,6 +96,7 @@ bool FdTransport::waitWritable(double seconds, bool& gone) {
     }
     if (ready < 0 && errno != EINTR) return true;  // let the write report it
     if (interrupted_ && interrupted_()) return false;
+    if (left <= 0) return false;
   }
 }
 
@@ -104,7 +107,7 @@ SendResult FdTransport::send(std::string_view bytes) {
   double lastProgress = clock_.now();
   while (done < bytes.size()) {
     bool gone = false;
-    if (!waitWritable(kSendStallSeconds - (clock_.now() - lastProgress), gone)) {
+    if (!waitWritable(stallSeconds_ - (clock_.now() - lastProgress), gone)) {
       if (gone) return SendResult::kGone;
       return interrupted_ && interrupted_() ? SendResult::kFailed : SendResult::kStalled;
     }

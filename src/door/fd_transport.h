@@ -21,7 +21,9 @@ class FdTransport : public Transport {
   // not own them and never changes their flags, which the BBS shares.
   // `interrupted`, when given, is asked whenever a signal cuts a wait
   // short and during a stalled send: true ends the send as kFailed at once.
-  FdTransport(int inFd, int outFd, Clock& clock, std::function<bool()> interrupted = {});
+  // `stallSeconds` is the send bound.
+  FdTransport(int inFd, int outFd, Clock& clock, std::function<bool()> interrupted = {},
+              double stallSeconds = kSendStallSeconds);
 
   // End of input, and the errors of a connection that is gone (EIO, EPIPE,
   // ECONNRESET, ...), are kEnd; a signal gives kNothing.
@@ -42,6 +44,7 @@ class FdTransport : public Transport {
   bool outIsSocket_;
   Clock& clock_;
   std::function<bool()> interrupted_;
+  double stallSeconds_;
 };
 
 // True for errno values that mean the caller's connection is gone.

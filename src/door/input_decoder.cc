@@ -1,5 +1,7 @@
 #include "door/input_decoder.h"
 
+#include "door/cp437.h"
+
 namespace hrmd {
 
 namespace {
@@ -71,6 +73,7 @@ void InputDecoder::telnetByte(unsigned char c) {
 
 void InputDecoder::dataByte(unsigned char c) {
   if (!sequence_.empty() && sequenceByte(c)) return;
+  if (utf8Length_ > 0 && utf8Byte(c)) return;
   if (afterCr_) {
     afterCr_ = false;
     if (c == '\n' || c == 0) return;
@@ -83,6 +86,15 @@ void InputDecoder::dataByte(unsigned char c) {
   } else if (c == kEsc) {
     sequence_.assign(1, static_cast<char>(kEsc));
     sequenceTime_ = clock_.now();
+  } else if (utf8_ && c >= 0x80) {
+    // A lead byte begins a character of 2, 3 or 4 bytes; anything else
+    // above 127 cannot start one.
+    if (c >= 0xc2 && c <= 0xf4) {
+      utf8Length_ = c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+      utf8Have_ = 1;
+      utf8CodePoint_ = c & (c < 0xe0 ? 0x1f : c < 0xf0 ? 0x0f : 0x07);
+      sequenceTime_ = clock_.now();
+    }
   } else {
     keys_.emplace_back(1, static_cast<char>(c));
   }
@@ -123,14 +135,33 @@ bool InputDecoder::sequenceByte(unsigned char c) {
   return false;
 }
 
+bool InputDecoder::utf8Byte(unsigned char c) {
+  if ((c & 0xc0) != 0x80) {
+    utf8Length_ = 0;
+    return false;
+  }
+  utf8CodePoint_ = (utf8CodePoint_ << 6) | (c & 0x3f);
+  sequenceTime_ = clock_.now();
+  if (++utf8Have_ < utf8Length_) return true;
+  // An overlong form (ASCII in three bytes, say) is no character.
+  const char32_t shortest = utf8Length_ == 2 ? 0x80 : utf8Length_ == 3 ? 0x800 : 0x10000;
+  utf8Length_ = 0;
+  if (utf8CodePoint_ < shortest) return true;
+  const int byte = cp437FromCodePoint(utf8CodePoint_);
+  if (byte >= 0) keys_.emplace_back(1, static_cast<char>(byte));
+  return true;
+}
+
 void InputDecoder::deliverSequence() {
   keys_.push_back(std::move(sequence_));
   sequence_.clear();
 }
 
 bool InputDecoder::takeKey(std::string& key) {
-  if (keys_.empty() && !sequence_.empty() && clock_.now() - sequenceTime_ >= kEscapeWaitSeconds) {
-    deliverSequence();
+  if (keys_.empty() && sequencePending() &&
+      clock_.now() - sequenceTime_ >= kEscapeWaitSeconds - 1e-9) {
+    if (!sequence_.empty()) deliverSequence();
+    utf8Length_ = 0;  // a character never finished is no key
   }
   if (keys_.empty()) return false;
   key = std::move(keys_.front());

@@ -1,7 +1,8 @@
 // Turns the bytes a caller's terminal sends into keys: every form of Enter
 // becomes one carriage return, a terminal escape sequence (an arrow or a
 // function key) is one key, and on a raw telnet stream the telnet commands
-// are taken out.
+// are taken out; from a UTF-8 terminal, characters come back as the code
+// page 437 bytes the door works in.
 #pragma once
 
 #include <deque>
@@ -20,8 +21,12 @@ class InputDecoder {
   // A sequence this long without its final byte is given up as one key.
   static constexpr size_t kLongestSequence = 24;
 
-  // `telnet`: the bytes come from a raw telnet connection.
-  InputDecoder(Clock& clock, bool telnet) : clock_(clock), telnet_(telnet) {}
+  // `telnet`: the bytes come from a raw telnet connection. `utf8`: the
+  // caller's terminal sends UTF-8; each character becomes one key holding
+  // its code page 437 byte, and characters code page 437 lacks (or broken
+  // sequences) give no key.
+  InputDecoder(Clock& clock, bool telnet, bool utf8 = false)
+      : clock_(clock), telnet_(telnet), utf8_(utf8) {}
 
   // Takes bytes as they arrive, in any chunks.
   void feed(std::string_view bytes);
@@ -30,8 +35,9 @@ class InputDecoder {
   // its whole text; a started sequence with nothing after it for
   // kEscapeWaitSeconds is delivered as it stands (a lone ESC alone).
   bool takeKey(std::string& key);
-  // True while a started escape sequence waits for more bytes.
-  bool sequencePending() const { return !sequence_.empty(); }
+  // True while a started escape sequence (or UTF-8 character) waits for
+  // more bytes.
+  bool sequencePending() const { return !sequence_.empty() || utf8Length_ > 0; }
 
  private:
   enum class Telnet { kData, kCommand, kOption, kSub, kSubCommand };
@@ -42,9 +48,16 @@ class InputDecoder {
   // sequence has then been delivered and c is still to be handled).
   bool sequenceByte(unsigned char c);
   void deliverSequence();
+  // Adds c to a UTF-8 character begun; false when c does not continue it
+  // (the broken character is dropped and c is still to be handled).
+  bool utf8Byte(unsigned char c);
 
   Clock& clock_;
   bool telnet_;
+  bool utf8_;
+  size_t utf8Length_ = 0;  // bytes of the UTF-8 character begun, 0 if none
+  size_t utf8Have_ = 0;
+  char32_t utf8CodePoint_ = 0;
   Telnet telnetState_ = Telnet::kData;
   size_t subLength_ = 0;
   bool afterCr_ = false;  // a CR was delivered: a LF or NUL right after it is part of it

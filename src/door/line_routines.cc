@@ -64,8 +64,9 @@ void leavePending(Door& door, int colour, std::string_view text) {
 }
 
 std::string signedForm(long n) {
-  if (n < 0) return "-" + std::to_string(-n);
-  return " " + std::to_string(n);
+  std::string text(1, n < 0 ? '-' : ' ');
+  text.append(std::to_string(n < 0 ? -n : n));
+  return text;
 }
 
 std::string bareForm(long n) {

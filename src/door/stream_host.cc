@@ -1,6 +1,7 @@
 #include "door/stream_host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -22,6 +23,9 @@ constexpr int kPromptColour = 2;
 // Sleeps are cut into slices so a hang-up or a signal ends a wait promptly.
 constexpr double kSleepSlice = 0.1;
 constexpr int kUnknownColour = -1;
+// How often the host looks at the input for a hang-up while it is not
+// waiting for a key.
+constexpr double kPeekInterval = 0.05;
 
 bool isPrintable(const std::string& key) {
   if (key.size() != 1) return false;
@@ -41,7 +45,7 @@ StreamHost::StreamHost(DoorSession& session, Transport& transport, Clock& clock,
       transport_(transport),
       clock_(clock),
       options_(std::move(options)),
-      decoder_(clock, options_.telnet) {}
+      decoder_(clock, options_.telnet, options_.utf8) {}
 
 void StreamHost::startSession() {
   checkCall();
@@ -175,6 +179,7 @@ bool StreamHost::nextKey(std::string& key, double seconds) {
   double wait = seconds;
   if (decoder_.sequencePending()) wait = std::min(wait, InputDecoder::kEscapeWaitSeconds);
   std::string bytes;
+  lastLook_ = clock_.now();
   switch (transport_.receive(bytes, wait)) {
     case ReceiveResult::kData:
       decoder_.feed(bytes);
@@ -191,18 +196,20 @@ bool StreamHost::nextKey(std::string& key, double seconds) {
 
 std::string StreamHost::blockingKey() {
   std::string key;
-  while (!nextKey(key, kPollSlice)) checkCall();
+  while (!nextKey(key, kPollSlice)) endIfCallIsOver(false);
   return key;
 }
 
+// The waits read the input themselves, so they look for the end of the call
+// without peeking at it first: one system call per slice.
 void StreamHost::waitForKey() {
-  checkCall();
+  endIfCallIsOver(false);
   session_.keyText = blockingKey();
   session_.expectedError = 0;
 }
 
 void StreamHost::pollKey() {
-  checkCall();
+  endIfCallIsOver(false);
   std::string key;
   if (!nextKey(key, kPollSlice)) key.clear();
   session_.keyText = key;
@@ -210,7 +217,7 @@ void StreamHost::pollKey() {
 }
 
 void StreamHost::pollLineKey() {
-  checkCall();
+  endIfCallIsOver(false);
   std::string key;
   if (!nextKey(key, kPollSlice)) key.clear();
   session_.keyText = key;
@@ -241,10 +248,11 @@ void StreamHost::morePrompt() {
   const size_t width = kMorePrompt.size();
   sendGuarded(std::string(width, '\b') + std::string(width, ' ') + std::string(width, '\b'));
   session_.keyText = key;
-  if (key == "n" || key == "N") {
-    session_.lineText = "N";
-  } else if (key == "c" || key == "C") {
-    session_.lineText = "C";
+  // Either case is the same answer.
+  char answer =
+      key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : 0;
+  if (answer == 'N' || answer == 'C') {
+    session_.lineText.assign(1, answer);
   } else {
     session_.lineText = key;
   }
@@ -274,24 +282,33 @@ void StreamHost::abortSession() {
 }
 
 void StreamHost::checkCall() {
+  endIfCallIsOver(true);
+}
+
+void StreamHost::endIfCallIsOver(bool peekAtInput) {
   if (options_.stopRequested && options_.stopRequested()) {
     session_.hostReady = 0;
     throw EndOfCall{CallEnd::kHungUp};
   }
   if (ended_) throw EndOfCall{endedBy_};
   if (!started_) return;
-  // A look at the input without waiting, so a hang-up is noticed also while
-  // the door is only sending or pausing. Keys that came wait in the decoder.
-  std::string bytes;
-  switch (transport_.receive(bytes, 0)) {
-    case ReceiveResult::kData:
-      decoder_.feed(bytes);
-      break;
-    case ReceiveResult::kEnd:
-      hangUp();
-    case ReceiveResult::kNothing:
-    case ReceiveResult::kFailed:
-      break;
+  if (peekAtInput && clock_.now() - lastLook_ >= kPeekInterval) {
+    // A look at the input without waiting, so a hang-up is noticed also
+    // while the door is only sending or pausing; not at every print, so a
+    // screen of many prints costs few extra system calls. Keys that came
+    // wait in the decoder.
+    lastLook_ = clock_.now();
+    std::string bytes;
+    switch (transport_.receive(bytes, 0)) {
+      case ReceiveResult::kData:
+        decoder_.feed(bytes);
+        break;
+      case ReceiveResult::kEnd:
+        hangUp();
+      case ReceiveResult::kNothing:
+      case ReceiveResult::kFailed:
+        break;
+    }
   }
   updateMinutes();
 }
@@ -317,6 +334,9 @@ void StreamHost::timeUp() {
   std::string line = atLineStart_ ? "" : std::string(kLineEnd);
   line += kTimeUpLine;
   line += kLineEnd;
+  // The caller goes back to the BBS with the terminal's colours as they
+  // were before the door.
+  if (options_.values.ansi && sentColour_ != 0) line += kColourReset;
   ended_ = true;  // nothing more is sent or read after this
   endedBy_ = CallEnd::kTimeUp;
   session_.hostReady = 0;

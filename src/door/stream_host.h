@@ -19,7 +19,9 @@ namespace hrmd {
 struct StreamHostOptions {
   CallValues values;
   bool telnet = false;  // a raw telnet stream: commands stripped, 0xFF doubled
-  bool utf8 = false;    // bytes above 127 go out as UTF-8 of code page 437
+  // A UTF-8 terminal: bytes above 127 go out as UTF-8 of the code page 437
+  // characters they stand for, and typed characters come back as those bytes.
+  bool utf8 = false;
   // True once the BBS or the system has asked the door to stop (SIGHUP,
   // SIGTERM, ...). Empty: never.
   std::function<bool()> stopRequested;
@@ -73,6 +75,10 @@ class StreamHost : public DoorHost {
   bool nextKey(std::string& key, double seconds);
   // Blocks until a key comes (the call may end meanwhile).
   std::string blockingKey();
+  // Ends the call (throws EndOfCall) on a stop request, a hang-up seen
+  // before, or time up; with `peekAtInput` it first looks at the input
+  // without waiting, to notice a hang-up.
+  void endIfCallIsOver(bool peekAtInput);
   void updateMinutes();
   [[noreturn]] void hangUp();
   [[noreturn]] void timeUp();
@@ -83,6 +89,7 @@ class StreamHost : public DoorHost {
   StreamHostOptions options_;
   InputDecoder decoder_;
   double startTime_ = 0;
+  double lastLook_ = -1e18;  // when the input was last read or peeked at
   bool started_ = false;
   bool ended_ = false;  // the call is over: every later operation ends it again
   CallEnd endedBy_ = CallEnd::kHungUp;

@@ -17,6 +17,13 @@ void restartIdleTimer(Door& door) {
   door.idleStart = door.clock.now();
 }
 
+const std::string& pollForKey(Door& door) {
+  door.session.keyText.clear();
+  door.pollKey();
+  if (!door.session.keyText.empty()) restartIdleTimer(door);
+  return door.session.keyText;
+}
+
 namespace {
 
 void alert(Door& door) {

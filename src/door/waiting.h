@@ -19,6 +19,10 @@ void beginInputWait(Door& door);
 // A key came: the idle stretch starts again (the warnings given stay counted
 // until the next idleCheck sees the key).
 void restartIdleTimer(Door& door);
+// One poll of a screen waiting for a key: keyText is emptied first (so a
+// poll the trap abandoned brings no stale key), then pollKey, then the idle
+// timer restarts if any key came. Returns keyText.
+const std::string& pollForKey(Door& door);
 // Gives at most one audible warning, and ends the waiting screen with
 // EndOfCall{kIdleTimeOut} (the screen loop then runs the good-bye) after more
 // than 300 idle seconds. While keyText or lineText holds text the stretch

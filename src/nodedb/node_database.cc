@@ -1,5 +1,8 @@
 #include "nodedb/node_database.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 
@@ -13,6 +16,12 @@ constexpr char kDataFileName[] = "HRMD.DAT";
 
 // The length of an open file in bytes; closes it and throws on failure.
 int64_t fileLength(std::FILE* file) {
+  // A directory of that name opens for reading but holds no records.
+  struct stat st {};
+  if (::fstat(::fileno(file), &st) == 0 && !S_ISREG(st.st_mode)) {
+    std::fclose(file);
+    failFromErrno(EISDIR);
+  }
   if (std::fseek(file, 0, SEEK_END) != 0) {
     int err = errno;
     std::fclose(file);
@@ -68,20 +77,21 @@ int NodeDatabase::recordCount() const {
 NodeRecord NodeDatabase::readNodeRecord(int n) {
   if (file_ == nullptr) throw OperationFailed(kBadFileMode);
   if (n < 1 || n > recordCount_) throw OperationFailed(kBadRecordNumber);
+  // One positioned read per record: the search reads its run in the key's
+  // order, which jumps about the file, and a buffered stream would refill
+  // its whole buffer at every jump.
   char bytes[kRecordLength];
-  long offset = static_cast<long>(n - 1) * kRecordLength;
-  if (std::fseek(file_, offset, SEEK_SET) != 0) failFromErrno(errno);
-  size_t got = std::fread(bytes, 1, kRecordLength, file_);
-  if (got != static_cast<size_t>(kRecordLength)) {
-    if (std::ferror(file_)) {
-      int err = errno;
-      std::clearerr(file_);
-      failFromErrno(err);
-    }
+  off_t offset = static_cast<off_t>(n - 1) * kRecordLength;
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t r =
+        ::pread(::fileno(file_), bytes + got, sizeof bytes - got, offset + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) failFromErrno(errno);
     // A trailing fragment counted as a record, or a file cut short since it
     // was opened.
-    std::clearerr(file_);
-    throw OperationFailed(kInputPastEnd);
+    if (r == 0) throw OperationFailed(kInputPastEnd);
+    got += static_cast<size_t>(r);
   }
   NodeRecord record;
   for (int f = 1; f <= kFieldCount; ++f) {

@@ -56,10 +56,7 @@ Closing closingPrompt(Door& door) {
   write(door, 2, "Press <ENTER> to repeat Help or <E> to end...");
   beginInputWait(door);
   for (;;) {
-    session.keyText.clear();  // a poll the trap abandoned brings no key
-    door.pollKey();
-    const std::string& key = session.keyText;
-    if (!key.empty()) restartIdleTimer(door);
+    const std::string& key = pollForKey(door);
     if (key == "E" || key == "e") return Closing::kEnd;
     if (key == "\r") return Closing::kRepeat;
     idleCheck(door);

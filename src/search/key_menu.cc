@@ -69,9 +69,7 @@ Place showKeyMenu(DoorState& state, SortKey key) {
   state.currentKey = key;
   drawKeyMenu(state, key);
   for (;;) {
-    door.session.keyText.clear();  // a poll the trap abandoned brings no key
-    door.pollKey();
-    if (!door.session.keyText.empty()) restartIdleTimer(door);
+    pollForKey(door);
     switch (leadingNumber(door.session.keyText)) {
       case 1:
         return Place::listAll(key);

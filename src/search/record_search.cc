@@ -11,12 +11,12 @@
 
 namespace hrmd {
 
+namespace {
+
+// Byte for byte; a field cannot begin with a text longer than itself.
 bool fieldBeginsWith(std::string_view field, std::string_view searchText) {
-  // A field cannot begin with a text longer than itself.
   return field.size() >= searchText.size() && field.substr(0, searchText.size()) == searchText;
 }
-
-namespace {
 
 // The scan's stop: the run is in the key's order, so once a field begins
 // with a later character than the text, no later record can match.

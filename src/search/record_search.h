@@ -18,8 +18,4 @@ struct DoorState;
 // error trap abandoned a file step, since a half-read search proves nothing.
 Place runSearch(DoorState& state, SortKey key, std::string_view typed);
 
-// Whether `field` (already folded where the key folds it) begins with
-// `searchText`, byte for byte; a field shorter than the text never does.
-bool fieldBeginsWith(std::string_view field, std::string_view searchText);
-
 }  // namespace hrmd

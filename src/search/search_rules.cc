@@ -8,7 +8,7 @@ namespace {
 
 // Indexed by key number (entry 0 unused). The PHONE and BAUD prompts end in
 // a space. Longest entries are not the field widths: CITY allows 14 and BBS
-// 22, so such entries can never match, as the callers have always known.
+// 22: entries longer than their field are taken, and never match.
 constexpr std::array<SearchRules, kKeyCount + 1> kSearchRules = {{
     {},
     {"Type in desired Net, leave blank to exit, and Press (ENTER)", true, "", 3, false, 1, true,

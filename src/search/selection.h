@@ -9,8 +9,11 @@ namespace hrmd {
 struct DoorState;
 
 void showWorkingNotice(DoorState& state);
-// List-all for the key: fills the selection from the whole position file
-// and returns the browse place (browseOrigin = the key's menu).
+// List-all for the key: fills the selection from the positions of the
+// whole position file that hold record numbers (M is their number) and
+// returns the browse place (browseOrigin = the key's menu). With nothing to
+// browse it shows the no-match notice naming the key and returns the key's
+// menu; when the error trap abandoned the read it returns the menu at once.
 Place listAllRecords(DoorState& state, SortKey key);
 // The summary block; leaves its closing rule pending in colour 7.
 void showSelectionSummary(DoorState& state);

@@ -48,8 +48,10 @@ int main(int argc, char** argv) {
     return badStart(error);
   }
   const Connection connection = chooseConnection(line, drop, realDescriptorFacts());
-  if (fcntl(connection.inFd, F_GETFD) < 0) {
-    return badStart("-H " + std::to_string(connection.inFd) + ": no such open descriptor");
+  if (fcntl(connection.inFd, F_GETFD) < 0 || fcntl(connection.outFd, F_GETFD) < 0) {
+    return badStart(connection.onStandardIo
+                        ? std::string("standard input or output is not open")
+                        : "-H " + std::to_string(connection.inFd) + ": no such open descriptor");
   }
 
   StreamHostOptions options;

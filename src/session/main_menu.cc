@@ -71,9 +71,7 @@ Place mainMenu(DoorState& state) {
   Door& door = state.door;
   drawMainMenu(state);
   for (;;) {
-    door.session.keyText.clear();  // a poll the trap abandoned brings no key
-    door.pollKey();
-    if (!door.session.keyText.empty()) restartIdleTimer(door);
+    pollForKey(door);
     const int choice = choiceNumber(door.session.keyText);
     if (choice >= 1 && choice <= kKeyCount) return Place::keyMenu(sortKeyFromNumber(choice));
     switch (choice) {

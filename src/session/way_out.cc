@@ -43,10 +43,7 @@ ExitAnswer confirmExit(DoorState& state) {
 
   beginInputWait(door);
   for (;;) {
-    session.keyText.clear();  // a poll the trap abandoned brings no key
-    door.pollKey();
-    const std::string& key = session.keyText;
-    if (!key.empty()) restartIdleTimer(door);
+    const std::string& key = pollForKey(door);
     if (key == "Y" || key == "y") return ExitAnswer::kLeave;
     if (key == "N" || key == "n") return ExitAnswer::kStay;
     idleCheck(door);

@@ -187,6 +187,14 @@ TEST(StreamHostOutput, TelnetDoublesByte255AndUtf8TranslatesCodePage437) {
   utf8.write(7, "Z\x81rich \xc9\xcd\xbb");  // "Zürich ╔═╗"
   EXPECT_EQ(utf8.transport.output(), "Z\xc3\xbcrich \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97");
 
+  // Typed on a UTF-8 terminal: the line holds the code page 437 byte, the
+  // echo is the character again.
+  utf8.transport.clearOutput();
+  utf8.transport.input("\xc3\xbc");
+  utf8.host.pollLineKey();
+  EXPECT_EQ(utf8.session.lineText, "\x81");
+  EXPECT_EQ(utf8.transport.output(), "\xc3\xbc");
+
   HostFixture raw;
   raw.session.colourOn = 0;
   raw.write(7, "Z\x81rich\xff");
@@ -295,11 +303,13 @@ TEST(StreamHostCall, MinutesCountDownAndTimeUpEndsTheCall) {
   f.transport.clearOutput();
   f.clock.advance(60);
   EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kTimeUp);
-  EXPECT_EQ(f.transport.output(), "\r\n" + std::string(StreamHost::kTimeUpLine) + "\r\n");
+  const std::string timeUp =
+      "\r\n" + std::string(StreamHost::kTimeUpLine) + "\r\n" + std::string(kEsc) + "[0m";
+  EXPECT_EQ(f.transport.output(), timeUp);
   EXPECT_EQ(f.session.minutesLeft, 0);
   // The call stays over, and the line is not said twice.
   EXPECT_EQ(endOf([&] { f.write(7, "more"); }), CallEnd::kTimeUp);
-  EXPECT_EQ(f.transport.output(), "\r\n" + std::string(StreamHost::kTimeUpLine) + "\r\n");
+  EXPECT_EQ(f.transport.output(), timeUp);
 }
 
 TEST(StreamHostCall, TimeRunsOutDuringAWait) {

@@ -10,11 +10,14 @@
 #include "nodedb/node_database.h"
 #include "nodedb/scratch_directory.h"
 #include "quillbrn/command_line.h"
+#include "quillbrn/list_writer.h"
+#include "quillbrn/node_list_checksum.h"
 
 namespace hrmd::quillbrn {
 namespace {
 
 namespace fs = std::filesystem;
+using hrmd::testing::checkedNodeList;
 using hrmd::testing::ScratchDirectory;
 
 struct Outcome {
@@ -30,16 +33,18 @@ Outcome quillbrn(const std::vector<std::string>& args) {
   return {status, out.str(), err.str()};
 }
 
-const char kSmallList[] =
-    ";A Small Nodelist for Friday, January 2, 2026 -- Day number 002 : 00000\r\n"
+const char kSmallBody[] =
     "Zone,1,Zone_One,Dallas_TX,Ann_Example,1-999-555-0100,9600,CM\r\n"
     "Host,124,Big_D_Net,Dallas_TX,Bo_Example,1-999-555-0101,9600,\r\n"
     ",1,Lone_Star_Relay_Station_BBS,Dalworthington_Gardens,Cy_Example,1-999-555-0102,2400,\r\n"
     "Point,2,Not_A_Node,Dallas_TX,Di_Example,1-999-555-0103,9600,\r\n"
     ",1000,Too_Far,Dallas_TX,Ed_Example,1-999-555-0104,9600,\r\n"
     "Host,2401,Big_Net,Bonn,Fay_Example,49-999-555-0105,9600,\r\n"
-    ",1,In_Big_Net,Bonn,Gus_Example,49-999-555-0106,9600,\r\n"
-    "\x1a";
+    ",1,In_Big_Net,Bonn,Gus_Example,49-999-555-0106,9600,\r\n";
+
+// The list above under its first line (line 1), ended by Ctrl-Z.
+const std::string kSmallList =
+    checkedNodeList(";A Small Nodelist for Friday, January 2, 2026 -- Day number 002", kSmallBody);
 
 const char* const kDatabaseFiles[] = {"HRMD.DAT",   "NET.NDX",   "HMNET.ALF",   "NODE.NDX",
                                       "HMNODE.ALF", "PHONE.NDX", "HMPHONE.ALF", "BAUD.NDX",
@@ -173,6 +178,10 @@ TEST(QuillbrnTest, FailuresToReadOrWriteAreReported) {
   Outcome run = quillbrn({});
   EXPECT_EQ(run.status, kExitBuildFailed);
   EXPECT_EQ(run.err, "quillbrn: cannot read NODELIST.BBS: No such file or directory\n");
+  fs::create_directory("lists");
+  run = quillbrn({"lists"});
+  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.err, "quillbrn: cannot read lists: Is a directory\n");
   dir.write("NODELIST.BBS", kSmallList);
   run = quillbrn({"-q", "-o", "missing"});
   EXPECT_EQ(run.status, kExitBuildFailed);
@@ -186,14 +195,17 @@ TEST(QuillbrnTest, FailuresToReadOrWriteAreReported) {
 std::string bigList(int perZone) {
   std::string list;
   for (int zone = 1; zone <= 2; ++zone) {
-    list += "Zone," + std::to_string(zone) + ",Z,City,Ann_Example,1-999-555-0100,9600,\r\n";
+    list.append("Zone,").append(std::to_string(zone));
+    list.append(",Z,City,Ann_Example,1-999-555-0100,9600,\r\n");
     int net = zone * 100;
     for (int i = 1; i < perZone; ++i) {
       if (i % 900 == 1) {
-        list += "Host," + std::to_string(++net) + ",H,City,Bo_Example,1-999-555-0101,9600,\r\n";
+        list.append("Host,").append(std::to_string(++net));
+        list.append(",H,City,Bo_Example,1-999-555-0101,9600,\r\n");
         ++i;
       }
-      list += "," + std::to_string(i % 900 + 1) + ",N,City,Cy_Example,1-999-555-0102,9600,\r\n";
+      list.append(",").append(std::to_string(i % 900 + 1));
+      list.append(",N,City,Cy_Example,1-999-555-0102,9600,\r\n");
     }
   }
   return list;
@@ -201,7 +213,7 @@ std::string bigList(int perZone) {
 
 TEST(QuillbrnTest, MoreRecordsThanADatabaseHoldsNamesTheCountAndTheFilters) {
   ScratchDirectory dir;
-  dir.write("NODELIST.BBS", bigList(5500));
+  dir.write("NODELIST.BBS", checkedNodeList(";A Big List", bigList(5500)));
   Outcome run = quillbrn({"-q"});
   EXPECT_EQ(run.status, kExitBuildFailed);
   EXPECT_EQ(run.err,
@@ -230,6 +242,159 @@ TEST(QuillbrnTest, ReadsOurCsvFormat) {
             "Example             ");
   EXPECT_EQ(quillbrn({"-q", "--net", "9", "boards.csv"}).status, kExitBuilt);
   EXPECT_EQ(dir.read("HMNET.ALF"), "0091\r\n");
+}
+
+}  // namespace
+}  // namespace hrmd::quillbrn
+
+namespace hrmd::quillbrn {
+namespace {
+
+const char kTwoBoards[] =
+    "Host,9,Net_Nine,Conway_AR,Ann_Example,999-555-0100,9600,\r\n"
+    ",1,Anvil,Conway_AR,Bo_Example,999-555-0101,9600,\r\n";
+
+TEST(QuillbrnChecksumTest, AMismatchIsAWarningOrWithStrictAnError) {
+  ScratchDirectory dir;
+  std::string good = checkedNodeList(";A Two Boards -- Day number 002", kTwoBoards);
+  std::string edited = good;
+  edited.replace(edited.find("Anvil"), 5, "Anvyl");
+  dir.write("GOOD", good);
+  dir.write("EDITED", edited);
+  dir.write("UNCHECKED", std::string(";A Two Boards\r\n") + kTwoBoards);
+  std::string stated = good.substr(good.find("\r\n") - 5, 5);
+  std::string editedBody = kTwoBoards;
+  editedBody.replace(editedBody.find("Anvil"), 5, "Anvyl");
+  std::string actual = checksumText(crc16(editedBody));
+  const std::string summary =
+      "quillbrn: 2 records written to HRMD.DAT; none skipped; no fields cut\n";
+
+  Outcome run = quillbrn({"GOOD"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.err, "");
+  run = quillbrn({"EDITED"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.out, summary);
+  EXPECT_EQ(run.err, "quillbrn: warning: checksum mismatch: the first line of EDITED states " +
+                         stated + " but the list's checksum is " + actual +
+                         "; the list may have been edited or damaged\n");
+  run = quillbrn({"UNCHECKED"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.err,
+            "quillbrn: warning: UNCHECKED: the first line states no checksum, so the list is "
+            "not checked\n");
+
+  fs::remove("HRMD.DAT");
+  run = quillbrn({"--strict", "EDITED"});
+  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "quillbrn: checksum mismatch: the first line of EDITED states " + stated +
+                         " but the list's checksum is " + actual +
+                         "; nothing written (--strict)\n");
+  EXPECT_FALSE(fs::exists("HRMD.DAT"));
+}
+
+TEST(QuillbrnChecksumTest, ControlCharactersAreShownAsQuestionMarksAndCounted) {
+  ScratchDirectory dir;
+  dir.write("LIST", checkedNodeList(";A List",
+                                    "Host,9,Evil\x1b[2J,Conway,Ann\x07,999-555-0100,"
+                                    "9600,\r\n,1,K\x94ln_Board,K\x94ln,Bo,999,300,\r\n"));
+  Outcome run = quillbrn({"LIST"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.out,
+            "quillbrn: 2 records written to HRMD.DAT; none skipped; no fields cut; 3 fields with "
+            "control characters shown as '?' (BBS name 1, sysop 1, last name 1)\n");
+  NodeDatabase db;
+  db.openNodeDatabase();
+  EXPECT_EQ(db.readNodeRecord(1).field[6], "Evil?[2J            ");
+  EXPECT_EQ(db.readNodeRecord(1).field[7], "Ann?                ");
+  EXPECT_EQ(db.readNodeRecord(2).field[5], "K\x94ln         ");
+}
+
+class QuillbrnDiffTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory("lists");
+    dir_.write("lists/NODELIST.002", oldList_);
+    dir_.write("HRMD.DAT", "old database");
+  }
+  // The first line of the old list, a copy of line 3 and node 2 added.
+  std::string diff(const std::string& newFirstLine) const {
+    return oldList_.substr(0, oldList_.find("\r\n")) + "\r\nD1\r\nA1\r\n" + newFirstLine +
+           "\r\nC2\r\nA1\r\n,2,Mill,Conway_AR,Cy_Example,999-555-0102,2400,\r\n\x1a";
+  }
+  void expectUntouched() {
+    EXPECT_EQ(dir_.read("lists/NODELIST.002"), oldList_);
+    EXPECT_EQ(dir_.read("HRMD.DAT"), "old database");
+    EXPECT_FALSE(fs::exists("lists/NODELIST.009"));
+  }
+
+  ScratchDirectory dir_;
+  const std::string oldList_ = checkedNodeList(";A Our List -- Day number 002", kTwoBoards);
+  const std::string newList_ = checkedNodeList(
+      ";A Our List -- Day number 009",
+      std::string(kTwoBoards) + ",2,Mill,Conway_AR,Cy_Example,999-555-0102,2400,\r\n");
+};
+
+TEST_F(QuillbrnDiffTest, WritesTheNewListBesideTheOldOneAndBuildsIt) {
+  std::string newFirst = newList_.substr(0, newList_.find("\r\n"));
+  dir_.write("NODEDIFF.009", diff(newFirst));
+  Outcome run = quillbrn({"--diff", "NODEDIFF.009", "lists/NODELIST.002"});
+  EXPECT_EQ(run.status, kExitBuilt) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "quillbrn: lists/NODELIST.009 written from lists/NODELIST.002 and "
+            "NODEDIFF.009 (checksum " +
+                newFirst.substr(newFirst.size() - 5) +
+                " correct)\n"
+                "quillbrn: 3 records written to HRMD.DAT; none skipped; no fields cut\n");
+  EXPECT_EQ(dir_.read("lists/NODELIST.009"), newList_);
+  EXPECT_EQ(dir_.read("lists/NODELIST.002"), oldList_);
+  NodeDatabase db;
+  db.openNodeDatabase();
+  EXPECT_EQ(db.recordCount(), 3);
+}
+
+TEST_F(QuillbrnDiffTest, AFailedCheckLeavesTheOldListAndDatabase) {
+  std::string newFirst = newList_.substr(0, newList_.find("\r\n"));
+  std::string wrongSum = newFirst.substr(0, newFirst.size() - 5) + "00001";
+  const struct {
+    const char* name;
+    std::string diff;
+    std::string message;
+  } rows[] = {
+      {"wrong base", ";A Another List -- Day number 002 : 11111\r\nC3\r\n",
+       "first line check failed: NODEDIFF.009 is for ';A Another List -- Day number 002 : "
+       "11111' but lists/NODELIST.002 begins '" +
+           oldList_.substr(0, oldList_.find("\r\n")) + "'"},
+      {"wrong checksum", diff(wrongSum),
+       "checksum check failed: the new list's first line states 00001 but its checksum is " +
+           newFirst.substr(newFirst.size() - 5)},
+      {"past the end", oldList_.substr(0, oldList_.find("\r\n")) + "\r\nC9\r\n",
+       "NODEDIFF.009 line 2: C9 runs past the end of lists/NODELIST.002 (3 lines left of 3)"},
+  };
+  for (const auto& row : rows) {
+    dir_.write("NODEDIFF.009", row.diff);
+    Outcome run = quillbrn({"--diff", "NODEDIFF.009", "lists/NODELIST.002"});
+    EXPECT_EQ(run.status, kExitBuildFailed) << row.name;
+    EXPECT_EQ(run.out, "") << row.name;
+    EXPECT_EQ(run.err, "quillbrn: " + row.message +
+                           "; lists/NODELIST.002 and the database are left as they were\n")
+        << row.name;
+    expectUntouched();
+  }
+}
+
+TEST_F(QuillbrnDiffTest, KeepsAGoodNewListWhenTheBuildFails) {
+  std::string newFirst = newList_.substr(0, newList_.find("\r\n"));
+  dir_.write("NODEDIFF.009", diff(newFirst));
+  Outcome run = quillbrn({"-q", "--net", "7", "--diff", "NODEDIFF.009", "lists/NODELIST.002"});
+  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.err,
+            "quillbrn: lists/NODELIST.009 is written, but the database was not built: no entries "
+            "to write from lists/NODELIST.009 with these filters; nothing written\n");
+  EXPECT_EQ(dir_.read("lists/NODELIST.009"), newList_);
+  EXPECT_EQ(dir_.read("HRMD.DAT"), "old database");
 }
 
 }  // namespace

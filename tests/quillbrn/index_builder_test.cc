@@ -147,7 +147,7 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
       } else {
         typed = text(k <= 2 ? numberPool : pool, rule.longestEntry);
       }
-      if (typed.empty()) typed = " ";
+      if (typed.empty()) typed.push_back(' ');
       std::string searched = searchTextFor(key, typed);
       std::vector<int> expected;
       for (int n : order) {

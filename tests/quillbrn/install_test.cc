@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,11 +15,13 @@
 #include "nodedb/scratch_directory.h"
 #include "quillbrn/builder.h"
 #include "quillbrn/database_writer.h"
+#include "quillbrn/list_writer.h"
 
 namespace hrmd::quillbrn {
 namespace {
 
 namespace fs = std::filesystem;
+using hrmd::testing::checkedNodeList;
 using hrmd::testing::doorSearch;
 using hrmd::testing::ScratchDirectory;
 
@@ -42,7 +45,8 @@ std::set<std::string> namesIn(const fs::path& dir) {
 }
 
 std::string list(const std::string& boards) {
-  return ";A List\r\nHost,124,Host_Board,Dallas_TX,Ann_Example,1-999-555-0100,9600,\r\n" + boards;
+  return checkedNodeList(
+      ";A List", "Host,124,Host_Board,Dallas_TX,Ann_Example,1-999-555-0100,9600,\r\n" + boards);
 }
 
 TEST(InstallTest, NamesBuildsByTimeKeepsThePreviousAndRemovesOlderOnes) {
@@ -50,14 +54,15 @@ TEST(InstallTest, NamesBuildsByTimeKeepsThePreviousAndRemovesOlderOnes) {
   dir.write("LIST", list(""));
   fs::path root = dir.path() / "doors" / "hrmd";
   ASSERT_EQ(install(root, "LIST", kMonday), kExitBuilt);
-  EXPECT_EQ(namesIn(root), (std::set<std::string>{"current", "db-20260105-040000"}));
+  EXPECT_EQ(namesIn(root),
+            (std::set<std::string>{".quillbrn.lock", "current", "db-20260105-040000"}));
   EXPECT_EQ(fs::read_symlink(root / "current"), "db-20260105-040000");
   // A second build in the same second gets a fresh directory of its own.
   ASSERT_EQ(install(root, "LIST", kMonday), kExitBuilt);
   EXPECT_EQ(fs::read_symlink(root / "current"), "db-20260105-040000-2");
   ASSERT_EQ(install(root, "LIST", kMonday + kWeek), kExitBuilt);
-  EXPECT_EQ(namesIn(root),
-            (std::set<std::string>{"current", "db-20260105-040000-2", "db-20260112-040000"}));
+  EXPECT_EQ(namesIn(root), (std::set<std::string>{".quillbrn.lock", "current",
+                                                  "db-20260105-040000-2", "db-20260112-040000"}));
   EXPECT_EQ(fs::read_symlink(root / "current"), "db-20260112-040000");
   EXPECT_EQ(namesIn(root / "current").size(), 15u);
 }
@@ -67,13 +72,29 @@ TEST(InstallTest, LeavesEverythingAsItWasWhenTheBuildFails) {
   dir.write("LIST", list(""));
   fs::path root = dir.path() / "root";
   ASSERT_EQ(install(root, "LIST", kMonday), kExitBuilt);
-  dir.write("EMPTY", ";A nothing here\r\n");
+  dir.write("EMPTY", checkedNodeList(";A nothing here", ""));
   std::ostringstream out;
   std::ostringstream err;
   EXPECT_EQ(runQuillbrn({"-q", "--install", root.string(), "EMPTY"}, out, err, kMonday + kWeek),
             kExitBuildFailed);
-  EXPECT_EQ(namesIn(root), (std::set<std::string>{"current", "db-20260105-040000"}));
+  EXPECT_EQ(namesIn(root),
+            (std::set<std::string>{".quillbrn.lock", "current", "db-20260105-040000"}));
   EXPECT_EQ(fs::read_symlink(root / "current"), "db-20260105-040000");
+}
+
+TEST(InstallTest, OneInstallAtATime) {
+  ScratchDirectory dir;
+  dir.write("LIST", list(""));
+  fs::create_directory("root");
+  int held = ::open("root/.quillbrn.lock", O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(runQuillbrn({"--install", "root", "LIST"}, out, err, kMonday), kExitBuildFailed);
+  EXPECT_EQ(err.str(), "quillbrn: another quillbrn is installing into root; nothing written\n");
+  EXPECT_EQ(namesIn("root"), std::set<std::string>{".quillbrn.lock"});
+  ::close(held);
+  EXPECT_EQ(install("root", "LIST", kMonday), kExitBuilt);
 }
 
 TEST(InstallTest, RefusesToReplaceACurrentThatIsNotALink) {
@@ -86,7 +107,7 @@ TEST(InstallTest, RefusesToReplaceACurrentThatIsNotALink) {
   EXPECT_EQ(err.str(),
             "quillbrn: root/current exists and is not a symbolic link; move it away so "
             "quillbrn can manage it\n");
-  EXPECT_EQ(namesIn("root"), std::set<std::string>{"current"});
+  EXPECT_EQ(namesIn("root"), (std::set<std::string>{".quillbrn.lock", "current"}));
 }
 
 // A door started in ROOT/current is between two searches when the weekly

@@ -198,5 +198,15 @@ TEST(ReadCsvTest, ReadsOurColumnsWithQuotesAndAnOptionalLastName) {
   EXPECT_EQ(got.badLines[2].reason, "a quoted field has no closing quote");
 }
 
+TEST(ReadCsvTest, PassesOverAByteOrderMarkBeforeTheHeading) {
+  NodeListContents got = readNodeList(
+      "\xEF\xBB\xBFnet,node,phone,baud,city,bbs,sysop\r\n"
+      "9,1,999-555-0100,9600,Conway,Quiet Mill,Bo Example\r\n",
+      InputFormat::kCsv);
+  EXPECT_TRUE(got.badLines.empty());
+  ASSERT_EQ(got.entries.size(), 1u);
+  EXPECT_EQ(got.entries[0].lineNumber, 2);
+}
+
 }  // namespace
 }  // namespace hrmd::quillbrn

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -12,6 +13,8 @@
 #include "quillbrn/command_line.h"
 #include "quillbrn/database_writer.h"
 #include "quillbrn/index_builder.h"
+#include "quillbrn/node_diff.h"
+#include "quillbrn/node_list_checksum.h"
 #include "quillbrn/node_list_reader.h"
 #include "quillbrn/record_fitter.h"
 
@@ -23,6 +26,10 @@ const char* const kFieldNames[kFieldCount + 1] = {"",     "net",      "node",  "
                                                   "city", "BBS name", "sysop", "last name"};
 
 std::string readWholeFile(const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) {
+    throw BuildError("cannot read " + name + ": " + std::strerror(EISDIR));
+  }
   std::ifstream in(name, std::ios::binary);
   if (!in) throw BuildError("cannot read " + name + ": " + std::strerror(errno));
   std::ostringstream text;
@@ -109,13 +116,15 @@ std::string summaryLine(const std::string& where, const FitResult& fit, size_t b
       if (!parts.empty()) parts += ", ";
       parts += std::string(kFieldNames[f]) + " " + std::to_string(counts[f]);
     }
-    if (total == 0) return std::string("no ") + what;
-    return std::to_string(total) + " " + what + " (" + parts + ")";
+    if (total == 0) return "no fields " + what;
+    return std::to_string(total) + (total == 1 ? " field " : " fields ") + what + " (" + parts +
+           ")";
   };
-  line += "; " + byField(fit.cutByField, "fields cut");
+  line += "; " + byField(fit.cutByField, "cut");
   int controls = 0;
   for (int c : fit.controlByField) controls += c;
-  if (controls > 0) line += "; " + byField(fit.controlByField, "fields with control characters");
+  if (controls > 0)
+    line += "; " + byField(fit.controlByField, "with control characters shown as '?'");
   return line;
 }
 
@@ -125,24 +134,86 @@ class Build {
       : o_(options), out_(out), err_(err), now_(now) {}
 
   int run() {
+    if (o_.diffFile) return runDiff();
     std::string text = readWholeFile(o_.nodeList);
+    if (o_.format == InputFormat::kNodeList) checkChecksum(text);
+    return build(text, o_.nodeList);
+  }
+
+ private:
+  void warn(const std::string& message) {
+    if (!o_.quiet) err_ << "quillbrn: warning: " << message << "\n";
+  }
+
+  // Every build of a node list checks the value its first line states, so a
+  // list edited by hand or damaged on its way is noticed.
+  void checkChecksum(const std::string& text) {
+    ChecksumCheck check = checkNodeList(text);
+    if (!check.stated) {
+      warn(o_.nodeList + ": the first line states no checksum, so the list is not checked");
+      return;
+    }
+    if (check.matches()) return;
+    std::string mismatch = "checksum mismatch: the first line of " + o_.nodeList + " states " +
+                           checksumText(*check.stated) + " but the list's checksum is " +
+                           checksumText(check.computed);
+    if (o_.strict) throw BuildError(mismatch + "; nothing written (--strict)");
+    warn(mismatch + "; the list may have been edited or damaged");
+  }
+
+  // --diff: the new list is made and checked in memory; only when every
+  // check holds is it written beside the old list and built.
+  int runDiff() {
+    const std::string& oldName = o_.nodeList;
+    std::string oldList = readWholeFile(oldName);
+    std::string diff = readWholeFile(*o_.diffFile);
+    DiffOutcome outcome = applyNodeDiff(oldList, diff, oldName, *o_.diffFile);
+    const std::string untouched = "; " + oldName + " and the database are left as they were";
+    if (!outcome.ok) throw BuildError(outcome.failure + untouched);
+    std::string firstLine(splitListLines(outcome.newList).front());
+    std::string name = newListName(firstLine, *o_.diffFile);
+    if (name.empty()) {
+      throw BuildError("the new list's first line has no day number to name it NODELIST.nnn" +
+                       untouched);
+    }
+    std::filesystem::path oldPath(oldName);
+    std::filesystem::path newPath = oldPath.parent_path() / name;
+    std::error_code ec;
+    if (std::filesystem::equivalent(oldPath, newPath, ec)) {
+      throw BuildError("the new list would replace " + oldName + " itself" + untouched);
+    }
+    writeFileAtomically(newPath, outcome.newList);
+    if (!o_.quiet) {
+      out_ << "quillbrn: " << newPath.string() << " written from " << oldName << " and "
+           << *o_.diffFile << " (checksum " << checksumText(checkNodeList(outcome.newList).computed)
+           << " correct)\n";
+    }
+    try {
+      return build(outcome.newList, newPath.string());
+    } catch (const BuildError& e) {
+      throw BuildError(newPath.string() +
+                       " is written, but the database was not built: " + e.what());
+    }
+  }
+
+  int build(const std::string& text, const std::string& listName) {
     NodeListContents contents = readNodeList(text, o_.format);
     for (const BadLine& bad : contents.badLines) {
       if (!o_.quiet || o_.strict) {
-        err_ << "quillbrn: " << o_.nodeList << ":" << bad.lineNumber << ": " << bad.reason << "\n";
+        err_ << "quillbrn: " << listName << ":" << bad.lineNumber << ": " << bad.reason << "\n";
       }
     }
     if (o_.strict && !contents.badLines.empty()) {
       throw BuildError(std::to_string(contents.badLines.size()) +
                        (contents.badLines.size() == 1 ? " bad line" : " bad lines") + " in " +
-                       o_.nodeList + "; nothing written (--strict)");
+                       listName + "; nothing written (--strict)");
     }
     FitResult fit = fitEntries(contents.entries, o_.filters);
     if (fit.records.size() > static_cast<size_t>(kRecordCapacity)) {
       throw BuildError(tooManyRecords(o_, contents.entries, fit.records.size()));
     }
     if (fit.records.empty()) {
-      throw BuildError(std::string("no entries to write from ") + o_.nodeList +
+      throw BuildError(std::string("no entries to write from ") + listName +
                        (o_.filters.any() ? " with these filters" : "") + "; nothing written");
     }
     std::vector<DatabaseFile> files = buildDatabaseFiles(fit.records);
@@ -157,14 +228,13 @@ class Build {
     }
     if (o_.verbose) {
       for (const FitNote& note : fit.notes) {
-        out_ << o_.nodeList << ":" << note.lineNumber << ": " << note.text << "\n";
+        out_ << listName << ":" << note.lineNumber << ": " << note.text << "\n";
       }
     }
     if (!o_.quiet) out_ << summaryLine(where, fit, contents.badLines.size()) << "\n";
     return kExitBuilt;
   }
 
- private:
   const Options& o_;
   std::ostream& out_;
   std::ostream& err_;

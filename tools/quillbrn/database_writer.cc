@@ -1,6 +1,7 @@
 #include "quillbrn/database_writer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,30 @@ bool isBuildDirectoryName(const std::string& name) {
   return name.size() >= std::string("db-YYYYMMDD-HHMMSS").size();
 }
 
+class InstallLock {
+ public:
+  explicit InstallLock(const fs::path& root) {
+    fs::path path = root / ".quillbrn.lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) fail("cannot create " + path.string(), errno);
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      int err = errno;
+      ::close(fd_);
+      if (err == EWOULDBLOCK) {
+        throw BuildError("another quillbrn is installing into " + root.string() +
+                         "; nothing written");
+      }
+      fail("cannot lock " + path.string(), err);
+    }
+  }
+  ~InstallLock() { ::close(fd_); }
+  InstallLock(const InstallLock&) = delete;
+  InstallLock& operator=(const InstallLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& files) {
@@ -106,6 +131,20 @@ void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& f
   syncDirectory(directory);
 }
 
+void writeFileAtomically(const fs::path& path, const std::string& contents) {
+  fs::path directory = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  fs::path temp = temporaryName(directory, path.filename().string());
+  try {
+    writeOneFile(temp, contents);
+    if (::rename(temp.c_str(), path.c_str()) != 0)
+      fail("cannot rename into " + path.string(), errno);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  syncDirectory(directory);
+}
+
 std::string buildDirectoryName(std::time_t now) {
   std::tm utc{};
   gmtime_r(&now, &utc);
@@ -119,6 +158,9 @@ InstallResult installDatabase(const fs::path& root, const std::vector<DatabaseFi
   std::error_code ec;
   fs::create_directories(root, ec);
   if (ec) throw BuildError("cannot create " + root.string() + ": " + ec.message());
+  // Two installs at once (cron and a sysop by hand) could each remove the
+  // other's new build; one waits its turn by failing cleanly instead.
+  InstallLock lock(root);
   fs::path link = root / kCurrentLink;
   std::string previous;
   struct stat st {};

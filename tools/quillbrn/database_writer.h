@@ -27,6 +27,10 @@ namespace hrmd::quillbrn {
 // removed first.
 void writeDatabase(const std::filesystem::path& directory, const std::vector<DatabaseFile>& files);
 
+// Writes one file under a temporary name beside it and renames it into
+// place. Throws BuildError; on failure the old file is as it was.
+void writeFileAtomically(const std::filesystem::path& path, const std::string& contents);
+
 struct InstallResult {
   std::filesystem::path directory;             // the new build, ROOT/db-...
   std::vector<std::filesystem::path> removed;  // older builds removed

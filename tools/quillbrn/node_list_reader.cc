@@ -275,6 +275,11 @@ std::string lastWordOf(std::string_view name) {
 
 NodeListContents readNodeList(std::string_view text, InputFormat format) {
   NodeListContents out;
+  // Spreadsheets save CSV with a byte order mark in front of the heading.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
   std::vector<std::string_view> lines = splitListLines(text);
   NodeListReader reader(out);
   for (size_t i = 0; i < lines.size(); ++i) {

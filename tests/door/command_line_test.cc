@@ -1,0 +1,158 @@
+#include "door/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/call_setup.h"
+
+namespace hrmd::testing {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLine, TakesEveryOptionInItsForms) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parseCommandLine(
+      {"-D", "/bbs/node1/DOOR32.SYS", "-H", "7", "--telnet", "--utf8", "--bbs-name", "Harrow BBS",
+       "--sysop=Sam Sysop", "--caller", "Ann", "--minutes", "90"},
+      line, error))
+      << error;
+  EXPECT_EQ(line.dropFile, "/bbs/node1/DOOR32.SYS");
+  EXPECT_EQ(line.socket, 7);
+  EXPECT_TRUE(line.telnet);
+  EXPECT_TRUE(line.utf8);
+  EXPECT_FALSE(line.local);
+  EXPECT_EQ(line.bbsName, "Harrow BBS");
+  EXPECT_EQ(line.sysop, "Sam Sysop");
+  EXPECT_EQ(line.callerName, "Ann");
+  EXPECT_EQ(line.minutes, 90);
+
+  ASSERT_TRUE(parseCommandLine({"-L", "-H12", "-DDOOR.SYS"}, line, error)) << error;
+  EXPECT_TRUE(line.local);
+  EXPECT_EQ(line.socket, 12);
+  EXPECT_EQ(line.dropFile, "DOOR.SYS");
+  EXPECT_FALSE(line.telnet);
+  EXPECT_EQ(line.minutes, std::nullopt);
+
+  ASSERT_TRUE(parseCommandLine({"--help"}, line, error));
+  EXPECT_TRUE(line.help);
+  ASSERT_TRUE(parseCommandLine({"--version"}, line, error));
+  EXPECT_TRUE(line.version);
+}
+
+TEST(CommandLine, FaultsAreOneClearLine) {
+  const struct {
+    Args args;
+    const char* error;
+  } cases[] = {
+      {{"-L", "--colour"}, "unknown option --colour (try --help)"},
+      {{"-L", "extra"}, "unexpected argument extra (try --help)"},
+      {{"-D"}, "-D needs a value (try --help)"},
+      {{"-L", "--bbs-name"}, "--bbs-name needs a value (try --help)"},
+      {{"-H", "seven"}, "-H needs the number of the caller's socket, not \"seven\""},
+      {{"-H", "-1"}, "-H needs the number of the caller's socket, not \"-1\""},
+      {{"-L", "--minutes", "0"},
+       "--minutes needs a whole number of minutes from 1 to 32767, not \"0\""},
+      {{"-L", "--minutes", "40000"},
+       "--minutes needs a whole number of minutes from 1 to 32767, not \"40000\""},
+      {{"-L", "--minutes=1.5"},
+       "--minutes needs a whole number of minutes from 1 to 32767, not \"1.5\""},
+      {{"--telnet=yes", "-L"}, "--telnet takes no value"},
+      {{}, "no drop file: give -D DROPFILE, or -L for local mode (try --help)"},
+      {{"--caller", "Ann"}, "no drop file: give -D DROPFILE, or -L for local mode (try --help)"},
+  };
+  for (const auto& c : cases) {
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(parseCommandLine(c.args, line, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(CommandLine, HelpNamesEveryOption) {
+  const std::string help = helpText();
+  for (const char* option : {"-D DROPFILE", "-L", "-H FD", "--telnet", "--utf8", "--bbs-name",
+                             "--sysop", "--caller", "--minutes", "--help", "--version"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(versionText(), "harrowmeldine 5.2\n");
+}
+
+TEST(CallSetup, ValuesComeFromTheDropFileThenTheOptionsThenDefaults) {
+  CommandLine line;
+  DropFileValues drop;
+  CallValues v = resolveCallValues(line, drop);
+  EXPECT_EQ(v.callerName, "Local Caller");
+  EXPECT_EQ(v.bbsName, "the BBS");
+  EXPECT_EQ(v.sysopFirstName, "The");
+  EXPECT_EQ(v.sysopLastName, "Sysop");
+  EXPECT_EQ(v.minutesLeft, 60);
+  EXPECT_TRUE(v.ansi);
+
+  line.bbsName = "  Harrow\x1b BBS ";
+  line.sysop = "Sam Q Sysop";
+  line.callerName = "Ann";
+  line.minutes = 30;
+  v = resolveCallValues(line, drop);
+  EXPECT_EQ(v.bbsName, "Harrow BBS");
+  EXPECT_EQ(v.sysopFirstName, "Sam");
+  EXPECT_EQ(v.sysopLastName, "Q Sysop");
+  EXPECT_EQ(v.callerName, "Ann");
+  EXPECT_EQ(v.minutesLeft, 30);
+
+  drop.callerName = "ANN CALLER";
+  drop.bbsName = "File BBS";
+  drop.sysopFirstName = "SYSOP";
+  drop.minutesLeft = 12;
+  drop.ansi = false;
+  v = resolveCallValues(line, drop);
+  EXPECT_EQ(v.callerName, "ANN CALLER");
+  EXPECT_EQ(v.bbsName, "File BBS");
+  EXPECT_EQ(v.sysopFirstName, "SYSOP");
+  EXPECT_EQ(v.sysopLastName, "");
+  EXPECT_EQ(v.minutesLeft, 12);
+  EXPECT_FALSE(v.ansi);
+
+  line.sysop = "Cher";
+  v = resolveCallValues(line, DropFileValues{});
+  EXPECT_EQ(v.sysopFirstName, "Cher");
+  EXPECT_EQ(v.sysopLastName, "");
+}
+
+TEST(CallSetup, TheSocketOfDoor32IsUsedOnlyWhenStandardInputIsNoTerminal) {
+  const struct {
+    const char* name;
+    int optionSocket;
+    int dropSocket;
+    bool stdinTerminal;
+    bool dropSocketOpen;
+    int inFd;
+    bool onStandardIo;
+  } cases[] = {
+      {"nothing: standard input and output", -1, -1, false, false, 0, true},
+      {"-H", 5, -1, true, false, 5, false},
+      {"-H wins over DOOR32", 5, 7, false, true, 5, false},
+      {"DOOR32 socket, stdin not a terminal", -1, 7, false, true, 7, false},
+      {"DOOR32 socket while the BBS relays through a terminal", -1, 7, true, true, 0, true},
+      {"DOOR32 socket that is not open", -1, 7, false, false, 0, true},
+  };
+  for (const auto& c : cases) {
+    CommandLine line;
+    line.socket = c.optionSocket;
+    DropFileValues drop;
+    drop.socket = c.dropSocket;
+    DescriptorFacts facts;
+    facts.isTerminal = [&](int fd) { return fd == 0 && c.stdinTerminal; };
+    facts.isOpenSocket = [&](int fd) { return fd == c.dropSocket && c.dropSocketOpen; };
+    const Connection connection = chooseConnection(line, drop, facts);
+    EXPECT_EQ(connection.inFd, c.inFd) << c.name;
+    EXPECT_EQ(connection.outFd, c.inFd == 0 ? 1 : c.inFd) << c.name;
+    EXPECT_EQ(connection.onStandardIo, c.onStandardIo) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace hrmd::testing

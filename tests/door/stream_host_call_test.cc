@@ -1,0 +1,83 @@
+// A whole call of the door over the real host, on the fake clock: how each
+// way out of the call ends it, with the exit status the BBS sees.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "door/stream_host.h"
+#include "session/run_door.h"
+#include "support/fake_clock.h"
+#include "support/memory_transport.h"
+#include "support/recording_console.h"
+#include "support/vterm_screen.h"
+
+namespace hrmd::testing {
+namespace {
+
+// The door runs in an empty directory, so it shows the title, then the
+// notice that there is no database, and waits for a key.
+class CallOverStreamHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hrmd-call-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  int run(int16_t minutes) {
+    StreamHostOptions options;
+    options.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", minutes, true};
+    StreamHost host(session, transport, clock, options);
+    return runDoor(session, host, clock, console);
+  }
+
+  FakeClock clock;
+  MemoryTransport transport{clock};
+  DoorSession session;
+  RecordingConsole console;
+  std::filesystem::path previous_;
+  std::string dir_;
+};
+
+TEST_F(CallOverStreamHost, AKeyAtTheNoticeReturnsToTheBbsWithStatus0) {
+  transport.input("x", 20);
+  EXPECT_EQ(run(30), 0);
+  EXPECT_TRUE(transport.output().ends_with("Returning to \x1b[1;37mTest BBS\x1b[;0;m"));
+}
+
+TEST_F(CallOverStreamHost, TimeRunningOutEndsTheCallWithStatus4AndOneLine) {
+  EXPECT_EQ(run(1), 4);
+  EXPECT_NEAR(clock.now() - 1000.0, 60, 0.1);
+  VtermScreen screen;
+  screen.feed(transport.output());
+  const int row = screen.findRow(std::string(StreamHost::kTimeUpLine));
+  ASSERT_GE(row, 0) << screen.text();
+  EXPECT_EQ(screen.row(row), StreamHost::kTimeUpLine);
+  EXPECT_EQ(screen.cursorRow(), row + 1);
+  EXPECT_TRUE(console.lines.empty());
+}
+
+TEST_F(CallOverStreamHost, AHangUpEndsTheCallWithStatus3) {
+  transport.hangUp(1.5);  // during the title's pause
+  EXPECT_EQ(run(30), 3);
+  EXPECT_LT(clock.now() - 1000.0, 1.7);
+  EXPECT_EQ(transport.output().find("database"), std::string::npos);
+}
+
+TEST_F(CallOverStreamHost, ACallerWhoStopsTakingBytesIsReportedAndTheDoorEnds) {
+  transport.failSends(SendResult::kStalled, 1000);
+  EXPECT_EQ(run(30), 1);
+  // The report could not reach the caller, so the sysop's console has it.
+  ASSERT_EQ(console.lines.size(), 3u);
+  EXPECT_EQ(console.lines[0], "Comm Port I/O Error.");
+}
+
+}  // namespace
+}  // namespace hrmd::testing

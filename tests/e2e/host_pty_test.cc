@@ -1,0 +1,153 @@
+// The real door in a pseudo-terminal, as a BBS runs it: hang-ups and
+// signals end it at once with the right status and the terminal as it was;
+// a bad start is one line and status 2.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/pty_process.h"
+
+namespace hrmd::testing {
+namespace {
+
+// What the door shows first, and the main menu's prompt.
+constexpr const char* kTitle = "Harrowmeldine Door";
+
+class DoorInPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hrmd-pty-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void buildDatabase() {
+    const std::string command = "cd '" + dir_ + "' && '" + HRMD_QUILLBRN_BINARY + "' -q '" +
+                                HRMD_SAMPLE_DIR + "/NODELIST.BBS' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string file(const std::string& name, const std::string& text) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::vector<std::string> localArgs() {
+    return {"-L", "--caller", "Ann Caller", "--bbs-name", "Pty BBS", "--minutes", "30"};
+  }
+
+  std::string dir_;
+};
+
+TEST_F(DoorInPty, HangUpDuringTheTitleEndsTheDoorAtOnceWithStatus3) {
+  PtyProcess door(HRMD_DOOR_BINARY, localArgs(), dir_);
+  ASSERT_TRUE(door.waitFor(kTitle)) << door.output();
+  door.hangUp();
+  const std::optional<int> status = door.waitExit(10);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 3);
+  EXPECT_LT(door.lastExitWait(), 1.0);
+}
+
+TEST_F(DoorInPty, HangUpAtTheMainMenuEndsTheDoorAtOnceWithStatus3) {
+  buildDatabase();
+  PtyProcess door(HRMD_DOOR_BINARY, localArgs(), dir_);
+  ASSERT_TRUE(door.waitFor("Press Choice")) << door.output();
+  door.hangUp();
+  const std::optional<int> status = door.waitExit(10);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 3);
+  EXPECT_LT(door.lastExitWait(), 1.0);
+}
+
+struct SignalCase {
+  const char* name;
+  int sig;
+  const char* where;  // what the door shows when the signal comes
+  int status;
+};
+
+class DoorSignals : public DoorInPty, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(DoorSignals, EndTheDoorAtOnceAndRestoreTheTerminal) {
+  const SignalCase& c = GetParam();
+  if (std::string(c.where) != kTitle) buildDatabase();
+  PtyProcess door(HRMD_DOOR_BINARY, localArgs(), dir_);
+  ASSERT_TRUE(door.waitFor(c.where)) << door.output();
+  // The door has the terminal in raw mode while it runs.
+  const termios running = door.settings();
+  EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  door.signal(c.sig);
+  const std::optional<int> status = door.waitExit(10);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, c.status);
+  EXPECT_LT(door.lastExitWait(), 1.0);
+  EXPECT_TRUE(sameTerminalMode(door.settings(), door.initialSettings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromTheBbs, DoorSignals,
+    ::testing::Values(SignalCase{"TermAtTheMenu", SIGTERM, "Press Choice", 3},
+                      SignalCase{"HupAtTheMenu", SIGHUP, "Press Choice", 3},
+                      SignalCase{"IntAtTheMenu", SIGINT, "Press Choice", 3},
+                      SignalCase{"TermDuringTheTitle", SIGTERM, kTitle, 3},
+                      SignalCase{"QuitDuringTheTitle", SIGQUIT, kTitle, 3},
+                      // A crash still gives the caller's terminal back, then
+                      // dies of it.
+                      SignalCase{"SegvAtTheMenu", SIGSEGV, "Press Choice", 128 + SIGSEGV}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+
+TEST_F(DoorInPty, KeysTypedBeforeTheDoorIsReadyAreKept) {
+  buildDatabase();
+  PtyProcess door(HRMD_DOOR_BINARY, localArgs(), dir_);
+  ASSERT_TRUE(door.waitFor(kTitle)) << door.output();
+  // Typed during the title's pause: the door still gets it at the menu.
+  door.send("E");
+  ASSERT_TRUE(door.waitFor("Press Choice")) << door.output();
+  EXPECT_TRUE(door.waitFor("By City")) << door.output();
+  door.hangUp();
+  EXPECT_EQ(door.waitExit(10), 3);
+}
+
+TEST_F(DoorInPty, ABadStartIsOneLineAndStatus2) {
+  const std::string shortFile = file("DOOR.SYS", "COM0:\r\n38400\r\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"-D", dir_ + "/none/DORINFO1.DEF"},
+       "harrowmeldine: drop file " + dir_ +
+           "/none/DORINFO1.DEF: cannot open it (No such file or directory)"},
+      {{"-D", shortFile},
+       "harrowmeldine: drop file " + shortFile +
+           ": has 2 lines, and a DOOR.SYS file needs at least 20"},
+      {{"-L", "--colour"}, "harrowmeldine: unknown option --colour (try --help)"},
+      {{"-H", "77"}, "harrowmeldine: -H 77: no such open descriptor"},
+  };
+  for (const auto& c : cases) {
+    PtyProcess door(HRMD_DOOR_BINARY, c.args, dir_);
+    const std::optional<int> status = door.waitExit(10);
+    ASSERT_TRUE(status.has_value()) << c.line;
+    EXPECT_EQ(*status, 2) << c.line;
+    door.readSome(1);
+    EXPECT_EQ(door.output(), c.line + "\r\n");
+    EXPECT_TRUE(sameTerminalMode(door.settings(), door.initialSettings()));
+  }
+}
+
+TEST_F(DoorInPty, HelpAndVersionEndWithStatus0) {
+  for (const char* option : {"--help", "--version"}) {
+    PtyProcess door(HRMD_DOOR_BINARY, {option}, dir_);
+    EXPECT_EQ(door.waitExit(10), 0) << option;
+    door.waitFor("harrowmeldine", 5);
+    EXPECT_NE(door.output().find("harrowmeldine"), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace hrmd::testing

@@ -1,0 +1,74 @@
+#include "quillbrn/node_list_checksum.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace hrmd::quillbrn {
+namespace {
+
+// The lines of a small list of ours after its first line. Its value, 40133,
+// was worked out apart from this code (a bitwise CRC-16 with polynomial
+// 0x1021 and initial value 0); "A" was worked through bit by bit:
+// 0x4100 -> 8200 -> 1421 -> 2842 -> 5084 -> A108 -> 5231 -> A462 -> 58E5.
+const char kBody[] =
+    ",1,Anvil_BBS,Azle_TX,Ann_Example,1-999-555-0101,9600,\r\n"
+    ",2,Quiet_Mill,Conway_AR,Bo_Example,1-998-555-0102,2400,XA\r\n";
+
+TEST(Crc16Test, IsTheCcittPolynomialFromZero) {
+  EXPECT_EQ(crc16(""), 0);
+  EXPECT_EQ(crc16("A"), 0x58E5);
+  EXPECT_EQ(crc16("123456789"), 0x31C3);  // the published check value
+  EXPECT_EQ(crc16(kBody), 40133);
+}
+
+TEST(StatedChecksumTest, ReadsTheFiveDigitsEndingTheFirstLine) {
+  const struct {
+    const char* line;
+    std::optional<uint16_t> value;
+  } rows[] = {
+      {";A FidoNet Nodelist for Friday, January 3, 1997 -- Day number 003 : 02616", 2616},
+      {";A Nodelist -- Day number 070 : 47145  ", 47145},
+      {";A Nodelist : 00000", 0},
+      {";A Nodelist : 65535", 65535},
+      {";A Nodelist : 65536", std::nullopt},
+      {";A Nodelist : 123456", std::nullopt},
+      {";A Nodelist : 1234", std::nullopt},
+      {";A Nodelist with no number", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& row : rows) EXPECT_EQ(statedChecksum(row.line), row.value) << row.line;
+}
+
+TEST(CheckNodeListTest, ComputesOverTheLinesAfterTheFirstWithCrLfUpToCtrlZ) {
+  const std::string first = ";A Our List for Friday, January 2, 2026 -- Day number 002 : 40133";
+  std::string lf = kBody;
+  for (size_t p; (p = lf.find("\r\n")) != std::string::npos;) lf.erase(p, 1);
+  const struct {
+    const char* name;
+    std::string list;
+  } rows[] = {
+      {"CR LF and Ctrl-Z", first + "\r\n" + kBody + "\x1a"},
+      {"bytes after Ctrl-Z", first + "\r\n" + kBody + "\x1a\r\n,3,Extra,x,y,z,300,\r\n"},
+      {"no Ctrl-Z", first + "\r\n" + kBody},
+      {"LF line ends", first + "\n" + lf + "\x1a"},
+  };
+  for (const auto& row : rows) {
+    ChecksumCheck check = checkNodeList(row.list);
+    EXPECT_EQ(check.firstLine, first) << row.name;
+    EXPECT_EQ(check.computed, 40133) << row.name;
+    EXPECT_TRUE(check.matches()) << row.name;
+  }
+  ChecksumCheck edited = checkNodeList(first + "\r\n" + std::string(kBody).replace(3, 1, "a"));
+  EXPECT_FALSE(edited.matches());
+  EXPECT_EQ(edited.stated, 40133);
+}
+
+TEST(ChecksumTextTest, HasFiveDigits) {
+  EXPECT_EQ(checksumText(2616), "02616");
+  EXPECT_EQ(checksumText(0), "00000");
+  EXPECT_EQ(checksumText(65535), "65535");
+}
+
+}  // namespace
+}  // namespace hrmd::quillbrn
