@@ -407,8 +407,8 @@ void searchFigures(const std::string& dir) {
   const double everyRecord = medianTime([&] {
     for (int n = 1; n <= db.recordCount(); ++n) (void)db.readNodeRecord(n);
   });
-  const std::string reference = "HRMD.DAT in one read " + microseconds(wholeRead) +
-                                ", record by record " + microseconds(everyRecord);
+  const std::string reference = "record by record " + microseconds(everyRecord) +
+                                " (1x); HRMD.DAT in one read " + microseconds(wholeRead);
 
   struct Search {
     SortKey key;
@@ -422,9 +422,13 @@ void searchFigures(const std::string& dir) {
     size_t matches = 0;
     const double time = medianTime(
         [&] { matches = testing::doorSearch(db, search.key, search.typed, buffer).size(); });
+    // No target: the figure says what the index files save over a door
+    // that read its whole data file record by record.
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, " (%.2fx)", time / everyRecord);
     rows.push_back({"search by " + std::string(sortKeyInfo(search.key).displayName) + " for '" +
                         search.typed + "' (" + std::to_string(matches) + " matches)",
-                    microseconds(time), reference, "", ""});
+                    microseconds(time) + ratio, reference, "none", ""});
   }
   std::filesystem::current_path(back);
 }
