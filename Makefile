@@ -41,9 +41,11 @@ demo: build
 	cd $(BUILD)/demo-db && ../quillbrn -q --country 1 ../../data/sample/NODELIST.BBS
 	cd $(BUILD)/demo-db && ../harrowmeldine -L --caller "Demo Caller" --bbs-name "The Harrow Demo BBS" --sysop "Sam Sysop" --minutes 60
 
+# The door's figures table, then the Google Benchmark programs.
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DHRMD_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
+	$(BUILD)-bench/bench/door_figures
 	$(BUILD)-bench/bench/run_benchmarks
 
 fuzz: deps

@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (values.minutesLeft && (*values.minutesLeft < -32768 || *values.minutesLeft > 32767)) {
     std::abort();
   }
-  if (values.socket < -1) std::abort();
+  // Only DOOR32.SYS names a socket, and only one a socket number can be.
+  if (values.socket < -1 || values.socket > 65535) std::abort();
+  if (values.socket != -1 && kind != hrmd::DropFileKind::kDoor32) std::abort();
   return 0;
 }

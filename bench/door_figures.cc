@@ -1,0 +1,465 @@
+// The door's figures as a sysop would ask for them, each printed beside the
+// reference it is measured against in the same run and beside its target:
+// - processor time of an idle door at the main menu (one door, and each of
+//   100 doors at once), against a loop that polls without waiting;
+// - the time from a key to the whole next record screen in a
+//   pseudo-terminal, against a pseudo-terminal's echo of one byte;
+// - a search by each key over 9,999 records, against reading the whole
+//   data file;
+// - the peak memory of a door.
+// Everything runs the real door and builder in pseudo-terminals; the
+// database is 9,999 generated boards, as big as one can be.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nodedb/door_search.h"
+#include "nodedb/index_lookup.h"
+#include "nodedb/node_database.h"
+#include "nodedb/sort_key.h"
+#include "support/scripted_caller.h"
+
+namespace hrmd {
+namespace {
+
+using testing::CallerStart;
+using testing::monotonicSeconds;
+using testing::processFigures;
+using testing::ScriptedCaller;
+
+constexpr int kBoards = 9999;
+constexpr double kIdleSeconds = 10;
+constexpr int kManyDoors = 100;
+constexpr int kLatencyKeys = 500;
+constexpr int kEchoBytes = 2000;
+constexpr double kIdleTargetPercent = 0.5;
+constexpr double kScreenTargetMicroseconds = 1000;
+constexpr double kMemoryTargetMiB = 4;
+
+constexpr char kMainMenuPrompt[] = "minutes remaining)";
+constexpr char kKeyMenuPrompt[] = "Press Choice (1 to 4)";
+constexpr char kRecordPrompt[] = "Another Net)";
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "door_figures: %s\n", why.c_str());
+  std::exit(1);
+}
+
+// ---- The database --------------------------------------------------------
+
+// 9,999 boards in the builder's CSV form, with names and places spread so
+// every key has groups of many sizes.
+std::string generatedNodeList() {
+  std::mt19937 random(9999);
+  const char* starts[] = {"Al", "Ba", "Ca", "Da", "Ed", "Fa", "Ga", "Ha", "Ir", "Ja", "Ke", "La",
+                          "Ma", "Na", "Ol", "Pa", "Qu", "Ra", "Sa", "Ta", "Ur", "Va", "Wa", "Yo"};
+  const char* ends[] = {"llas", "lton",  "le City", "mpton", "ville",
+                        "rton", "sford", "wick",    "burg",  "dale"};
+  const char* names[] = {"Smith", "Jones", "Ames",  "Birch", "Crane", "Dunn", "Eck",
+                         "Fenn",  "Gold",  "Hale",  "Ives",  "Judd",  "Kerr", "Lamb",
+                         "Moss",  "Nash",  "Oates", "Pike",  "Rudd",  "Snow"};
+  const int bauds[] = {300, 1200, 2400, 9600, 14400, 28800};
+  auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
+  std::string csv;
+  for (int i = 0; i < kBoards; ++i) {
+    const std::string last = pick(names);
+    csv += std::to_string(100 + i / 50) + "," + std::to_string(i % 50 + 1) + "," +
+           std::to_string(900 + random() % 99) + "-555-0" + std::to_string(100 + random() % 900) +
+           "," + std::to_string(pick(bauds)) + "," + pick(starts) + pick(ends) + "," +
+           pick(starts) + pick(ends) + " BBS,Pat " + last + "\n";
+  }
+  return csv;
+}
+
+void buildDatabase(const std::string& dir) {
+  const std::string list = dir + "/boards.csv";
+  std::ofstream(list) << generatedNodeList();
+  const std::string command =
+      std::string("'") + HRMD_QUILLBRN_BINARY + "' -q --csv -o '" + dir + "' '" + list + "'";
+  if (std::system(command.c_str()) != 0) fail("the builder failed on the generated list");
+}
+
+// ---- Small statistics ----------------------------------------------------
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t at = std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5));
+  return values[at];
+}
+
+double median(const std::vector<double>& values) {
+  return percentile(values, 0.5);
+}
+
+std::string microseconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f us", seconds * 1e6);
+  return text;
+}
+
+// ---- The table -----------------------------------------------------------
+
+struct Row {
+  std::string figure;
+  std::string measured;
+  std::string reference;
+  std::string target;
+  std::string verdict;  // "met", "MISSED" or ""
+};
+
+std::vector<Row> rows;
+// VmHWM of the one idle door at its main menu: where every door starts.
+long idleDoorKiB = 0;
+
+std::string verdict(bool met) {
+  return met ? "met" : "MISSED";
+}
+
+void printTable() {
+  size_t width[4] = {6, 8, 9, 6};
+  for (const Row& r : rows) {
+    width[0] = std::max(width[0], r.figure.size());
+    width[1] = std::max(width[1], r.measured.size());
+    width[2] = std::max(width[2], r.reference.size());
+    width[3] = std::max(width[3], r.target.size() + 1 + r.verdict.size());
+  }
+  auto line = [&](const std::string& a, const std::string& b, const std::string& c,
+                  const std::string& d) {
+    std::printf("%-*s | %-*s | %-*s | %s\n", static_cast<int>(width[0]), a.c_str(),
+                static_cast<int>(width[1]), b.c_str(), static_cast<int>(width[2]), c.c_str(),
+                d.c_str());
+  };
+  std::printf("\nHarrowmeldine door figures (%u processors; database of %d boards)\n\n",
+              std::thread::hardware_concurrency(), kBoards);
+  line("figure", "measured", "reference, same run", "target");
+  std::printf("%s\n", std::string(width[0] + width[1] + width[2] + width[3] + 9, '-').c_str());
+  for (const Row& r : rows) {
+    line(r.figure, r.measured, r.reference, r.target + (r.verdict.empty() ? "" : " " + r.verdict));
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+// ---- Doors ---------------------------------------------------------------
+
+CallerStart doorAt(const std::string& dir) {
+  CallerStart start;
+  start.argv = {HRMD_DOOR_BINARY, "-L",      "--caller",  "Bench Caller", "--bbs-name",
+                "Bench BBS",      "--sysop", "Sam Sysop", "--minutes",    "600"};
+  start.directory = dir;
+  return start;
+}
+
+std::unique_ptr<ScriptedCaller> doorAtMainMenu(const std::string& dir) {
+  auto door = std::make_unique<ScriptedCaller>(doorAt(dir));
+  if (!door->started()) fail("cannot start the door in a pseudo-terminal");
+  return door;
+}
+
+// ---- Idle ----------------------------------------------------------------
+
+// What a door that polled without waiting would cost: non-blocking reads of
+// an idle pseudo-terminal in a loop, for the same wall time, on one thread.
+double busyPollPercent(double seconds) {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  double cpu = 0;
+  std::thread poller([&] {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    const double until = monotonicSeconds() + seconds;
+    char byte;
+    while (monotonicSeconds() < until) {
+      if (read(slave, &byte, 1) == 1) break;
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    cpu = (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+  });
+  poller.join();
+  close(slave);
+  close(master);
+  return 100 * cpu / seconds;
+}
+
+// Processor time of the doors over `seconds` of idling, as a percentage of
+// one core per door.
+double idlePercentPerDoor(const std::vector<std::unique_ptr<ScriptedCaller>>& doors,
+                          double seconds) {
+  std::vector<double> before;
+  for (const auto& door : doors) before.push_back(door->figures().cpuSeconds);
+  const double start = monotonicSeconds();
+  while (monotonicSeconds() - start < seconds) {
+    // The doors send nothing at the main menu; reading keeps it so.
+    for (const auto& door : doors) door->pump(0);
+    usleep(100000);
+  }
+  const double wall = monotonicSeconds() - start;
+  double used = 0;
+  for (size_t i = 0; i < doors.size(); ++i) used += doors[i]->figures().cpuSeconds - before[i];
+  return 100 * used / wall / static_cast<double>(doors.size());
+}
+
+std::string percent(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f%% of a core", value);
+  return text;
+}
+
+void idleFigures(const std::string& dir, long& peakKiB) {
+  const double busy = busyPollPercent(kIdleSeconds);
+  const std::string reference = "busy-poll loop: " + percent(busy);
+  const std::string target = "< " + std::to_string(kIdleTargetPercent).substr(0, 3) + "%";
+  {
+    std::vector<std::unique_ptr<ScriptedCaller>> one;
+    one.push_back(doorAtMainMenu(dir));
+    if (!one[0]->waitFor(kMainMenuPrompt, 60)) fail("one door: no main menu");
+    const double idle = idlePercentPerDoor(one, kIdleSeconds);
+    rows.push_back({"idle processor time, 1 door at the main menu", percent(idle), reference,
+                    target, verdict(idle < kIdleTargetPercent)});
+    idleDoorKiB = one[0]->figures().vmHwmKiB;
+    peakKiB = std::max(peakKiB, idleDoorKiB);
+  }
+  std::vector<std::unique_ptr<ScriptedCaller>> many;
+  for (int i = 0; i < kManyDoors; ++i) many.push_back(doorAtMainMenu(dir));
+  for (auto& door : many) {
+    if (!door->waitFor(kMainMenuPrompt, 120)) fail("100 doors: one shows no main menu");
+  }
+  const double idle = idlePercentPerDoor(many, kIdleSeconds);
+  rows.push_back({"idle processor time, each of 100 doors at once", percent(idle), reference,
+                  target, verdict(idle < kIdleTargetPercent)});
+  long highest = 0;
+  for (auto& door : many) highest = std::max(highest, door->figures().vmHwmKiB);
+  peakKiB = std::max(peakKiB, highest);
+}
+
+// ---- A key to the next record screen -------------------------------------
+
+// The kernel's echo of one byte in a pseudo-terminal: written to the master,
+// echoed by the line discipline, read back.
+std::vector<double> ptyEchoTimes() {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
+  termios mode{};
+  tcgetattr(slave, &mode);
+  mode.c_lflag &= ~ICANON;  // echoed at once, and nothing waits for a line
+  mode.c_lflag |= ECHO;
+  tcsetattr(slave, TCSANOW, &mode);
+  std::vector<double> times;
+  char byte = 'n';
+  char echoed[16];
+  for (int i = 0; i < kEchoBytes; ++i) {
+    const double start = monotonicSeconds();
+    if (write(master, &byte, 1) != 1) fail("pty echo write");
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 1000) != 1 || read(master, echoed, sizeof echoed) < 1) fail("no pty echo");
+    times.push_back(monotonicSeconds() - start);
+    tcflush(slave, TCIFLUSH);  // the slave's copy of the byte, unread
+  }
+  close(slave);
+  close(master);
+  return times;
+}
+
+// The same round trip through a process: a child reads the byte from the
+// terminal in raw mode and writes it back, as the least any door does.
+std::vector<double> processEchoTimes() {
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child < 0) fail("forkpty");
+  if (child == 0) {
+    termios mode{};
+    tcgetattr(0, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(0, TCSANOW, &mode);
+    char byte;
+    while (read(0, &byte, 1) == 1) {
+      if (write(1, &byte, 1) != 1) break;
+    }
+    _exit(0);
+  }
+  // Wait until the child has its terminal raw: its first echo comes back.
+  std::vector<double> times;
+  char byte = 'n';
+  char echoed[16];
+  usleep(200000);
+  for (int i = 0; i < kEchoBytes + 20; ++i) {
+    const double start = monotonicSeconds();
+    if (write(master, &byte, 1) != 1) fail("process echo write");
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 2000) != 1 || read(master, echoed, sizeof echoed) < 1) fail("no echo");
+    if (i >= 20) times.push_back(monotonicSeconds() - start);
+  }
+  close(master);
+  kill(child, SIGTERM);
+  waitpid(child, nullptr, 0);
+  return times;
+}
+
+void screenFigures(const std::string& dir, long& peakKiB) {
+  auto door = doorAtMainMenu(dir);
+  if (!door->waitFor(kMainMenuPrompt, 60)) fail("latency door: no main menu");
+  door->send("A");
+  if (!door->waitFor(kKeyMenuPrompt)) fail("latency door: no key menu");
+  door->send("1");
+  if (!door->waitFor(kRecordPrompt)) fail("latency door: no record screen");
+  // A few keys first, so the first measured key finds nothing cold.
+  for (int i = 0; i < 20; ++i) {
+    door->send("N");
+    if (!door->waitFor(kRecordPrompt)) fail("latency door: no next record");
+  }
+  std::vector<double> times;
+  size_t shortest = SIZE_MAX;
+  for (int i = 0; i < kLatencyKeys; ++i) {
+    const size_t before = door->bytesRead();
+    const double start = monotonicSeconds();
+    door->send(i % 4 == 3 ? "P" : "N");
+    if (!door->waitFor(kRecordPrompt)) fail("latency door: no record screen after a key");
+    times.push_back(monotonicSeconds() - start);
+    shortest = std::min(shortest, door->bytesRead() - before);
+  }
+  const std::vector<double> echo = ptyEchoTimes();
+  const std::vector<double> relayed = processEchoTimes();
+  const std::string reference = "pty echo of 1 byte: " + microseconds(median(echo)) + " median, " +
+                                microseconds(percentile(echo, 0.99)) + " p99";
+  const std::string processReference = "echo through a process: " + microseconds(median(relayed)) +
+                                       " median, " + microseconds(percentile(relayed, 0.99)) +
+                                       " p99";
+  const double mid = median(times);
+  const double p99 = percentile(times, 0.99);
+  rows.push_back({"key to the whole next record screen, median (" + std::to_string(kLatencyKeys) +
+                      " keys, " + std::to_string(shortest) + "+ bytes)",
+                  microseconds(mid), reference, "< 1 ms",
+                  verdict(mid * 1e6 < kScreenTargetMicroseconds)});
+  rows.push_back({"key to the whole next record screen, 99th percentile", microseconds(p99),
+                  processReference, "< 1 ms", verdict(p99 * 1e6 < kScreenTargetMicroseconds)});
+  peakKiB = std::max(peakKiB, door->figures().vmHwmKiB);
+
+  // A search by each key through the door, for the peak memory: the
+  // biggest selections the database has.
+  const char* searches[][2] = {{"A", "1"}, {"B", "00"}, {"C", "9"}, {"D", " 96"},
+                               {"E", "d"}, {"F", "s"},  {"G", "s"}};
+  for (const auto& search : searches) {
+    door->send("M");
+    if (!door->waitFor(kMainMenuPrompt)) fail("latency door: no main menu again");
+    door->send(search[0]);
+    if (!door->waitFor(kKeyMenuPrompt)) fail("latency door: no key menu again");
+    door->send("2");
+    if (!door->waitFor("-)")) fail("latency door: no search entry");
+    door->send(std::string(search[1]) + "\r");
+    if (!door->waitFor("Another ")) fail("latency door: no search result");
+  }
+  peakKiB = std::max(peakKiB, door->figures().vmHwmKiB);
+}
+
+// ---- Searches ------------------------------------------------------------
+
+// The median time of `run` over repetitions filling about a fifth of a
+// second (at least 20).
+double medianTime(const std::function<void()>& run) {
+  std::vector<double> times;
+  const double until = monotonicSeconds() + 0.2;
+  while (times.size() < 20 || (monotonicSeconds() < until && times.size() < 5000)) {
+    const double start = monotonicSeconds();
+    run();
+    times.push_back(monotonicSeconds() - start);
+  }
+  return median(times);
+}
+
+void searchFigures(const std::string& dir) {
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  NodeDatabase db;
+  db.openNodeDatabase();
+  IndexBuffer buffer;
+
+  // The references: one read of the whole data file, and every record read
+  // as the door reads one.
+  const std::string data = dir + "/HRMD.DAT";
+  std::vector<char> bytes(std::filesystem::file_size(data));
+  const double wholeRead = medianTime([&] {
+    std::FILE* file = std::fopen(data.c_str(), "rb");
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) fail("short read");
+    std::fclose(file);
+  });
+  const double everyRecord = medianTime([&] {
+    for (int n = 1; n <= db.recordCount(); ++n) (void)db.readNodeRecord(n);
+  });
+  const std::string reference = "record by record " + microseconds(everyRecord) +
+                                " (1x); HRMD.DAT in one read " + microseconds(wholeRead);
+
+  struct Search {
+    SortKey key;
+    const char* typed;
+  };
+  const Search searches[] = {{SortKey::kNet, "12"},      {SortKey::kNode, "00"},
+                             {SortKey::kPhone, "950-5"}, {SortKey::kBaud, " 96"},
+                             {SortKey::kCity, "da"},     {SortKey::kBbs, "SA"},
+                             {SortKey::kSysop, "smi"}};
+  for (const Search& search : searches) {
+    size_t matches = 0;
+    const double time = medianTime(
+        [&] { matches = testing::doorSearch(db, search.key, search.typed, buffer).size(); });
+    // No target: the figure says what the index files save over a door
+    // that read its whole data file record by record.
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, " (%.2fx)", time / everyRecord);
+    rows.push_back({"search by " + std::string(sortKeyInfo(search.key).displayName) + " for '" +
+                        search.typed + "' (" + std::to_string(matches) + " matches)",
+                    microseconds(time) + ratio, reference, "none", ""});
+  }
+  std::filesystem::current_path(back);
+}
+
+}  // namespace
+}  // namespace hrmd
+
+int main() {
+  using namespace hrmd;
+  signal(SIGPIPE, SIG_IGN);
+  char pattern[] = "/tmp/hrmd-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) fail("mkdtemp");
+  const std::string dir = pattern;
+  std::printf(
+      "Building a database of %d boards and running the door in pseudo-terminals "
+      "(about a minute)...\n",
+      kBoards);
+  std::fflush(stdout);
+  buildDatabase(dir);
+
+  long peakKiB = 0;
+  idleFigures(dir, peakKiB);
+  screenFigures(dir, peakKiB);
+  searchFigures(dir);
+  char peak[32];
+  std::snprintf(peak, sizeof peak, "%.2f MiB", peakKiB / 1024.0);
+  char idle[64];
+  std::snprintf(idle, sizeof idle, "a door idle at its main menu: %.2f MiB", idleDoorKiB / 1024.0);
+  rows.push_back({"peak memory of a door (highest VmHWM of all the doors above)", peak, idle,
+                  "< 4 MiB", verdict(peakKiB / 1024.0 < kMemoryTargetMiB)});
+  printTable();
+  std::filesystem::remove_all(dir);
+  return 0;
+}
