@@ -21,13 +21,13 @@ enum class Option {
   kVersion
 };
 
-struct OptionSpec {
+struct OptionRow {
   const char* name;
   Option option;
   bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"-D", Option::kDropFile, true},       {"-L", Option::kLocal, false},
     {"-H", Option::kSocket, true},         {"--telnet", Option::kTelnet, false},
     {"--utf8", Option::kUtf8, false},      {"--bbs-name", Option::kBbsName, true},
@@ -49,27 +49,26 @@ bool wholeNumber(const std::string& text, long low, long high, int& value) {
 }
 
 // Finds the option `arg` names; `value` gets a value joined to it.
-const OptionSpec* findOption(const std::string& arg, std::optional<std::string>& value) {
-  for (const OptionSpec& spec : kOptions) {
-    const std::string name = spec.name;
-    if (arg == name) return &spec;
+const OptionRow* findOption(const std::string& arg, std::optional<std::string>& value) {
+  for (const OptionRow& row : kOptions) {
+    const std::string name = row.name;
+    if (arg == name) return &row;
     if (!arg.starts_with(name)) continue;
     if (name.starts_with("--")) {
       if (arg[name.size()] != '=') continue;
       value = arg.substr(name.size() + 1);
-      return &spec;
+      return &row;
     }
-    if (spec.takesValue) {
+    if (row.takesValue) {
       value = arg.substr(name.size());
-      return &spec;
+      return &row;
     }
   }
   return nullptr;
 }
 
-bool apply(const OptionSpec& spec, const std::string& value, CommandLine& line,
-           std::string& error) {
-  switch (spec.option) {
+bool apply(const OptionRow& row, const std::string& value, CommandLine& line, std::string& error) {
+  switch (row.option) {
     case Option::kDropFile:
       if (value.empty()) {
         error = "-D needs the path of the drop file";
@@ -127,23 +126,23 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::optional<std::string> value;
-    const OptionSpec* spec = findOption(arg, value);
-    if (!spec) {
+    const OptionRow* row = findOption(arg, value);
+    if (!row) {
       error = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + arg +
               " (try --help)";
       return false;
     }
-    if (spec->takesValue && !value) {
+    if (row->takesValue && !value) {
       if (i + 1 >= args.size()) {
-        error = std::string(spec->name) + " needs a value (try --help)";
+        error = std::string(row->name) + " needs a value (try --help)";
         return false;
       }
       value = args[++i];
-    } else if (!spec->takesValue && value) {
-      error = std::string(spec->name) + " takes no value";
+    } else if (!row->takesValue && value) {
+      error = std::string(row->name) + " takes no value";
       return false;
     }
-    if (!apply(*spec, value.value_or(""), line, error)) return false;
+    if (!apply(*row, value.value_or(""), line, error)) return false;
   }
   if (line.help || line.version) return true;
   if (line.dropFile.empty() && !line.local && line.socket < 0) {

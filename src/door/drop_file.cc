@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace hrmd {
@@ -212,7 +214,32 @@ bool parseDropFile(DropFileKind kind, std::string_view text, DropFileValues& val
   return false;
 }
 
-bool readDropFile(const std::string& path, DropFileValues& values, std::string& error) {
+// BBSes differ in the case they write a drop file's name in (DOOR32.SYS,
+// door32.sys), and sysops copy the name from another BBS's manual. When
+// `path` itself is missing, the one file of its directory whose name matches
+// in any case is read instead; with none, or more than one, `path` stands.
+std::string pathInAnyCase(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code failed;
+  if (fs::exists(path, failed) || failed) return path;
+  const fs::path wanted(path);
+  const fs::path dir = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
+  const auto folded = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  };
+  const std::string name = folded(wanted.filename().string());
+  std::string found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, failed)) {
+    if (folded(entry.path().filename().string()) != name) continue;
+    if (!found.empty()) return path;
+    found = entry.path().string();
+  }
+  return found.empty() ? path : found;
+}
+
+bool readDropFile(const std::string& named, DropFileValues& values, std::string& error) {
+  const std::string path = pathInAnyCase(named);
   const std::string prefix = "drop file " + path + ": ";
   const std::optional<DropFileKind> kind = dropFileKind(path);
   if (!kind) {

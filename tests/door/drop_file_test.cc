@@ -226,6 +226,19 @@ TEST_F(DropFileOnDisk, ReadsAGoodFile) {
   EXPECT_EQ(values.bbsName, "Harrow Falls BBS");
 }
 
+TEST_F(DropFileOnDisk, ANameInTheOtherCaseFindsTheFile) {
+  file("dorinfo1.def", joinLines(kDorinfo, "\r\n"));
+  DropFileValues values;
+  std::string error;
+  ASSERT_TRUE(readDropFile(dir_ + "/DORINFO1.DEF", values, error)) << error;
+  EXPECT_EQ(values.bbsName, "Harrow Falls BBS");
+  // Two files that differ only in case: the door will not guess.
+  file("DorInfo1.Def", joinLines(kDorinfo, "\r\n"));
+  EXPECT_FALSE(readDropFile(dir_ + "/DORINFO1.DEF", values, error));
+  EXPECT_EQ(error,
+            "drop file " + dir_ + "/DORINFO1.DEF: cannot open it (No such file or directory)");
+}
+
 TEST_F(DropFileOnDisk, EveryFaultIsOneLineNamingTheFile) {
   const std::string shortFile = file("DOOR.SYS", "COM0:\r\n38400\r\n");
   const std::string oddName = file("CHAIN.TXT", "x\n");
