@@ -216,9 +216,14 @@ TEST(Soak, AHundredThousandKeysLeaveTheDoorAsItWas) {
       "VmRSS %ld KiB after warm-up, %ld KiB at the end (highest %ld); VmHWM %ld / %ld KiB; "
       "%d descriptors\n",
       warm.vmRssKiB, end.vmRssKiB, highestRss, warm.vmHwmKiB, end.vmHwmKiB, end.openDescriptors);
+#ifndef HRMD_SANITIZED
   EXPECT_LE(end.vmRssKiB, warm.vmRssKiB + kMemorySlackKiB);
   EXPECT_LE(highestRss, warm.vmRssKiB + kMemorySlackKiB);
   EXPECT_LE(end.vmHwmKiB, warm.vmHwmKiB + kMemorySlackKiB);
+#else
+  // AddressSanitizer keeps freed memory in quarantine on purpose, so the
+  // door's memory is only held flat in the plain build.
+#endif
   EXPECT_EQ(end.openDescriptors, warm.openDescriptors);
 
   // Every screen of the last pass is the screen of the first.
