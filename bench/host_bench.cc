@@ -1,8 +1,11 @@
-// The door host's two figures, measured on the real door in a
-// pseudo-terminal: the processor time an idle door uses (target: under 0.5%
-// of one core) and the time from a key to its echo in the search entry
-// (target: under 5 ms). Each runs once and prints its figure.
+// The door host's figures, measured on the real door in pseudo-terminals:
+// the processor time an idle door uses, alone and with a hundred others
+// (target: under 0.5% of one core each), and the time from a key to its
+// echo in the search entry (target: under 5 ms), beside the time the
+// terminal itself takes to echo a byte. Each runs once and prints its
+// figure.
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +100,24 @@ void BM_IdleDoorProcessorShare(benchmark::State& state) {
               kIdleSeconds);
 }
 
+// The reference for the echo: the median time a pseudo-terminal in cooked
+// mode takes to echo one typed byte by itself, with `cat` reading it.
+double ptyEchoMedian(int keys) {
+  PtyProcess cat("/bin/cat", {});
+  std::vector<double> delays;
+  for (int i = 0; i < keys; ++i) {
+    const std::string key(1, static_cast<char>('a' + i % 26));
+    cat.mark();
+    const double sent = secondsNow();
+    cat.send(key);
+    if (!cat.waitFor(key, 5)) break;
+    delays.push_back(secondsNow() - sent);
+  }
+  if (delays.empty()) return 0;
+  std::sort(delays.begin(), delays.end());
+  return delays[delays.size() / 2];
+}
+
 void BM_KeyToEcho(benchmark::State& state) {
   constexpr int kKeys = 200;
   DoorDirectory dir;
@@ -142,14 +164,62 @@ void BM_KeyToEcho(benchmark::State& state) {
   }
   std::sort(delays.begin(), delays.end());
   const double median = delays[delays.size() / 2];
+  const double p99 = delays[delays.size() * 99 / 100];
+  const double reference = ptyEchoMedian(kKeys);
   state.counters["echo_median_ms"] = median * 1000;
-  state.counters["echo_max_ms"] = delays.back() * 1000;
-  std::printf("key to echo: median %.3f ms, slowest %.3f ms over %zu keys (target: under 5 ms)\n",
-              median * 1000, delays.back() * 1000, delays.size());
+  state.counters["echo_p99_ms"] = p99 * 1000;
+  state.counters["pty_echo_median_ms"] = reference * 1000;
+  std::printf(
+      "key to echo: median %.3f ms, 99th percentile %.3f ms over %zu keys (target: under 5 ms);\n"
+      "  the terminal's own echo of one byte: median %.3f ms\n",
+      median * 1000, p99 * 1000, delays.size(), reference * 1000);
+}
+
+// A hundred doors waiting at once, as on a busy multi-node BBS: the share
+// of one core each uses, against the share a door that polled without
+// waiting would use (a whole core).
+void BM_HundredIdleDoors(benchmark::State& state) {
+  constexpr int kDoors = 100;
+  constexpr double kIdleSeconds = 10;
+  DoorDirectory dir;
+  const char* waitingAt = dir.hasDatabase ? "Press Choice" : kNoDatabaseScreen;
+  double share = 0;
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<PtyProcess>> doors;
+    for (int i = 0; i < kDoors; ++i) {
+      doors.push_back(std::make_unique<PtyProcess>(HRMD_DOOR_BINARY, doorArgs(), dir.path));
+    }
+    for (auto& door : doors) {
+      if (!door->waitFor(waitingAt, 60)) {
+        state.SkipWithError("a door never came to a waiting screen");
+        return;
+      }
+    }
+    std::vector<double> before;
+    for (auto& door : doors) before.push_back(processorSeconds(door->pid()));
+    const double start = secondsNow();
+    while (secondsNow() - start < kIdleSeconds) {
+      for (auto& door : doors) door->readSome(0);
+      poll(nullptr, 0, 100);
+    }
+    const double elapsed = secondsNow() - start;
+    double used = 0;
+    for (int i = 0; i < kDoors; ++i) used += processorSeconds(doors[i]->pid()) - before[i];
+    share = used / elapsed / kDoors;
+    state.SetIterationTime(elapsed);
+    for (auto& door : doors) door->hangUp();
+    for (auto& door : doors) door->waitExit(10);
+  }
+  state.counters["idle_core_percent_per_door"] = share * 100;
+  std::printf(
+      "%d idle doors at once: %.3f%% of one core per door, %.1f%% for all (target: under 0.5%% "
+      "per door; a door polling without waiting: 100%%)\n",
+      kDoors, share * 100, share * 100 * kDoors);
 }
 
 BENCHMARK(BM_IdleDoorProcessorShare)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_KeyToEcho)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredIdleDoors)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace hrmd::testing

@@ -71,7 +71,7 @@ DescriptorFacts realDescriptorFacts() {
 Connection chooseConnection(const CommandLine& line, const DropFileValues& drop,
                             const DescriptorFacts& facts) {
   if (line.socket >= 0) return {line.socket, line.socket, false};
-  if (drop.socket >= 0 && !facts.isTerminal(0) && facts.isOpenSocket(drop.socket)) {
+  if (drop.socket >= 0 && !line.local && !facts.isTerminal(0) && facts.isOpenSocket(drop.socket)) {
     return {drop.socket, drop.socket, false};
   }
   return {};

@@ -38,7 +38,8 @@ DescriptorFacts realDescriptorFacts();
 // -H always wins. DOOR32.SYS's socket is used only when standard input is
 // not a terminal and the descriptor is an open socket: BBSes write one even
 // when they relay the caller through a terminal on standard input, and a
-// door that read the socket then would fight the BBS for every key.
+// door that read the socket then would fight the BBS for every key. Local
+// mode (-L) is the sysop's own terminal, so it never uses that socket.
 // Otherwise standard input and output.
 Connection chooseConnection(const CommandLine& line, const DropFileValues& drop,
                             const DescriptorFacts& facts);

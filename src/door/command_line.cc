@@ -154,7 +154,7 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
 }
 
 std::string helpText() {
-  return "Usage: harrowmeldine [options]\n"
+  return "Usage: harrowmeldine -D DROPFILE | -L | -H FD  [options]\n"
          "Harrowmeldine, a door for browsing a database of bulletin boards.\n"
          "It reads HRMD.DAT and its index files from the current directory.\n"
          "\n"
@@ -172,7 +172,8 @@ std::string helpText() {
          "  --sysop \"FIRST LAST\"  the sysop's name, where the drop file has none\n"
          "  --caller NAME      the caller's name, where the drop file has none\n"
          "  --minutes N        minutes the call may last, where the drop file has none\n"
-         "  --help, --version  this text; the version\n"
+         "  -h, --help         this text\n"
+         "  --version          the version\n"
          "\n"
          "Defaults: BBS name \"the BBS\", sysop \"The Sysop\", caller \"Local Caller\",\n"
          "60 minutes, ANSI colour.\n"

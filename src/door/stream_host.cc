@@ -277,6 +277,10 @@ void StreamHost::endSession() {
 }
 
 void StreamHost::abortSession() {
+  // After the failure report the caller goes back to the BBS with the
+  // terminal's colours as they were before the door; if even that cannot be
+  // sent, the door ends all the same.
+  if (!ended_ && options_.values.ansi && sentColour_ != 0) sendRaw(kColourReset);
   session_.hostReady = 0;
   throw EndOfCall{CallEnd::kAborted};
 }

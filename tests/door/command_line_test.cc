@@ -126,22 +126,25 @@ TEST(CallSetup, TheSocketOfDoor32IsUsedOnlyWhenStandardInputIsNoTerminal) {
   const struct {
     const char* name;
     int optionSocket;
+    bool local;
     int dropSocket;
     bool stdinTerminal;
     bool dropSocketOpen;
     int inFd;
     bool onStandardIo;
   } cases[] = {
-      {"nothing: standard input and output", -1, -1, false, false, 0, true},
-      {"-H", 5, -1, true, false, 5, false},
-      {"-H wins over DOOR32", 5, 7, false, true, 5, false},
-      {"DOOR32 socket, stdin not a terminal", -1, 7, false, true, 7, false},
-      {"DOOR32 socket while the BBS relays through a terminal", -1, 7, true, true, 0, true},
-      {"DOOR32 socket that is not open", -1, 7, false, false, 0, true},
+      {"nothing: standard input and output", -1, false, -1, false, false, 0, true},
+      {"-H", 5, false, -1, true, false, 5, false},
+      {"-H wins over DOOR32", 5, false, 7, false, true, 5, false},
+      {"DOOR32 socket, stdin not a terminal", -1, false, 7, false, true, 7, false},
+      {"DOOR32 socket while the BBS relays through a terminal", -1, false, 7, true, true, 0, true},
+      {"DOOR32 socket that is not open", -1, false, 7, false, false, 0, true},
+      {"local mode keeps to its terminal", -1, true, 7, false, true, 0, true},
   };
   for (const auto& c : cases) {
     CommandLine line;
     line.socket = c.optionSocket;
+    line.local = c.local;
     DropFileValues drop;
     drop.socket = c.dropSocket;
     DescriptorFacts facts;

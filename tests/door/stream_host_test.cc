@@ -366,8 +366,14 @@ TEST(StreamHostCall, RetryWaitSleepsOnTheClock) {
 TEST(StreamHostCall, EndAndAbortLeaveTheDoor) {
   HostFixture f;
   EXPECT_EQ(endOf([&] { f.host.endSession(); }), CallEnd::kReturnToBbs);
+  EXPECT_EQ(f.transport.output(), "");
+  // An abort after a report in colour resets the colours; nothing else.
   HostFixture g;
+  g.writeLine(7, "Comm Port I/O Error.");
+  g.transport.clearOutput();
   EXPECT_EQ(endOf([&] { g.host.abortSession(); }), CallEnd::kAborted);
+  EXPECT_EQ(g.transport.output(), std::string(kEsc) + "[0m");
+  EXPECT_EQ(g.session.hostReady, 0);
 }
 
 TEST(StreamHostErrors, AStalledSendIsFailure57UnderTheMarker) {

@@ -104,14 +104,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DoorInPty, KeysTypedBeforeTheDoorIsReadyAreKept) {
   buildDatabase();
-  PtyProcess door(HRMD_DOOR_BINARY, localArgs(), dir_);
-  ASSERT_TRUE(door.waitFor(kTitle)) << door.output();
-  // Typed during the title's pause: the door still gets it at the menu.
-  door.send("E");
-  ASSERT_TRUE(door.waitFor("Press Choice")) << door.output();
-  EXPECT_TRUE(door.waitFor("By City")) << door.output();
+  // Typed before the door has set up the terminal: raw mode must not throw
+  // it away.
+  PtyProcess door(HRMD_DOOR_BINARY, localArgs(), dir_, "E");
+  // The key menu's own title (the main menu says "Sort By City").
+  EXPECT_TRUE(door.waitFor("( Harrowmeldine - By City )")) << door.output();
   door.hangUp();
   EXPECT_EQ(door.waitExit(10), 3);
+
+  // Typed during the title's pause: the door gets it at the menu.
+  PtyProcess later(HRMD_DOOR_BINARY, localArgs(), dir_);
+  ASSERT_TRUE(later.waitFor(kTitle)) << later.output();
+  later.send("F");
+  EXPECT_TRUE(later.waitFor("( Harrowmeldine - By BBS Name )")) << later.output();
+  later.hangUp();
+  EXPECT_EQ(later.waitExit(10), 3);
 }
 
 TEST_F(DoorInPty, ABadStartIsOneLineAndStatus2) {

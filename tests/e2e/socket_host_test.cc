@@ -151,7 +151,8 @@ class DoorOverSocket : public ::testing::Test {
     door.mark();
     door.send("E");
     ASSERT_TRUE(door.waitFor("Press Choice (1 to 4)")) << door.sinceMark();
-    ASSERT_NE(door.sinceMark().find("By City"), std::string::npos) << door.sinceMark();
+    ASSERT_NE(door.sinceMark().find("Harrowmeldine - By City"), std::string::npos)
+        << door.sinceMark();
     door.mark();
     door.send(enterKey);
     ASSERT_TRUE(door.waitFor("ville")) << door.sinceMark();
@@ -188,7 +189,8 @@ TEST_F(DoorOverSocket, TelnetNegotiationIsStrippedAndByte255Doubled) {
       "E\xff\xf1"s);
   ASSERT_TRUE(door.waitFor("Press Choice (1 to 4)")) << door.sinceMark();
   // The CITY menu: the letters of "ANSI" above were no keys either.
-  EXPECT_NE(door.sinceMark().find("By City"), std::string::npos) << door.sinceMark();
+  EXPECT_NE(door.sinceMark().find("Harrowmeldine - By City"), std::string::npos)
+      << door.sinceMark();
   door.mark();
   door.send("1");
   ASSERT_TRUE(door.waitFor("ville")) << door.sinceMark();

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <cstring>
@@ -29,7 +30,7 @@ int statusOf(int raw) {
 }  // namespace
 
 PtyProcess::PtyProcess(const std::string& binary, const std::vector<std::string>& args,
-                       const std::string& workDir) {
+                       const std::string& workDir, const std::string& typedAhead) {
   termios cooked{};
   cooked.c_iflag = ICRNL | IXON | BRKINT;
   cooked.c_oflag = OPOST | ONLCR;
@@ -50,15 +51,28 @@ PtyProcess::PtyProcess(const std::string& binary, const std::vector<std::string>
   for (std::string& arg : argvStore) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  pid_ = forkpty(&master_, nullptr, &cooked, &size);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, &cooked, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  if (!typedAhead.empty()) {
+    // The terminal's own echo shows the keys have reached its input queue.
+    send(typedAhead);
+    waitFor(typedAhead, 10);
+    mark();
+  }
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(125);
     rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  close(slave);
   tcgetattr(master_, &initial_);
 }
 

@@ -20,8 +20,10 @@ class PtyProcess {
   // Starts `binary` with `args` (not counting the program name) in
   // directory `workDir` ("" for the current one), in a new 80x25 terminal in
   // the usual cooked mode. Core dumps are off for the child.
+  // `typedAhead` is typed into the terminal before the program starts, as
+  // keys a caller pressed while the BBS was still starting the door.
   PtyProcess(const std::string& binary, const std::vector<std::string>& args,
-             const std::string& workDir = "");
+             const std::string& workDir = "", const std::string& typedAhead = "");
   // Kills the program if it is still running and closes the terminal.
   ~PtyProcess();
   PtyProcess(const PtyProcess&) = delete;
