@@ -205,8 +205,12 @@ TEST(Soak, AHundredThousandKeysLeaveTheDoorAsItWas) {
     // At the main menu no index file is open: only the data file and the
     // terminal are.
     const ProcessFigures now = caller.figures();
-    EXPECT_EQ(now.openDescriptors, warm.openDescriptors) << "after pass " << pass;
     highestRss = std::max(highestRss, now.vmRssKiB);
+    if (now.openDescriptors != warm.openDescriptors) {
+      ADD_FAILURE() << now.openDescriptors << " descriptors open after pass " << pass << ", "
+                    << warm.openDescriptors << " after the warm-up";
+      break;
+    }
   }
   ASSERT_FALSE(script.failed());
   EXPECT_GE(script.keys(), kKeysInAll);
