@@ -1,6 +1,8 @@
 #include "support/pty_process.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -55,6 +57,9 @@ PtyProcess::PtyProcess(const std::string& binary, const std::vector<std::string>
   if (openpty(&master_, &slave, nullptr, &cooked, &size) != 0) {
     throw std::runtime_error("openpty failed");
   }
+  // Doors started later must not inherit this terminal's master, or
+  // closing it here would not hang this door up.
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
   if (!typedAhead.empty()) {
     // The terminal's own echo shows the keys have reached its input queue.
     send(typedAhead);
