@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "support/pty_process.h"
+#include "support/scripted_caller.h"
 
 namespace hrmd::testing {
 namespace {
@@ -69,8 +69,12 @@ class DoorDirectory {
 // The notice a door without its database shows, waiting for a key.
 constexpr const char* kNoDatabaseScreen = "database does not exist";
 
-std::vector<std::string> doorArgs() {
-  return {"-L", "--caller", "Bench Caller", "--bbs-name", "Bench BBS", "--minutes", "120"};
+CallerStart doorStart(const std::string& dir) {
+  CallerStart start;
+  start.argv = {HRMD_DOOR_BINARY, "-L",        "--caller",  "Bench Caller",
+                "--bbs-name",     "Bench BBS", "--minutes", "120"};
+  start.directory = dir;
+  return start;
 }
 
 void BM_IdleDoorProcessorShare(benchmark::State& state) {
@@ -78,17 +82,17 @@ void BM_IdleDoorProcessorShare(benchmark::State& state) {
   DoorDirectory dir;
   double share = 0;
   for (auto _ : state) {
-    PtyProcess door(HRMD_DOOR_BINARY, doorArgs(), dir.path);
+    ScriptedCaller door(doorStart(dir.path));
     // The main menu when there is a database, else the notice that there is
     // none: either way the door then waits for the caller.
     const char* waitingAt = dir.hasDatabase ? "Press Choice" : kNoDatabaseScreen;
-    if (!door.waitFor(waitingAt, 30)) {
+    if (!door.waitForRaw(waitingAt, 30)) {
       state.SkipWithError("the door never came to a waiting screen");
       return;
     }
     const double cpuBefore = processorSeconds(door.pid());
     const double start = secondsNow();
-    while (secondsNow() - start < kIdleSeconds) door.readSome(kIdleSeconds);
+    while (secondsNow() - start < kIdleSeconds) door.pump(kIdleSeconds);
     const double elapsed = secondsNow() - start;
     share = (processorSeconds(door.pid()) - cpuBefore) / elapsed;
     state.SetIterationTime(elapsed);
@@ -103,14 +107,16 @@ void BM_IdleDoorProcessorShare(benchmark::State& state) {
 // The reference for the echo: the median time a pseudo-terminal in cooked
 // mode takes to echo one typed byte by itself, with `cat` reading it.
 double ptyEchoMedian(int keys) {
-  PtyProcess cat("/bin/cat", {});
+  CallerStart catStart;
+  catStart.argv = {"/bin/cat"};
+  ScriptedCaller cat(catStart);
   std::vector<double> delays;
   for (int i = 0; i < keys; ++i) {
     const std::string key(1, static_cast<char>('a' + i % 26));
     cat.mark();
     const double sent = secondsNow();
     cat.send(key);
-    if (!cat.waitFor(key, 5)) break;
+    if (!cat.waitForRaw(key, 5)) break;
     delays.push_back(secondsNow() - sent);
   }
   if (delays.empty()) return 0;
@@ -127,28 +133,28 @@ void BM_KeyToEcho(benchmark::State& state) {
   }
   std::vector<double> delays;
   for (auto _ : state) {
-    PtyProcess door(HRMD_DOOR_BINARY, doorArgs(), dir.path);
-    if (!door.waitFor("Press Choice", 30)) {
+    ScriptedCaller door(doorStart(dir.path));
+    if (!door.waitForRaw("Press Choice", 30)) {
       state.SkipWithError("no main menu");
       return;
     }
     door.mark();
     door.send("E");  // the CITY key menu
-    if (!door.waitFor("Press Choice (1 to 4)", 10)) {
+    if (!door.waitForRaw("Press Choice (1 to 4)", 10)) {
       state.SkipWithError("no CITY menu");
       return;
     }
     door.mark();
     door.send("2");  // the CITY search entry
-    door.waitFor("-----", 10);
-    door.readSome(0.2);
+    door.waitForRaw("-----", 10);
+    door.pump(0.2);
     const double started = secondsNow();
     for (int i = 0; i < kKeys; ++i) {
       const std::string key(1, static_cast<char>('a' + i % 26));
       door.mark();
       const double sent = secondsNow();
       door.send(key);
-      if (!door.waitFor(key, 5)) {
+      if (!door.waitForRaw(key, 5)) {
         state.SkipWithError("a key was not echoed");
         return;
       }
@@ -156,7 +162,7 @@ void BM_KeyToEcho(benchmark::State& state) {
       // Take it off again, so the line never reaches its longest.
       door.mark();
       door.send("\x7f");
-      door.waitFor("\b \b", 5);
+      door.waitForRaw("\b \b", 5);
     }
     state.SetIterationTime(secondsNow() - started);
     door.hangUp();
@@ -185,12 +191,12 @@ void BM_HundredIdleDoors(benchmark::State& state) {
   const char* waitingAt = dir.hasDatabase ? "Press Choice" : kNoDatabaseScreen;
   double share = 0;
   for (auto _ : state) {
-    std::vector<std::unique_ptr<PtyProcess>> doors;
+    std::vector<std::unique_ptr<ScriptedCaller>> doors;
     for (int i = 0; i < kDoors; ++i) {
-      doors.push_back(std::make_unique<PtyProcess>(HRMD_DOOR_BINARY, doorArgs(), dir.path));
+      doors.push_back(std::make_unique<ScriptedCaller>(doorStart(dir.path)));
     }
     for (auto& door : doors) {
-      if (!door->waitFor(waitingAt, 60)) {
+      if (!door->waitForRaw(waitingAt, 60)) {
         state.SkipWithError("a door never came to a waiting screen");
         return;
       }
@@ -199,7 +205,7 @@ void BM_HundredIdleDoors(benchmark::State& state) {
     for (auto& door : doors) before.push_back(processorSeconds(door->pid()));
     const double start = secondsNow();
     while (secondsNow() - start < kIdleSeconds) {
-      for (auto& door : doors) door->readSome(0);
+      for (auto& door : doors) door->pump(0);
       poll(nullptr, 0, 100);
     }
     const double elapsed = secondsNow() - start;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/pty_process.h"
+#include "support/scripted_caller.h"
 
 namespace hrmd::testing {
 namespace {
@@ -40,13 +40,23 @@ class DoorInPty : public ::testing::Test {
   std::vector<std::string> localArgs() {
     return {"-L", "--caller", "Ann Caller", "--bbs-name", "Pty BBS", "--minutes", "30"};
   }
+  // The door with `args` in the test's directory; `typedAhead` is typed
+  // before it starts.
+  CallerStart doorStart(const std::vector<std::string>& args, const std::string& typedAhead = "") {
+    CallerStart start;
+    start.argv = {HRMD_DOOR_BINARY};
+    start.argv.insert(start.argv.end(), args.begin(), args.end());
+    start.directory = dir_;
+    start.typedAhead = typedAhead;
+    return start;
+  }
 
   std::string dir_;
 };
 
 TEST_F(DoorInPty, HangUpDuringTheTitleEndsTheDoorAtOnceWithStatus3) {
-  PtyProcess door(HRMD_DOOR_BINARY, localArgs(), dir_);
-  ASSERT_TRUE(door.waitFor(kTitle)) << door.output();
+  ScriptedCaller door(doorStart(localArgs()));
+  ASSERT_TRUE(door.waitForRaw(kTitle)) << door.output();
   door.hangUp();
   const std::optional<int> status = door.waitExit(10);
   ASSERT_TRUE(status.has_value());
@@ -56,8 +66,8 @@ TEST_F(DoorInPty, HangUpDuringTheTitleEndsTheDoorAtOnceWithStatus3) {
 
 TEST_F(DoorInPty, HangUpAtTheMainMenuEndsTheDoorAtOnceWithStatus3) {
   buildDatabase();
-  PtyProcess door(HRMD_DOOR_BINARY, localArgs(), dir_);
-  ASSERT_TRUE(door.waitFor("Press Choice")) << door.output();
+  ScriptedCaller door(doorStart(localArgs()));
+  ASSERT_TRUE(door.waitForRaw("Press Choice")) << door.output();
   door.hangUp();
   const std::optional<int> status = door.waitExit(10);
   ASSERT_TRUE(status.has_value());
@@ -77,8 +87,8 @@ class DoorSignals : public DoorInPty, public ::testing::WithParamInterface<Signa
 TEST_P(DoorSignals, EndTheDoorAtOnceAndRestoreTheTerminal) {
   const SignalCase& c = GetParam();
   if (std::string(c.where) != kTitle) buildDatabase();
-  PtyProcess door(HRMD_DOOR_BINARY, localArgs(), dir_);
-  ASSERT_TRUE(door.waitFor(c.where)) << door.output();
+  ScriptedCaller door(doorStart(localArgs()));
+  ASSERT_TRUE(door.waitForRaw(c.where)) << door.output();
   // The door has the terminal in raw mode while it runs.
   const termios running = door.settings();
   EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG), 0u);
@@ -106,17 +116,17 @@ TEST_F(DoorInPty, KeysTypedBeforeTheDoorIsReadyAreKept) {
   buildDatabase();
   // Typed before the door has set up the terminal: raw mode must not throw
   // it away.
-  PtyProcess door(HRMD_DOOR_BINARY, localArgs(), dir_, "E");
+  ScriptedCaller door(doorStart(localArgs(), "E"));
   // The key menu's own title (the main menu says "Sort By City").
-  EXPECT_TRUE(door.waitFor("( Harrowmeldine - By City )")) << door.output();
+  EXPECT_TRUE(door.waitForRaw("( Harrowmeldine - By City )")) << door.output();
   door.hangUp();
   EXPECT_EQ(door.waitExit(10), 3);
 
   // Typed during the title's pause: the door gets it at the menu.
-  PtyProcess later(HRMD_DOOR_BINARY, localArgs(), dir_);
-  ASSERT_TRUE(later.waitFor(kTitle)) << later.output();
+  ScriptedCaller later(doorStart(localArgs()));
+  ASSERT_TRUE(later.waitForRaw(kTitle)) << later.output();
   later.send("F");
-  EXPECT_TRUE(later.waitFor("( Harrowmeldine - By BBS Name )")) << later.output();
+  EXPECT_TRUE(later.waitForRaw("( Harrowmeldine - By BBS Name )")) << later.output();
   later.hangUp();
   EXPECT_EQ(later.waitExit(10), 3);
 }
@@ -137,11 +147,11 @@ TEST_F(DoorInPty, ABadStartIsOneLineAndStatus2) {
       {{"-H", "77"}, "harrowmeldine: -H 77: no such open descriptor"},
   };
   for (const auto& c : cases) {
-    PtyProcess door(HRMD_DOOR_BINARY, c.args, dir_);
+    ScriptedCaller door(doorStart(c.args));
     const std::optional<int> status = door.waitExit(10);
     ASSERT_TRUE(status.has_value()) << c.line;
     EXPECT_EQ(*status, 2) << c.line;
-    door.readSome(1);
+    door.pump(1);
     EXPECT_EQ(door.output(), c.line + "\r\n");
     EXPECT_TRUE(sameTerminalMode(door.settings(), door.initialSettings()));
   }
@@ -149,9 +159,9 @@ TEST_F(DoorInPty, ABadStartIsOneLineAndStatus2) {
 
 TEST_F(DoorInPty, HelpAndVersionEndWithStatus0) {
   for (const char* option : {"--help", "--version"}) {
-    PtyProcess door(HRMD_DOOR_BINARY, {option}, dir_);
+    ScriptedCaller door(doorStart({option}));
     EXPECT_EQ(door.waitExit(10), 0) << option;
-    door.waitFor("harrowmeldine", 5);
+    door.waitForRaw("harrowmeldine", 5);
     EXPECT_NE(door.output().find("harrowmeldine"), std::string::npos) << option;
   }
 }

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/pty_process.h"
+#include "support/scripted_caller.h"
 #include "support/vterm_screen.h"
 
 namespace hrmd::testing {
@@ -39,15 +39,17 @@ class NodeListText : public ::testing::Test {
   // Starts the door, lists every board by BBS name, and returns what the
   // caller was sent for the record screen.
   std::string recordScreen(const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {"-L", "--caller", "Text Caller", "--bbs-name", "Text BBS"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    PtyProcess door(HRMD_DOOR_BINARY, args, dir_);
-    EXPECT_TRUE(door.waitFor("Press Choice  (A to J)", 20));
+    CallerStart start;
+    start.argv = {HRMD_DOOR_BINARY, "-L", "--caller", "Text Caller", "--bbs-name", "Text BBS"};
+    start.argv.insert(start.argv.end(), extra.begin(), extra.end());
+    start.directory = dir_;
+    ScriptedCaller door(start);
+    EXPECT_TRUE(door.waitForRaw("Press Choice  (A to J)", 20));
     door.send("F");
-    EXPECT_TRUE(door.waitFor("Press Choice (1 to 4)"));
+    EXPECT_TRUE(door.waitForRaw("Press Choice (1 to 4)"));
     door.mark();
     door.send("1");
-    EXPECT_TRUE(door.waitFor("BBS Name)"));
+    EXPECT_TRUE(door.waitForRaw("BBS Name)"));
     const std::string shown = door.output().substr(door.output().rfind("Records Selected"));
     door.hangUp();
     EXPECT_EQ(door.waitExit(), 3);

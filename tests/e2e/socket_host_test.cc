@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "support/pty_process.h"
-
 namespace hrmd::testing {
 namespace {
 

@@ -7,9 +7,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,16 +42,49 @@ double monotonicSeconds() {
 }
 
 ScriptedCaller::ScriptedCaller(const CallerStart& start) {
-  struct winsize size = {};
+  termios cooked{};
+  cooked.c_iflag = ICRNL | IXON | BRKINT;
+  cooked.c_oflag = OPOST | ONLCR;
+  cooked.c_cflag = CS8 | CREAD | B38400;
+  cooked.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+  const cc_t defaults[] = {3, 28, 127, 21, 4, 0, 1, 0, 17, 19, 26, 0, 18, 15, 23, 22};
+  std::memcpy(cooked.c_cc, defaults, sizeof defaults);
+  cfsetispeed(&cooked, B38400);
+  cfsetospeed(&cooked, B38400);
+  winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
+  if (start.argv.empty()) return;
   std::vector<char*> argv;
   for (const std::string& arg : start.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+
   int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) return;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, &cooked, &size) != 0) return;
+  master_ = master;
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // Programs started later must not hold this terminal open: a hang-up is
+  // the last close of the master.
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  tcgetattr(master_, &initial_);
+  if (!start.typedAhead.empty()) {
+    // The terminal's own echo shows the keys have reached its input queue.
+    send(start.typedAhead);
+    waitForRaw(start.typedAhead, 10);
+    mark();
+    consumed_ = plain_.size();
+  }
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(slave);
+    return;
+  }
   if (pid == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(125);
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
     if (!start.directory.empty() && chdir(start.directory.c_str()) != 0) _exit(126);
     if (start.inChild) start.inChild();
     if (start.uid != -1) {
@@ -60,18 +95,17 @@ ScriptedCaller::ScriptedCaller(const CallerStart& start) {
     execv(argv[0], argv.data());
     _exit(127);
   }
+  close(slave);
   pid_ = pid;
-  master_ = master;
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  // Programs started later must not hold this terminal open: a hang-up is
-  // the last close of the master.
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
 }
 
 ScriptedCaller::~ScriptedCaller() {
-  if (pid_ <= 0) return;
+  if (pid_ <= 0) {
+    if (master_ >= 0) close(master_);
+    return;
+  }
   hangUp();
-  if (waitExit(5) < 0) {
+  if (!waitExit(5)) {
     kill(pid_, SIGKILL);
     waitExit(5);
   }
@@ -92,8 +126,7 @@ void ScriptedCaller::send(std::string_view bytes) {
 }
 
 void ScriptedCaller::take(std::string_view bytes) {
-  bytesRead_ += bytes.size();
-  if (keepAll_) all_.append(bytes);
+  output_.append(bytes);
   // The screen since the last clear.
   const size_t before = screen_.size();
   screen_.append(bytes);
@@ -177,18 +210,18 @@ bool ScriptedCaller::waitFor(std::string_view text, double timeoutSeconds) {
   }
 }
 
-bool ScriptedCaller::waitForEnd(double timeoutSeconds) {
+bool ScriptedCaller::waitForRaw(std::string_view bytes, double timeoutSeconds) {
   const double until = monotonicSeconds() + timeoutSeconds;
-  while (!ended_) {
+  for (;;) {
+    if (output_.find(bytes, mark_) != std::string::npos) return true;
     const double left = until - monotonicSeconds();
     if (left <= 0) return false;
-    pump(left);
+    if (!pump(left)) return output_.find(bytes, mark_) != std::string::npos;
   }
-  return true;
 }
 
 void ScriptedCaller::signal(int number) {
-  if (pid_ > 0 && status_ < 0) kill(pid_, number);
+  if (pid_ > 0 && !status_) kill(pid_, number);
 }
 
 void ScriptedCaller::hangUp() {
@@ -197,23 +230,35 @@ void ScriptedCaller::hangUp() {
   ended_ = true;
 }
 
-int ScriptedCaller::waitExit(double timeoutSeconds) {
-  if (pid_ <= 0) return -1;
-  const double until = monotonicSeconds() + timeoutSeconds;
-  while (status_ < 0) {
+std::optional<int> ScriptedCaller::waitExit(double timeoutSeconds) {
+  if (pid_ <= 0) return std::nullopt;
+  if (status_) return status_;
+  const double start = monotonicSeconds();
+  for (;;) {
     int raw = 0;
     const pid_t done = waitpid(pid_, &raw, WNOHANG);
     if (done == pid_) {
       status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      break;
+      lastExitWait_ = monotonicSeconds() - start;
+      return status_;
     }
-    if (done < 0 && errno != EINTR) return -1;
-    if (monotonicSeconds() >= until) return -1;
+    if (done < 0 && errno != EINTR) return std::nullopt;
+    if (monotonicSeconds() - start > timeoutSeconds) return std::nullopt;
     // Keep reading, so a door writing its last lines is never blocked on
     // a full terminal.
     if (!pump(0.005)) usleep(5000);
   }
-  return status_;
+}
+
+termios ScriptedCaller::settings() const {
+  termios now{};
+  tcgetattr(master_, &now);
+  return now;
+}
+
+bool sameTerminalMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
 ProcessFigures ScriptedCaller::figures() const {

@@ -1,12 +1,18 @@
-// A caller at a terminal, for tests and benchmarks that run the real door:
-// starts a program in a pseudo-terminal of 80 by 25, types keys, waits for
-// a text the way a caller waits for a prompt (with a generous limit), and
-// reads the process's figures from /proc.
+// A caller at a terminal, for tests and benchmarks that run the real door
+// (or any program) the way a caller's BBS runs it: starts the program in a
+// pseudo-terminal of 80 by 25 in the usual cooked mode, types keys (also
+// before the program starts), waits for a text the way a caller waits for a
+// prompt (with a generous limit), sends signals, hangs up by closing the
+// terminal's master side, reads the terminal's settings and the process's
+// figures from /proc. Every wait returns as soon as its condition holds;
+// nothing here sleeps a fixed time.
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +22,10 @@ namespace hrmd::testing {
 struct CallerStart {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::string directory;          // the working directory; empty: the current one
+  // Typed into the terminal before the program starts, as keys a caller
+  // pressed while the BBS was still starting the door. The terminal's own
+  // echo of them is read and passed over before the constructor returns.
+  std::string typedAhead;
   // When not -1, the program runs as this user and group (the starter must
   // be root), with no supplementary groups.
   int uid = -1;
@@ -38,7 +48,9 @@ struct ProcessFigures {
 
 class ScriptedCaller {
  public:
-  // Starts the program; check started() (and startError()) after.
+  // Starts the program with core dumps off; check started() after. The
+  // terminal's master side is close-on-exec, so programs started later do
+  // not hold this one's line open.
   explicit ScriptedCaller(const CallerStart& start);
   // Hangs up and reaps the process, killing it when it does not end.
   ~ScriptedCaller();
@@ -53,36 +65,46 @@ class ScriptedCaller {
   void send(std::string_view bytes);
 
   // Waits until `text` appears in what the program wrote, read as plain
-  // text (escape sequences and bells removed), after the point an earlier wait
-  // stopped at; the next wait starts after it. False when the limit passes
-  // or the program's output ends first.
+  // text (escape sequences and bells removed), after the point an earlier
+  // wait stopped at; the next wait starts after it. False when the limit
+  // passes or the program's output ends first.
   bool waitFor(std::string_view text, double timeoutSeconds = 20);
-  // Reads what has come so far, waiting up to `seconds` for more; false
-  // once the output has ended.
+  // Waits until `bytes` appear in the raw output after the last mark (see
+  // mark()); raw waits do not move the mark. False when the limit passes
+  // or the output ends first.
+  bool waitForRaw(std::string_view bytes, double timeoutSeconds = 20);
+  // Later raw waits look only at output after this point.
+  void mark() { mark_ = output_.size(); }
+  // Reads what has come so far, waiting up to `seconds` for more (returns
+  // as soon as something came); false once the output has ended.
   bool pump(double seconds);
-  // Waits until the output ends (the program closed the terminal or
-  // ended); false when the limit passes first.
-  bool waitForEnd(double timeoutSeconds = 20);
 
+  // Every byte the program wrote since the start.
+  const std::string& output() const { return output_; }
   // The plain text not yet passed by a wait.
   std::string pendingText() const { return plain_.substr(consumed_); }
   // Every byte since the last screen clear (ESC[2J or a form feed), the clear
   // included: what a terminal needs to show the screen as the caller sees
   // it now.
   const std::string& screenBytes() const { return screen_; }
-  // Every byte the program wrote since the start, when keepAll(true) was set.
-  const std::string& allBytes() const { return all_; }
-  void keepAll(bool keep) { keepAll_ = keep; }
   // All output bytes so far, counted.
-  size_t bytesRead() const { return bytesRead_; }
+  size_t bytesRead() const { return output_.size(); }
 
   // Sends a signal to the program.
   void signal(int number);
-  // Hangs up: closes the terminal's master side.
+  // Hangs up: closes the terminal's master side, as a modem dropping the
+  // line.
   void hangUp();
-  // Waits for the process to end: its exit status, 128 + the signal for a
-  // process ended by a signal, or -1 when the limit passes first.
-  int waitExit(double timeoutSeconds = 20);
+  // Waits up to `timeoutSeconds` for the process to end: its exit status,
+  // or 128 plus the signal that ended it; nullopt while it still runs.
+  std::optional<int> waitExit(double timeoutSeconds = 20);
+  // How long the successful waitExit waited, in seconds.
+  double lastExitWait() const { return lastExitWait_; }
+
+  // The terminal's current settings (the slave's, read through the master).
+  termios settings() const;
+  // The settings the terminal had when the program started.
+  const termios& initialSettings() const { return initial_; }
 
   // Figures of the running process; fields stay -1 when /proc lacks them.
   ProcessFigures figures() const;
@@ -93,15 +115,19 @@ class ScriptedCaller {
   pid_t pid_ = -1;
   int master_ = -1;
   bool ended_ = false;  // the output ended
-  int status_ = -1;     // once reaped
+  std::optional<int> status_;
+  double lastExitWait_ = 0;
+  termios initial_{};
+  std::string output_;
+  size_t mark_ = 0;
   std::string plain_;
   size_t consumed_ = 0;
   int escapeState_ = 0;  // where the plain-text filter is within an escape sequence
   std::string screen_;
-  std::string all_;
-  bool keepAll_ = false;
-  size_t bytesRead_ = 0;
 };
+
+// True when the settings that raw mode changes are the same in both.
+bool sameTerminalMode(const termios& a, const termios& b);
 
 // Figures of any process by its id (see ProcessFigures).
 ProcessFigures processFigures(pid_t pid);
