@@ -1,6 +1,7 @@
-// A whole door for screen tests: the session, a recording host over a fake
-// clock, the door context and the door's state, with the database of the
-// current directory opened on request.
+// A whole door for screen tests: the session with the values a BBS would
+// have filled in, a recording host over a fake clock, the door context and
+// the door's state, with the database of the current directory opened on
+// request.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace hrmd::testing {
 struct DoorFixture {
   DoorFixture() : host(session, clock), door(session, host, clock, console), state(door) {
     session.programName = "Harrowmeldine";
+    session.versionText = "5.2";
     host.startSession();
     host.clearOps();
   }
@@ -38,6 +40,19 @@ struct DoorFixture {
       return end.reason == reason;
     }
     return false;
+  }
+
+  // Runs `step` and returns why the call ended; fails the test if it did
+  // not end.
+  template <typename Step>
+  CallEnd endOf(Step&& step) {
+    try {
+      step();
+    } catch (const EndOfCall& end) {
+      return end.reason;
+    }
+    ADD_FAILURE() << "the call did not end";
+    return CallEnd::kHungUp;
   }
 
   // The transcript's lines ("\n" splits; the open last line included).
@@ -78,6 +93,30 @@ struct DoorFixture {
     for (const HostOp& op : host.ops()) n += op.alert ? 1 : 0;
     return n;
   }
+  // Alerts heard without text (the idle warnings).
+  int bareAlerts() const {
+    int n = 0;
+    for (const HostOp& op : host.ops()) n += op.alert && op.text.empty() ? 1 : 0;
+    return n;
+  }
+
+  // The texts of the operations called `name`, in order.
+  std::vector<std::string> textsOf(const std::string& name) const {
+    std::vector<std::string> texts;
+    for (const HostOp& op : host.ops()) {
+      if (op.name == name) texts.push_back(op.text);
+    }
+    return texts;
+  }
+  // Where the first operation `name` with `text` is among the operations;
+  // -1 if none is.
+  int indexOf(const std::string& name, const std::string& text) const {
+    const std::vector<HostOp>& ops = host.ops();
+    for (size_t i = 0; i < ops.size(); ++i) {
+      if (ops[i].name == name && ops[i].text == text) return static_cast<int>(i);
+    }
+    return -1;
+  }
 
   DoorSession session;
   FakeClock clock;
@@ -86,5 +125,18 @@ struct DoorFixture {
   Door door;
   DoorState state;
 };
+
+// A recorded operation, for comparing with what the host recorded.
+inline HostOp op(const std::string& name, const std::string& text, int colour, bool centred = false,
+                 bool alert = false, int count = 0) {
+  HostOp o;
+  o.name = name;
+  o.text = text;
+  o.colour = colour;
+  o.centred = centred;
+  o.alert = alert;
+  o.count = count;
+  return o;
+}
 
 }  // namespace hrmd::testing

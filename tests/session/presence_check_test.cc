@@ -8,7 +8,7 @@
 #include <string>
 
 #include "nodedb/scratch_directory.h"
-#include "session/call_fixture.h"
+#include "session/door_fixture.h"
 
 namespace hrmd::testing {
 namespace {
@@ -33,7 +33,7 @@ TEST(CheckDatabasePresent, AReadableGroupFilePassesWithTheProgramWideTrapBack) {
   for (const Case& c : cases) {
     ScratchDirectory dir;
     dir.write("HMBBS.ALF", c.contents);
-    CallFixture f;
+    DoorFixture f;
     checkDatabasePresent(f.state);
     EXPECT_TRUE(f.host.ops().empty()) << c.name;
     EXPECT_EQ(&f.door.trap(), &f.door.errorTrap) << c.name;
@@ -43,7 +43,7 @@ TEST(CheckDatabasePresent, AReadableGroupFilePassesWithTheProgramWideTrapBack) {
 TEST(CheckDatabasePresent, NoGroupFileGivesTheNoticeAndGoesBackWithoutTheMainMenu) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", std::string(95, ' '));  // the data file alone is no database
-  CallFixture f;
+  DoorFixture f;
   f.session.colour = 2;  // as the title block leaves it
   f.host.queueKey("x");
   EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.state); }), CallEnd::kReturnToBbs);
@@ -78,7 +78,7 @@ TEST(CheckDatabasePresent, EveryFailureWhileReadingLeadsToTheNoticeAndNoneIsRepo
   for (const Case& c : cases) {
     ScratchDirectory dir;
     c.prepare(dir);
-    CallFixture f;
+    DoorFixture f;
     // The program-wide trap would send a line and continue for an expected
     // 53; the temporary one must not.
     f.session.expectedError = 53;
@@ -96,7 +96,7 @@ TEST(CheckDatabasePresent, AnUnreadableGroupFileGivesTheNotice) {
   ScratchDirectory dir;
   dir.write("HMBBS.ALF", "A   1\r\n");
   ::chmod((dir.path() / "HMBBS.ALF").c_str(), 0);
-  CallFixture f;
+  DoorFixture f;
   f.host.queueKey("x");
   EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.state); }), CallEnd::kReturnToBbs);
   EXPECT_EQ(f.indexOf("writeLine", "Notify your Sysop!"), 0);
@@ -104,7 +104,7 @@ TEST(CheckDatabasePresent, AnUnreadableGroupFileGivesTheNotice) {
 
 TEST(CheckDatabasePresent, AFailureDuringTheNoticeGoesToTheProgramWideTrap) {
   ScratchDirectory dir;
-  CallFixture f;
+  DoorFixture f;
   f.host.failPrints(61, 1);  // the notice's first line: disk full, never recovered
   f.host.queueKey("x");
   EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.state); }), CallEnd::kAborted);

@@ -8,7 +8,7 @@
 
 #include "browser/record_browser.h"
 #include "nodedb/scratch_directory.h"
-#include "session/call_fixture.h"
+#include "session/door_fixture.h"
 #include "session/main_menu.h"
 #include "session/screen_loop.h"
 
@@ -20,7 +20,7 @@ using ::testing::ElementsAre;
 const std::string kQuestionLead(19, ' ');
 
 TEST(ConfirmExit, AsksTheQuestionAndLeavesThePromptLineUnended) {
-  CallFixture f;
+  DoorFixture f;
   f.session.colour = 7;
   f.host.queueKey("N");
   EXPECT_EQ(confirmExit(f.state), ExitAnswer::kStay);
@@ -52,7 +52,7 @@ TEST(ConfirmExit, TakesYAndNInEitherCaseAndIgnoresEveryOtherKey) {
       {{"j", "J", "E", "N"}, ExitAnswer::kStay},
   };
   for (const Case& c : cases) {
-    CallFixture f;
+    DoorFixture f;
     for (const std::string& key : c.keys) f.host.queueKey(key);
     EXPECT_EQ(confirmExit(f.state), c.answer) << c.keys.back();
     // Ignored keys change nothing on the screen: the five prints of the
@@ -72,7 +72,7 @@ TEST(ConfirmExit, FromTheMainMenuNGoesBackToTheMenuAndYToTheGoodbye) {
       {{"j", "\r", "y"}, Place::goodbye()},
   };
   for (const Case& c : cases) {
-    CallFixture f;
+    DoorFixture f;
     for (const std::string& key : c.keys) f.host.queueKey(key);
     EXPECT_EQ(mainMenu(f.state), c.next) << c.keys.size();
     EXPECT_EQ(f.host.ops().back(), op("write", "Press (Y) or (N)", 2, true));
@@ -93,7 +93,7 @@ TEST(ConfirmExit, FromTheBrowserNResumesTheBrowserAndYGoesToTheGoodbye) {
   for (const Case& c : cases) {
     ScratchDirectory dir;
     dir.write("HRMD.DAT", std::string(95, 'x'));
-    CallFixture f;
+    DoorFixture f;
     f.state.database.openNodeDatabase();
     f.state.currentKey = SortKey::kCity;
     f.state.browseOrigin = Place::keyMenu(SortKey::kCity);
@@ -113,7 +113,7 @@ TEST(ConfirmExit, FromTheBrowserNResumesTheBrowserAndYGoesToTheGoodbye) {
 }
 
 TEST(ConfirmExit, EveryKeyRestartsTheIdleTimer) {
-  CallFixture f;
+  DoorFixture f;
   // Four ignored keys 170 seconds apart: 680 seconds in all, never 180
   // without a key.
   for (const char* key : {"x", "z", " ", "q"}) f.host.queueKey(key, 170);
@@ -124,7 +124,7 @@ TEST(ConfirmExit, EveryKeyRestartsTheIdleTimer) {
 }
 
 TEST(ConfirmExit, NoKeyForFiveMinutesGivesFourAlertsThenTheTimeOut) {
-  CallFixture f;
+  DoorFixture f;
   const double start = f.clock.now();
   EXPECT_EQ(f.endOf([&] { confirmExit(f.state); }), CallEnd::kIdleTimeOut);
   EXPECT_EQ(f.bareAlerts(), 4);
@@ -145,7 +145,7 @@ TEST(IdleTimeOut, AtTheExitQuestionOrTheHelpsClosingPromptTheCallerGetsTheGoodby
        "Press <ENTER> to repeat Help or <E> to end..."},
   };
   for (const Case& c : cases) {
-    CallFixture f;
+    DoorFixture f;
     for (const std::string& key : c.keys) f.host.queueKey(key);
     EXPECT_EQ(f.endOf([&] { runScreenLoop(f.state, Place::mainMenu()); }), CallEnd::kReturnToBbs)
         << c.name;
@@ -162,14 +162,14 @@ TEST(IdleTimeOut, AtTheExitQuestionOrTheHelpsClosingPromptTheCallerGetsTheGoodby
 }
 
 // The good-bye up to the title block: the ops of its two lines.
-std::vector<HostOp> goodbyeLines(const CallFixture& f) {
+std::vector<HostOp> goodbyeLines(const DoorFixture& f) {
   const std::vector<HostOp>& ops = f.host.ops();
   const int title = f.indexOf("writeLine", "Harrowmeldine Door");
   return {ops.begin(), ops.begin() + (title < 0 ? 0 : title)};
 }
 
 TEST(SayGoodbye, SendsBothLinesInTheirColoursThenTheTitleBlockAndTheLastText) {
-  CallFixture f;
+  DoorFixture f;
   f.session.callerName = "Abcdefghijk";  // 11 characters: a measure of 60
   f.session.sysopFirstName = "Ann";
   f.session.sysopLastName = "Lee";  // a measure of 45
@@ -221,7 +221,7 @@ TEST(SayGoodbye, CentresEachLineByHandOnItsWholeText) {
       {std::string(200, 'x'), "", std::string(100, 'y'), 0, 0},
   };
   for (const Case& c : cases) {
-    CallFixture f;
+    DoorFixture f;
     f.session.callerName = c.caller;
     f.session.sysopFirstName = c.first;
     f.session.sysopLastName = c.last;
@@ -250,7 +250,7 @@ TEST(SayGoodbye, CentresEachLineByHandOnItsWholeText) {
 TEST(SayGoodbye, ClosesTheDataFile) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", std::string(95, ' '));
-  CallFixture f;
+  DoorFixture f;
   f.state.database.openNodeDatabase();
   ASSERT_TRUE(f.state.database.isOpen());
   EXPECT_EQ(f.endOf([&] { sayGoodbye(f.state); }), CallEnd::kReturnToBbs);
@@ -258,7 +258,7 @@ TEST(SayGoodbye, ClosesTheDataFile) {
 }
 
 TEST(ReturnToBbs, KeepsTheCurrentColourThenSendsTheNameWithTheResetAndEnds) {
-  CallFixture f;
+  DoorFixture f;
   f.session.colour = 1;
   f.session.bbsName = "The Harrow Demo BBS";
   EXPECT_EQ(f.endOf([&] { returnToBbs(f.door); }), CallEnd::kReturnToBbs);
