@@ -4,6 +4,7 @@
 //   100 doors at once), against a loop that polls without waiting;
 // - the time from a key to the whole next record screen in a
 //   pseudo-terminal, against a pseudo-terminal's echo of one byte;
+// - the time from a key to its echo in the search entry, against the same;
 // - a search by each key over 9,999 records, against reading the whole
 //   data file;
 // - the peak memory of a door.
@@ -52,6 +53,7 @@ constexpr int kLatencyKeys = 500;
 constexpr int kEchoBytes = 2000;
 constexpr double kIdleTargetPercent = 0.5;
 constexpr double kScreenTargetMicroseconds = 1000;
+constexpr double kEchoTargetMicroseconds = 5000;
 constexpr double kMemoryTargetMiB = 4;
 
 constexpr char kMainMenuPrompt[] = "minutes remaining)";
@@ -317,7 +319,23 @@ std::vector<double> processEchoTimes() {
   return times;
 }
 
-void screenFigures(const std::string& dir, long& peakKiB) {
+// The references for the figures from a key to what the caller sees: the
+// pseudo-terminal's own echo, and the echo through a process.
+struct EchoReferences {
+  std::string pty;
+  std::string process;
+};
+
+EchoReferences echoReferences() {
+  const std::vector<double> echo = ptyEchoTimes();
+  const std::vector<double> relayed = processEchoTimes();
+  return {"pty echo of 1 byte: " + microseconds(median(echo)) + " median, " +
+              microseconds(percentile(echo, 0.99)) + " p99",
+          "echo through a process: " + microseconds(median(relayed)) + " median, " +
+              microseconds(percentile(relayed, 0.99)) + " p99"};
+}
+
+void screenFigures(const std::string& dir, const EchoReferences& references, long& peakKiB) {
   auto door = doorAtMainMenu(dir);
   if (!door->waitFor(kMainMenuPrompt, 60)) fail("latency door: no main menu");
   door->send("A");
@@ -339,21 +357,14 @@ void screenFigures(const std::string& dir, long& peakKiB) {
     times.push_back(monotonicSeconds() - start);
     shortest = std::min(shortest, door->bytesRead() - before);
   }
-  const std::vector<double> echo = ptyEchoTimes();
-  const std::vector<double> relayed = processEchoTimes();
-  const std::string reference = "pty echo of 1 byte: " + microseconds(median(echo)) + " median, " +
-                                microseconds(percentile(echo, 0.99)) + " p99";
-  const std::string processReference = "echo through a process: " + microseconds(median(relayed)) +
-                                       " median, " + microseconds(percentile(relayed, 0.99)) +
-                                       " p99";
   const double mid = median(times);
   const double p99 = percentile(times, 0.99);
   rows.push_back({"key to the whole next record screen, median (" + std::to_string(kLatencyKeys) +
                       " keys, " + std::to_string(shortest) + "+ bytes)",
-                  microseconds(mid), reference, "< 1 ms",
+                  microseconds(mid), references.pty, "< 1 ms",
                   verdict(mid * 1e6 < kScreenTargetMicroseconds)});
   rows.push_back({"key to the whole next record screen, 99th percentile", microseconds(p99),
-                  processReference, "< 1 ms", verdict(p99 * 1e6 < kScreenTargetMicroseconds)});
+                  references.process, "< 1 ms", verdict(p99 * 1e6 < kScreenTargetMicroseconds)});
   peakKiB = std::max(peakKiB, door->figures().vmHwmKiB);
 
   // A search by each key through the door, for the peak memory: the
@@ -370,6 +381,42 @@ void screenFigures(const std::string& dir, long& peakKiB) {
     door->send(std::string(search[1]) + "\r");
     if (!door->waitFor("Another ")) fail("latency door: no search result");
   }
+  peakKiB = std::max(peakKiB, door->figures().vmHwmKiB);
+}
+
+// ---- A key to its echo in the search entry -------------------------------
+
+// Each key typed into the CITY search entry, timed to its echo (as plain
+// text, so a colour change before it does not count as the echo), then
+// taken off again with a delete, so the entry never reaches its longest.
+void entryEchoFigures(const std::string& dir, const EchoReferences& references, long& peakKiB) {
+  auto door = doorAtMainMenu(dir);
+  if (!door->waitFor(kMainMenuPrompt, 60)) fail("echo door: no main menu");
+  door->send("E");
+  if (!door->waitFor(kKeyMenuPrompt)) fail("echo door: no key menu");
+  door->send("2");
+  if (!door->waitFor("-)")) fail("echo door: no search entry");
+  auto typeAndDelete = [&](int i) {
+    const std::string key(1, static_cast<char>('a' + i % 26));
+    const double start = monotonicSeconds();
+    door->send(key);
+    if (!door->waitFor(key)) fail("echo door: a key was not echoed");
+    const double echoed = monotonicSeconds() - start;
+    door->send("\x7f");
+    if (!door->waitFor("\b \b")) fail("echo door: a delete was not echoed");
+    return echoed;
+  };
+  // A few keys first, so the first measured key finds nothing cold.
+  for (int i = 0; i < 20; ++i) typeAndDelete(i);
+  std::vector<double> times;
+  for (int i = 0; i < kLatencyKeys; ++i) times.push_back(typeAndDelete(i));
+  const double mid = median(times);
+  const double p99 = percentile(times, 0.99);
+  rows.push_back(
+      {"key to its echo in the search entry, median (" + std::to_string(kLatencyKeys) + " keys)",
+       microseconds(mid), references.pty, "< 5 ms", verdict(mid * 1e6 < kEchoTargetMicroseconds)});
+  rows.push_back({"key to its echo in the search entry, 99th percentile", microseconds(p99),
+                  references.process, "< 5 ms", verdict(p99 * 1e6 < kEchoTargetMicroseconds)});
   peakKiB = std::max(peakKiB, door->figures().vmHwmKiB);
 }
 
@@ -451,7 +498,9 @@ int main() {
 
   long peakKiB = 0;
   idleFigures(dir, peakKiB);
-  screenFigures(dir, peakKiB);
+  const EchoReferences references = echoReferences();
+  screenFigures(dir, references, peakKiB);
+  entryEchoFigures(dir, references, peakKiB);
   searchFigures(dir);
   char peak[32];
   std::snprintf(peak, sizeof peak, "%.2f MiB", peakKiB / 1024.0);
