@@ -10,20 +10,13 @@
 
 #include "errors/operation_failed.h"
 #include "nodedb/scratch_directory.h"
+#include "support/failure_of.h"
 
 namespace hrmd {
 namespace {
 
+using testing::failureOf;
 using testing::ScratchDirectory;
-
-int16_t failureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const OperationFailed& failure) {
-    return failure.errorNumber();
-  }
-  return 0;
-}
 
 int openFileCount() {
   int count = 0;

@@ -9,20 +9,13 @@
 #include "errors/operation_failed.h"
 #include "nodedb/scratch_directory.h"
 #include "nodedb/sort_key.h"
+#include "support/failure_of.h"
 
 namespace hrmd {
 namespace {
 
+using testing::failureOf;
 using testing::ScratchDirectory;
-
-int16_t failureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const OperationFailed& failure) {
-    return failure.errorNumber();
-  }
-  return 0;
-}
 
 // A record whose every byte tells where it is: record r, field f is filled
 // with the letter 'a' + f - 1 after a leading digit of r % 10.
