@@ -217,10 +217,8 @@ void StreamHost::pollKey() {
 }
 
 void StreamHost::pollLineKey() {
-  endIfCallIsOver(false);
-  std::string key;
-  if (!nextKey(key, kPollSlice)) key.clear();
-  session_.keyText = key;
+  pollKey();
+  const std::string key = session_.keyText;
   if (isErase(key)) {
     if (!session_.lineText.empty()) {
       session_.lineText.pop_back();
