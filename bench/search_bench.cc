@@ -14,10 +14,10 @@
 #include "nodedb/door_search.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
-#include "nodedb/scratch_directory.h"
 #include "quillbrn/database_writer.h"
 #include "quillbrn/index_builder.h"
 #include "quillbrn/record_fitter.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd {
 namespace {

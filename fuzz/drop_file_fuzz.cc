@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/drop_file.h"
+#include "host/drop_file.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "door/clock.h"
-#include "door/input_decoder.h"
+#include "host/clock.h"
+#include "host/input_decoder.h"
 
 namespace {
 

@@ -4,13 +4,15 @@
 #include <string_view>
 
 #include "browser/record_screen.h"
+#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
+#include "nodedb/node_database.h"
+#include "screens/exit_question.h"
 #include "screens/help.h"
 #include "search/selection.h"
-#include "session/door_state.h"
-#include "session/way_out.h"
+#include "search/selection_list.h"
 
 namespace hrmd {
 
@@ -66,7 +68,7 @@ Command commandFor(std::string_view key) {
 // Where the browser goes when the trap abandoned a record read: the record
 // on screen would not be the one at P, so the browse ends at the key's menu,
 // drawn afresh, with nothing left pending for it.
-Place abandonedRead(DoorState& state) {
+Place abandonedRead(CallState& state) {
   state.door.session.outputText.clear();
   state.door.session.alertNext = 0;
   return Place::keyMenu(state.currentKey);
@@ -81,14 +83,14 @@ void wrapNotice(Door& door, std::string_view notice) {
 }
 
 // Reads the record at P and draws it; false when the read was abandoned.
-bool show(DoorState& state) {
+bool show(CallState& state) {
   if (!readShownRecord(state)) return false;
   drawRecordScreen(state);
   return true;
 }
 
 // Summary, P = 1, the first record.
-bool restart(DoorState& state) {
+bool restart(CallState& state) {
   showSelectionSummary(state);
   state.selection.position = 1;
   return show(state);
@@ -96,10 +98,9 @@ bool restart(DoorState& state) {
 
 // The command loop after each record screen. N, P and R stay in this loop;
 // every other command leaves it with the next place.
-Place commandLoop(DoorState& state) {
+Place commandLoop(CallState& state) {
   Door& door = state.door;
   SelectionList& selection = state.selection;
-  const SortKey key = state.currentKey;
   for (;;) {
     door.passLocation(location::kBrowserCommand);
     pollForKey(door);
@@ -129,16 +130,13 @@ Place commandLoop(DoorState& state) {
         break;
       case Command::kHelp:
         showHelp(door);
-        return Place::resume(key);
+        return Place::resume();
       case Command::kColour:
         toggleColour(door.session);
-        return Place::resume(key);
+        return Place::resume();
       case Command::kExit:
-        state.exitOrigin = ExitOrigin::kBrowser;
         door.clearScreen();
-        if (confirmExit(state) == ExitAnswer::kLeave) return Place::goodbye();
-        state.exitOrigin = ExitOrigin::kMainMenu;
-        return Place::resume(key);
+        return confirmExit(door) == ExitAnswer::kLeave ? Place::goodbye() : Place::resume();
       case Command::kMainMenu:
         return Place::mainMenu();
       case Command::kAnother:
@@ -152,7 +150,7 @@ Place commandLoop(DoorState& state) {
 
 }  // namespace
 
-Place enterBrowser(DoorState& state) {
+Place enterBrowser(CallState& state) {
   // The browser needs one record at least; the searches and list-all never
   // hand it fewer, but an empty selection must not be read at position 1.
   if (state.selection.count() == 0) return Place::keyMenu(state.currentKey);
@@ -162,7 +160,7 @@ Place enterBrowser(DoorState& state) {
   return commandLoop(state);
 }
 
-Place resumeBrowser(DoorState& state) {
+Place resumeBrowser(CallState& state) {
   // The shown record is drawn again as it was read; the file is not touched.
   showResumeScreen(state);
   drawRecordScreen(state);

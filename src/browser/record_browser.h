@@ -5,17 +5,16 @@
 #include <array>
 #include <string>
 
+#include "door/place.h"
 #include "nodedb/sort_key.h"
-#include "session/place.h"
 
 namespace hrmd {
 
-struct DoorState;
+struct CallState;
 
 // The browser's own state over one selection (the selection list and its
-// position P live in DoorState::selection).
+// position P live in CallState::selection, the key in CallState::currentKey).
 struct RecordBrowser {
-  SortKey key = SortKey::kNet;
   // Colour of each displayed field 1 to 7 (entry 0 unused).
   std::array<int, 8> fieldColours{};
   // The displayed fields 1 to 7 of the record last read (entry 0 unused).
@@ -28,9 +27,9 @@ struct RecordBrowser {
 // state.browseOrigin (A), the resume place after help, colour or a declined
 // exit, or the good-bye. A record read the error trap abandoned (and an
 // empty selection) ends the browse at the key's menu instead.
-Place enterBrowser(DoorState& state);
+Place enterBrowser(CallState& state);
 // The resume screen, then the shown record drawn again (not read), then the
 // command loop.
-Place resumeBrowser(DoorState& state);
+Place resumeBrowser(CallState& state);
 
 }  // namespace hrmd

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "browser/record_browser.h"
+#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
-#include "session/door_state.h"
+#include "nodedb/node_database.h"
+#include "search/selection_list.h"
 
 namespace hrmd {
 
@@ -19,13 +21,12 @@ constexpr int kKeyFieldColour = 5;
 }  // namespace
 
 void setFieldColours(RecordBrowser& browser, SortKey key) {
-  browser.key = key;
   browser.fieldColours.fill(kPlainColour);
   // Key numbers 1 to 7 are the numbers of the fields they highlight.
   browser.fieldColours[keyNumber(key)] = kKeyFieldColour;
 }
 
-bool readShownRecord(DoorState& state) {
+bool readShownRecord(CallState& state) {
   const int recordNumber = state.selection.at(state.selection.position);
   NodeRecord record;
   if (!state.door.guarded(location::kBrowserRead,
@@ -37,7 +38,7 @@ bool readShownRecord(DoorState& state) {
   return true;
 }
 
-void drawRecordScreen(DoorState& state) {
+void drawRecordScreen(CallState& state) {
   Door& door = state.door;
   const RecordBrowser& browser = state.browser;
   const std::array<std::string, 8>& field = browser.shownRecord;
@@ -66,7 +67,7 @@ void drawRecordScreen(DoorState& state) {
   write(door, 2, " min. ");
   write(door, 2, "Press (");
   write(door, 6, "N, P, R, H/?, E, C, M, Another ");
-  write(door, 5, sortKeyInfo(browser.key).displayName);
+  write(door, 5, sortKeyInfo(state.currentKey).displayName);
   write(door, 5, ")");
   beginInputWait(door);
 }

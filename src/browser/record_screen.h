@@ -4,7 +4,7 @@
 
 namespace hrmd {
 
-struct DoorState;
+struct CallState;
 struct RecordBrowser;
 enum class SortKey;
 
@@ -15,12 +15,12 @@ void setFieldColours(RecordBrowser& browser, SortKey key);
 // Reads the record at the selection's position P into the shown record.
 // False when the error trap abandoned the read: the shown record is then
 // left as it was and must not be drawn as this position's.
-bool readShownRecord(DoorState& state);
+bool readShownRecord(CallState& state);
 
 // Sends the record screen for the shown record, P, M, the key and the
 // minutes left: the pending text as the lead line, the two heading and value
 // line pairs, an empty line and the prompt line, whose end stays open. Then
 // starts the input wait.
-void drawRecordScreen(DoorState& state);
+void drawRecordScreen(CallState& state);
 
 }  // namespace hrmd

@@ -4,13 +4,13 @@
 // the error trap.
 #pragma once
 
-#include "door/clock.h"
-#include "door/door_host.h"
-#include "door/door_session.h"
-#include "door/end_of_call.h"
 #include "errors/console.h"
 #include "errors/error_trap.h"
 #include "errors/guarded.h"
+#include "host/clock.h"
+#include "host/door_host.h"
+#include "host/door_session.h"
+#include "host/end_of_call.h"
 
 namespace hrmd {
 
@@ -54,9 +54,6 @@ class Door {
   }
 
   // The host's operations, each under the trap at the current location.
-  bool startSession() {
-    return guarded([&] { host.startSession(); });
-  }
   bool write() {
     return guarded([&] { host.write(); });
   }

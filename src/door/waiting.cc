@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/end_of_call.h"
+#include "host/end_of_call.h"
 
 namespace hrmd {
 

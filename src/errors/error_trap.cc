@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "door/end_of_call.h"
 #include "errors/error_numbers.h"
 #include "errors/operation_failed.h"
+#include "host/end_of_call.h"
 
 namespace hrmd {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "door/door_host.h"
-#include "door/door_session.h"
 #include "errors/console.h"
+#include "host/door_host.h"
+#include "host/door_session.h"
 
 namespace hrmd {
 

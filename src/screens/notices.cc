@@ -2,14 +2,15 @@
 
 #include <string>
 
+#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
-#include "session/door_state.h"
+#include "nodedb/node_database.h"
 
 namespace hrmd {
 
-void showKeyBanner(DoorState& state, SortKey key) {
+void showKeyBanner(CallState& state, SortKey key) {
   Door& door = state.door;
   door.passLocation(location::kKeyMenu);
   door.clearScreen();
@@ -21,7 +22,7 @@ void showKeyBanner(DoorState& state, SortKey key) {
   printParagraph(door, 7, signedForm(state.database.recordCount()));
 }
 
-void showPartialEntriesNotice(DoorState& state) {
+void showPartialEntriesNotice(CallState& state) {
   Door& door = state.door;
   printCentredParagraph(door, 2, "Partial entries are acceptable!");
   write(door, 2, spaces(19) + "See ");
@@ -29,7 +30,7 @@ void showPartialEntriesNotice(DoorState& state) {
   printParagraph(door, 2, " for more details!");
 }
 
-void showEntryTemplate(DoorState& state, SortKey key) {
+void showEntryTemplate(CallState& state, SortKey key) {
   Door& door = state.door;
   const int width = kFieldWidths[keyNumber(key)];
   // Both indents lose the same half, so the entry starts under the first dash.
@@ -39,7 +40,7 @@ void showEntryTemplate(DoorState& state, SortKey key) {
   write(door, 7, spaces(handIndent(40, width)));
 }
 
-void showNoMatchNotice(DoorState& state, std::string_view searchText) {
+void showNoMatchNotice(CallState& state, std::string_view searchText) {
   Door& door = state.door;
   door.passLocation(location::kNoMatchNotice);
   door.writeLine();  // one empty line below the "Working!" line

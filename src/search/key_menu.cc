@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
 #include "screens/help.h"
 #include "screens/notices.h"
-#include "session/door_state.h"
 
 namespace hrmd {
 
@@ -37,7 +37,7 @@ constexpr std::string_view kListAllLine = "(1)=List All records   ";
 constexpr std::string_view kHelpLine = "(3)=Harrowmeldine Help ";
 constexpr std::string_view kMainMenuLine = "(4)=Return To Main Menu";
 
-void drawKeyMenu(DoorState& state, SortKey key) {
+void drawKeyMenu(CallState& state, SortKey key) {
   Door& door = state.door;
   const KeyMenuRow& row = kKeyMenus[keyNumber(key)];
   showKeyBanner(state, key);
@@ -64,7 +64,7 @@ int leadingNumber(const std::string& text) {
 
 }  // namespace
 
-Place showKeyMenu(DoorState& state, SortKey key) {
+Place showKeyMenu(CallState& state, SortKey key) {
   Door& door = state.door;
   state.currentKey = key;
   drawKeyMenu(state, key);

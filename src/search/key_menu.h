@@ -1,15 +1,15 @@
 // The seven sort-key menus, one routine driven by a per-key table.
 #pragma once
 
-#include "session/place.h"
+#include "door/place.h"
 
 namespace hrmd {
 
-struct DoorState;
+struct CallState;
 
 // Sets the current key, draws the key's menu and waits for 1 to 4. Returns
 // list-all, the search entry, the key menu again (after help) or the main
 // menu.
-Place showKeyMenu(DoorState& state, SortKey key);
+Place showKeyMenu(CallState& state, SortKey key);
 
 }  // namespace hrmd

@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "door/call_state.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
 #include "nodedb/index_lookup.h"
+#include "nodedb/node_database.h"
 #include "search/search_rules.h"
 #include "search/selection.h"
-#include "session/door_state.h"
+#include "search/selection_list.h"
 
 namespace hrmd {
 
@@ -27,7 +29,7 @@ bool pastTheText(std::string_view field, std::string_view searchText) {
 
 }  // namespace
 
-Place runSearch(DoorState& state, SortKey key, std::string_view typed) {
+Place runSearch(CallState& state, SortKey key, std::string_view typed) {
   Door& door = state.door;
   const SearchRules& rules = searchRules(key);
   showWorkingNotice(state);
@@ -63,7 +65,7 @@ Place runSearch(DoorState& state, SortKey key, std::string_view typed) {
   if (state.selection.count() == 0) return Place::noMatch(key);
   state.currentKey = key;
   state.browseOrigin = Place::searchEntry(key);
-  return Place::browse(key);
+  return Place::browse();
 }
 
 }  // namespace hrmd

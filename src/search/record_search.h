@@ -5,17 +5,17 @@
 
 #include <string_view>
 
-#include "session/place.h"
+#include "door/place.h"
 
 namespace hrmd {
 
-struct DoorState;
+struct CallState;
 
 // Shows "Working!", folds `typed` as the key's rules say, and fills
 // state.selection with the matching records in the key's order. Returns the
 // browse place (browseOrigin = the key's search entry), the no-match place
 // (state.searchText = the text as compared), or the key's menu when the
 // error trap abandoned a file step, since a half-read search proves nothing.
-Place runSearch(DoorState& state, SortKey key, std::string_view typed);
+Place runSearch(CallState& state, SortKey key, std::string_view typed);
 
 }  // namespace hrmd

@@ -2,19 +2,19 @@
 
 #include <string>
 
+#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
 #include "screens/notices.h"
 #include "search/record_search.h"
 #include "search/search_rules.h"
-#include "session/door_state.h"
 
 namespace hrmd {
 
 namespace {
 
-void drawEntryScreen(DoorState& state, SortKey key) {
+void drawEntryScreen(CallState& state, SortKey key) {
   Door& door = state.door;
   const SearchRules& rules = searchRules(key);
   showKeyBanner(state, key);
@@ -29,7 +29,7 @@ void drawEntryScreen(DoorState& state, SortKey key) {
 
 }  // namespace
 
-Place runSearchEntry(DoorState& state, SortKey key) {
+Place runSearchEntry(CallState& state, SortKey key) {
   Door& door = state.door;
   DoorSession& session = door.session;
   const SearchRules& rules = searchRules(key);

@@ -1,16 +1,16 @@
 // The search entry of a key and the search it starts.
 #pragma once
 
-#include "session/place.h"
+#include "door/place.h"
 
 namespace hrmd {
 
-struct DoorState;
+struct CallState;
 
 // Draws the key's entry screen and takes the typed text. Enter on an empty
 // entry returns the key's menu; Enter with text searches and returns the
 // browse place (selection filled, browseOrigin = this search entry) or the
 // no-match place (searchText set).
-Place runSearchEntry(DoorState& state, SortKey key);
+Place runSearchEntry(CallState& state, SortKey key);
 
 }  // namespace hrmd

@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "errors/locations.h"
 #include "nodedb/index_lookup.h"
+#include "nodedb/node_database.h"
 #include "screens/notices.h"
-#include "session/door_state.h"
+#include "search/selection_list.h"
 
 namespace hrmd {
 
-void showWorkingNotice(DoorState& state) {
+void showWorkingNotice(CallState& state) {
   Door& door = state.door;
   door.passLocation(location::kWorkingNotice);
   // Ends the line the cursor is on (the typed text, or the line below the
@@ -21,7 +23,7 @@ void showWorkingNotice(DoorState& state) {
   writeLine(door, 1, " Please Wait!");
 }
 
-Place listAllRecords(DoorState& state, SortKey key) {
+Place listAllRecords(CallState& state, SortKey key) {
   Door& door = state.door;
   state.currentKey = key;
   showWorkingNotice(state);
@@ -47,10 +49,10 @@ Place listAllRecords(DoorState& state, SortKey key) {
     return Place::keyMenu(key);
   }
   state.browseOrigin = Place::keyMenu(key);
-  return Place::browse(key);
+  return Place::browse();
 }
 
-void showSelectionSummary(DoorState& state) {
+void showSelectionSummary(CallState& state) {
   Door& door = state.door;
   door.passLocation(location::kSelectionSummary);
   const std::string count = signedForm(state.selection.count());
@@ -67,7 +69,7 @@ void showSelectionSummary(DoorState& state) {
   leavePending(door, 7, rule);  // the next screen's first print sends it
 }
 
-void showResumeScreen(DoorState& state) {
+void showResumeScreen(CallState& state) {
   Door& door = state.door;
   door.clearScreen();
   showSelectionSummary(state);

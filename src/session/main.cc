@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "door/call_setup.h"
-#include "door/clock.h"
-#include "door/command_line.h"
-#include "door/drop_file.h"
-#include "door/fd_transport.h"
-#include "door/signals.h"
-#include "door/stream_host.h"
-#include "door/terminal_mode.h"
 #include "errors/console.h"
+#include "host/call_setup.h"
+#include "host/clock.h"
+#include "host/command_line.h"
+#include "host/drop_file.h"
+#include "host/fd_transport.h"
+#include "host/signals.h"
+#include "host/stream_host.h"
+#include "host/terminal_mode.h"
 #include "session/run_door.h"
 
 namespace {

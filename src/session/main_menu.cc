@@ -4,12 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
+#include "nodedb/sort_key.h"
+#include "screens/exit_question.h"
 #include "screens/help.h"
-#include "session/door_state.h"
-#include "session/way_out.h"
 
 namespace hrmd {
 
@@ -29,7 +30,7 @@ constexpr int kHelpChoice = 8;
 constexpr int kColourChoice = 9;
 constexpr int kExitChoice = 10;
 
-void drawMainMenu(DoorState& state) {
+void drawMainMenu(CallState& state) {
   Door& door = state.door;
   DoorSession& session = door.session;
   door.passLocation(location::kMainMenu);
@@ -40,7 +41,6 @@ void drawMainMenu(DoorState& state) {
   const int optionIndent = lastLineLength < 30 ? 25 : handIndent(lastLineLength);
 
   door.clearScreen();
-  state.exitOrigin = ExitOrigin::kMainMenu;
   write(door, 5, spaces(titleIndent) + session.bbsName);
   printParagraph(door, 3, kPresents);
   printCentredParagraph(door, 7, "The Harrowmeldine Door ");
@@ -67,7 +67,7 @@ int choiceNumber(const std::string& keyText) {
 
 }  // namespace
 
-Place mainMenu(DoorState& state) {
+Place mainMenu(CallState& state) {
   Door& door = state.door;
   drawMainMenu(state);
   for (;;) {
@@ -82,9 +82,8 @@ Place mainMenu(DoorState& state) {
         toggleColour(door.session);
         return Place::mainMenu();
       case kExitChoice:
-        state.exitOrigin = ExitOrigin::kMainMenu;
         // The good-bye, or this menu drawn anew.
-        return confirmExit(state) == ExitAnswer::kLeave ? Place::goodbye() : Place::mainMenu();
+        return confirmExit(door) == ExitAnswer::kLeave ? Place::goodbye() : Place::mainMenu();
       default:
         idleCheck(door);  // refused keys are ignored without a word
     }

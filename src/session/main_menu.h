@@ -1,15 +1,15 @@
 // The main menu: the hub of the door.
 #pragma once
 
-#include "session/place.h"
+#include "door/place.h"
 
 namespace hrmd {
 
-struct DoorState;
+struct CallState;
 
 // Draws the menu and waits for A to J. Returns a key menu, the main menu
 // again (after help or the colour toggle), the good-bye (exit confirmed) or
 // the main menu (exit declined).
-Place mainMenu(DoorState& state);
+Place mainMenu(CallState& state);
 
 }  // namespace hrmd

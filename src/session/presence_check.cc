@@ -1,9 +1,10 @@
 #include "session/presence_check.h"
 
+#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "errors/locations.h"
 #include "nodedb/index_lookup.h"
-#include "session/door_state.h"
+#include "nodedb/node_database.h"
 #include "session/way_out.h"
 
 namespace hrmd {
@@ -31,7 +32,7 @@ class TemporaryTrap {
   Door& door_;
 };
 
-bool groupFileReadable(DoorState& state) {
+bool groupFileReadable(CallState& state) {
   Door& door = state.door;
   PresenceTrap handler;
   TemporaryTrap inForce(door, handler);
@@ -54,7 +55,7 @@ bool groupFileReadable(DoorState& state) {
 
 }  // namespace
 
-void checkDatabasePresent(DoorState& state) {
+void checkDatabasePresent(CallState& state) {
   if (!groupFileReadable(state)) showDatabaseMissing(state.door);
 }
 

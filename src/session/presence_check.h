@@ -3,7 +3,7 @@
 
 namespace hrmd {
 
-struct DoorState;
+struct CallState;
 
 // Reads the BBS key's group file HMBBS.ALF through to its end under a
 // temporary failure handler, so that any failure while it is read (missing,
@@ -13,6 +13,6 @@ struct DoorState;
 // the program-wide trap, waits for a key and returns the caller to the BBS
 // without the good-bye (never returns). An empty line in the file ends the
 // lookup early; the file was readable, so the check passes.
-void checkDatabasePresent(DoorState& state);
+void checkDatabasePresent(CallState& state);
 
 }  // namespace hrmd

@@ -1,6 +1,8 @@
 #include "session/run_door.h"
 
-#include "door/end_of_call.h"
+#include "host/end_of_call.h"
+#include "nodedb/node_database.h"
+#include "session/call.h"
 #include "session/screen_loop.h"
 #include "session/start_up.h"
 
@@ -8,12 +10,12 @@ namespace hrmd {
 
 int runDoor(DoorSession& session, DoorHost& host, Clock& clock, Console& console) {
   Door door(session, host, clock, console);
-  DoorState state(door);
+  Call call(door);
   try {
-    Place first = startUp(state);
-    runScreenLoop(state, first);
+    Place first = startUp(call.state);
+    runScreenLoop(call.state, first);
   } catch (const EndOfCall& end) {
-    state.database.close();
+    call.database.close();
     return exitStatusFor(end.reason);
   }
 }

@@ -1,10 +1,10 @@
 // The door for one call, over a host that main has made ready.
 #pragma once
 
-#include "door/clock.h"
-#include "door/door_host.h"
-#include "door/door_session.h"
 #include "errors/console.h"
+#include "host/clock.h"
+#include "host/door_host.h"
+#include "host/door_session.h"
 
 namespace hrmd {
 

@@ -1,7 +1,7 @@
 #include "session/screen_loop.h"
 
 #include "browser/record_browser.h"
-#include "door/end_of_call.h"
+#include "host/end_of_call.h"
 #include "screens/notices.h"
 #include "search/key_menu.h"
 #include "search/search_entry.h"
@@ -11,7 +11,7 @@
 
 namespace hrmd {
 
-Place runPlace(DoorState& state, const Place& place) {
+Place runPlace(CallState& state, const Place& place) {
   switch (place.kind) {
     case Place::kMainMenu:
       return mainMenu(state);
@@ -34,7 +34,7 @@ Place runPlace(DoorState& state, const Place& place) {
   return Place::mainMenu();
 }
 
-void runScreenLoop(DoorState& state, Place place) {
+void runScreenLoop(CallState& state, Place place) {
   for (;;) {
     try {
       place = runPlace(state, place);

@@ -1,16 +1,16 @@
 // The one loop that runs the door's screens: each returns the next place.
 #pragma once
 
-#include "session/door_state.h"
-#include "session/place.h"
+#include "door/call_state.h"
+#include "door/place.h"
 
 namespace hrmd {
 
 // Runs one place and returns the next.
-Place runPlace(DoorState& state, const Place& place);
+Place runPlace(CallState& state, const Place& place);
 
 // Runs places from `first` until the call ends, turning an idle time-out
 // anywhere into the good-bye. Returns only by EndOfCall (rethrown).
-[[noreturn]] void runScreenLoop(DoorState& state, Place first);
+[[noreturn]] void runScreenLoop(CallState& state, Place first);
 
 }  // namespace hrmd

@@ -3,12 +3,13 @@
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
+#include "nodedb/node_database.h"
 #include "screens/title_credits.h"
 #include "session/presence_check.h"
 
 namespace hrmd {
 
-Place startUp(DoorState& state) {
+Place startUp(CallState& state) {
   Door& door = state.door;
   DoorSession& session = door.session;
 
@@ -25,7 +26,7 @@ Place startUp(DoorState& state) {
   if (session.bbsName.size() > kBbsNameLimit) session.bbsName.resize(kBbsNameLimit);
 
   // The selection list, the index buffer and the whole-index list were
-  // allocated with DoorState, once for the call. The field width and key
+  // allocated with CallState, once for the call. The field width and key
   // name tables are constants of the program (nodedb/sort_key.h).
 
   door.passLocation(location::kStartUpTitle);

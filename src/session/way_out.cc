@@ -6,13 +6,13 @@
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
+#include "nodedb/node_database.h"
 #include "screens/title_credits.h"
 
 namespace hrmd {
 
 namespace {
 
-constexpr std::string_view kProductName = "Harrowmeldine";
 // The ANSI attribute reset sent after the BBS name, whatever colourOn says,
 // so the caller's terminal goes back to the BBS in its plain attributes.
 constexpr std::string_view kAttributeReset = "\x1b[;0;m";
@@ -28,29 +28,7 @@ int lengthOf(std::string_view text) {
 
 }  // namespace
 
-ExitAnswer confirmExit(DoorState& state) {
-  Door& door = state.door;
-  DoorSession& session = door.session;
-  door.passLocation(location::kExitQuestion);
-
-  printParagraph(door);
-  write(door, 1, spaces(19) + "Are you sure you want to exit ");
-  write(door, 7, kProductName);
-  printParagraph(door, 1, "?");
-  session.promptFlag = 1;
-  session.centreNext = 1;
-  write(door, 2, "Press (Y) or (N)");
-
-  beginInputWait(door);
-  for (;;) {
-    const std::string& key = pollForKey(door);
-    if (key == "Y" || key == "y") return ExitAnswer::kLeave;
-    if (key == "N" || key == "n") return ExitAnswer::kStay;
-    idleCheck(door);
-  }
-}
-
-void sayGoodbye(DoorState& state) {
+void sayGoodbye(CallState& state) {
   Door& door = state.door;
   DoorSession& session = door.session;
   door.passLocation(location::kGoodbye);

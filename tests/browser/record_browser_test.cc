@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "door/line_routines.h"
-#include "nodedb/scratch_directory.h"
 #include "search/test_database.h"
-#include "session/door_fixture.h"
+#include "support/door_fixture.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd::testing {
 namespace {
@@ -38,7 +38,7 @@ struct BrowserTest : ::testing::Test {
   // Keys for the browser, then "M" to leave it; returns where it went.
   Place browse(const std::string& keys) {
     f.host.queueKeys(keys);
-    return f.run(Place::browse(f.state.currentKey));
+    return f.run(Place::browse());
   }
   // The "N of M" endings of every record screen line 3 shown, in order.
   std::vector<std::string> positionsShown() const {
@@ -169,7 +169,7 @@ TEST_F(BrowserTest, RestartClearsAndBeginsAgainWithTheSummary) {
   select(SortKey::kCity, {1, 2, 3});
   f.host.queueKeys("nn");
   f.host.queueKeys("rM");
-  f.run(Place::browse(SortKey::kCity));
+  f.run(Place::browse());
   EXPECT_EQ(positionsShown(), (std::vector<std::string>{"1 of 3", "2 of 3", "3 of 3", "1 of 3"}));
   const std::string shown = f.host.transcript();
   const size_t restart = shown.rfind("<CLS>");
@@ -180,13 +180,13 @@ TEST_F(BrowserTest, RestartClearsAndBeginsAgainWithTheSummary) {
 
 TEST_F(BrowserTest, ColourTwiceRedrawsTheShownRecordWithoutReadingIt) {
   select(SortKey::kCity, {1, 2, 3});
-  EXPECT_EQ(browse("nC"), Place::resume(SortKey::kCity));
+  EXPECT_EQ(browse("nC"), Place::resume());
   EXPECT_EQ(f.session.colourOn, 0);
   // The data file is closed: a read would fail and end the door.
   f.state.database.close();
   f.host.clearOps();
   f.host.queueKey("c");
-  EXPECT_EQ(f.run(Place::resume(SortKey::kCity)), Place::resume(SortKey::kCity));
+  EXPECT_EQ(f.run(Place::resume()), Place::resume());
   EXPECT_EQ(f.session.colourOn, 1);
   const std::string rule(27, '=');
   EXPECT_EQ(f.host.transcript(),
@@ -205,7 +205,7 @@ TEST_F(BrowserTest, AnotherGoesBackToWhereTheBrowseStartedAndMToTheMainMenu) {
   EXPECT_EQ(browse("a"), Place::searchEntry(SortKey::kBbs));
   EXPECT_EQ(browse("m"), Place::mainMenu());
   // After list-all, A is the key's menu.
-  ASSERT_EQ(f.run(Place::listAll(SortKey::kNode)), Place::browse(SortKey::kNode));
+  ASSERT_EQ(f.run(Place::listAll(SortKey::kNode)), Place::browse());
   EXPECT_EQ(browse("A"), Place::keyMenu(SortKey::kNode));
 }
 
@@ -219,7 +219,7 @@ TEST_F(BrowserTest, ArrowKeysAndOtherKeysChangeNothing) {
     f.host.queueKey("\x1bOD");
     f.host.queueKeys("xX1 \r");
     f.host.queueKey("M");
-    f.run(Place::browse(SortKey::kCity));
+    f.run(Place::browse());
     return f.prints().size();
   }();
   EXPECT_EQ(positionsShown(), (std::vector<std::string>{"1 of 3", "2 of 3"}));
@@ -232,15 +232,14 @@ TEST_F(BrowserTest, HelpAndADeclinedExitResumeTheSameRecord) {
   select(SortKey::kCity, {1, 2, 3});
   f.host.queueKeys("nH");
   f.host.queueKey("N");  // ends the help at its first page break
-  EXPECT_EQ(f.run(Place::browse(SortKey::kCity)), Place::resume(SortKey::kCity));
+  EXPECT_EQ(f.run(Place::browse()), Place::resume());
   f.host.queueKeys("/N");
-  EXPECT_EQ(f.run(Place::resume(SortKey::kCity)), Place::resume(SortKey::kCity));
+  EXPECT_EQ(f.run(Place::resume()), Place::resume());
   EXPECT_EQ(f.state.selection.position, 2);
 
   f.host.clearOps();
   f.host.queueKeys("en");
-  EXPECT_EQ(f.run(Place::resume(SortKey::kCity)), Place::resume(SortKey::kCity));
-  EXPECT_EQ(f.state.exitOrigin, ExitOrigin::kMainMenu);
+  EXPECT_EQ(f.run(Place::resume()), Place::resume());
   // The question comes on a cleared screen.
   const std::string shown = f.host.transcript();
   const size_t question = shown.find("Are you sure you want to exit Harrowmeldine?");
@@ -248,13 +247,13 @@ TEST_F(BrowserTest, HelpAndADeclinedExitResumeTheSameRecord) {
   EXPECT_EQ(shown.rfind("<CLS>", question), shown.find("<CLS>", shown.find("Another City)")));
 
   f.host.queueKeys("Ey");
-  EXPECT_EQ(f.run(Place::resume(SortKey::kCity)), Place::goodbye());
+  EXPECT_EQ(f.run(Place::resume()), Place::goodbye());
 }
 
 TEST_F(BrowserTest, AnIdleCallerIsTimedOutWithARecordOnScreen) {
   select(SortKey::kCity, {1});
   const double start = f.clock.now();
-  EXPECT_TRUE(f.endsWith(Place::browse(SortKey::kCity), CallEnd::kIdleTimeOut));
+  EXPECT_TRUE(f.endsWith(Place::browse(), CallEnd::kIdleTimeOut));
   EXPECT_EQ(f.alerts(), 4);
   EXPECT_GT(f.clock.now() - start, 300);
 }
@@ -262,7 +261,7 @@ TEST_F(BrowserTest, AnIdleCallerIsTimedOutWithARecordOnScreen) {
 TEST_F(BrowserTest, ABadRecordNumberIsReported) {
   select(SortKey::kCity, {1, 0});
   f.host.queueKey("N");
-  EXPECT_TRUE(f.endsWith(Place::browse(SortKey::kCity), CallEnd::kAborted));
+  EXPECT_TRUE(f.endsWith(Place::browse(), CallEnd::kAborted));
   EXPECT_NE(f.host.transcript().find("Bad record number.\n"), std::string::npos);
   EXPECT_NE(f.host.transcript().find("Error # 63 in line 900.\n"), std::string::npos);
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
-#include "door/end_of_call.h"
+#include "host/end_of_call.h"
 #include "support/recording_console.h"
 #include "support/recording_host.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "errors/operation_failed.h"
-#include "nodedb/scratch_directory.h"
 #include "support/failure_of.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd {
 namespace {

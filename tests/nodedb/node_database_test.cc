@@ -7,9 +7,9 @@
 #include <string>
 
 #include "errors/operation_failed.h"
-#include "nodedb/scratch_directory.h"
 #include "nodedb/sort_key.h"
 #include "support/failure_of.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "nodedb/node_database.h"
-#include "nodedb/scratch_directory.h"
 #include "quillbrn/command_line.h"
 #include "quillbrn/list_writer.h"
 #include "quillbrn/node_list_checksum.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
 namespace {

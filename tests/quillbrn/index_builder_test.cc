@@ -9,8 +9,8 @@
 #include "nodedb/door_search.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
-#include "nodedb/scratch_directory.h"
 #include "quillbrn/database_writer.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
 namespace {

@@ -12,10 +12,10 @@
 #include "errors/operation_failed.h"
 #include "nodedb/door_search.h"
 #include "nodedb/node_database.h"
-#include "nodedb/scratch_directory.h"
 #include "quillbrn/builder.h"
 #include "quillbrn/database_writer.h"
 #include "quillbrn/list_writer.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "nodedb/door_search.h"
 #include "nodedb/node_database.h"
-#include "nodedb/scratch_directory.h"
 #include "quillbrn/builder.h"
 #include "quillbrn/node_list_checksum.h"
 #include "quillbrn/node_list_reader.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
 namespace {

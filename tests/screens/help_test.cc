@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "door/end_of_call.h"
 #include "door/line_routines.h"
+#include "host/end_of_call.h"
 #include "screens/help_text.h"
 #include "support/fake_clock.h"
 #include "support/recording_console.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "door/line_routines.h"
-#include "nodedb/scratch_directory.h"
 #include "search/test_database.h"
-#include "session/door_fixture.h"
+#include "support/door_fixture.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd::testing {
 namespace {

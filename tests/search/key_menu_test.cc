@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/line_routines.h"
-#include "session/door_fixture.h"
+#include "support/door_fixture.h"
 
 namespace hrmd::testing {
 namespace {

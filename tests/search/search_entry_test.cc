@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "door/line_routines.h"
-#include "nodedb/scratch_directory.h"
 #include "search/test_database.h"
-#include "session/door_fixture.h"
+#include "support/door_fixture.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd::testing {
 namespace {
@@ -106,7 +106,7 @@ TEST_F(SearchRulesTest, EachKeyFoldsComparesAndLimitsAsItsRulesSay) {
       EXPECT_EQ(result.next, Place::noMatch(c.key)) << label;
       EXPECT_EQ(result.records.size(), 0u) << label;
     } else {
-      EXPECT_EQ(result.next, Place::browse(c.key)) << label;
+      EXPECT_EQ(result.next, Place::browse()) << label;
       EXPECT_EQ(result.records, c.expected) << label;
       EXPECT_EQ(f.state.browseOrigin, Place::searchEntry(c.key)) << label;
       EXPECT_EQ(f.state.currentKey, c.key) << label;
@@ -199,7 +199,7 @@ TEST_F(SearchEntryTest, ASurplusCharacterIsErasedWithTheAlert) {
 
 TEST_F(SearchEntryTest, WorkingIsShownBelowTheTypedText) {
   const SearchResult result = search(f, SortKey::kCity, "dal");
-  EXPECT_EQ(result.next, Place::browse(SortKey::kCity));
+  EXPECT_EQ(result.next, Place::browse());
   const std::vector<std::string> lines = f.lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[lines.size() - 4], spaces(33) + "dal");
@@ -212,7 +212,7 @@ TEST_F(SearchEntryTest, WorkingIsShownBelowTheTypedText) {
 TEST_F(SearchEntryTest, ACallerWhoHasTypedIsNeverTimedOut) {
   f.host.queueKey("D");
   f.host.queueKey("\r", 5000);
-  EXPECT_EQ(f.run(Place::searchEntry(SortKey::kCity)), Place::browse(SortKey::kCity));
+  EXPECT_EQ(f.run(Place::searchEntry(SortKey::kCity)), Place::browse());
   EXPECT_EQ(f.alerts(), 0);
   // Backspace takes the typed text back: then the idle limits hold again.
   f.host.clearOps();

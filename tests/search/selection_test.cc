@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "door/line_routines.h"
-#include "nodedb/scratch_directory.h"
 #include "search/selection_list.h"
 #include "search/test_database.h"
-#include "session/door_fixture.h"
+#include "support/door_fixture.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd::testing {
 namespace {
@@ -102,7 +102,7 @@ TEST_F(ListAllTest, SelectsEveryRecordInThePositionFileOrder) {
   const std::vector<TestNode> nodes = boards(120);
   writeTestDatabase(nodes);
   f.openDatabase();
-  EXPECT_EQ(f.run(Place::listAll(SortKey::kNet)), Place::browse(SortKey::kNet));
+  EXPECT_EQ(f.run(Place::listAll(SortKey::kNet)), Place::browse());
   ASSERT_EQ(f.state.selection.count(), 120);
   const std::vector<int> order = keyOrder(nodes, SortKey::kNet);
   EXPECT_EQ(order.front(), 120);
@@ -121,13 +121,13 @@ TEST_F(ListAllTest, BrowsesOnlyThePositionsThatHoldRecordNumbers) {
     for (int n = 10; n >= 1; --n) s += positionEntry(n);
     return s;
   }()));
-  EXPECT_EQ(f.run(Place::listAll(SortKey::kCity)), Place::browse(SortKey::kCity));
+  EXPECT_EQ(f.run(Place::listAll(SortKey::kCity)), Place::browse());
   EXPECT_EQ(f.state.selection.count(), 10);
   EXPECT_EQ(f.state.selection.at(10), 1);
   // Fewer entries than records: M is the entries there are, so the browser
   // never reaches a position that was never filled.
   writeFile("BBS.NDX", positionEntry(4) + positionEntry(2) + positionEntry(9));
-  EXPECT_EQ(f.run(Place::listAll(SortKey::kBbs)), Place::browse(SortKey::kBbs));
+  EXPECT_EQ(f.run(Place::listAll(SortKey::kBbs)), Place::browse());
   EXPECT_EQ(f.state.selection.count(), 3);
   EXPECT_EQ(f.state.selection.at(3), 9);
 }

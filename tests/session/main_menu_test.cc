@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/line_routines.h"
-#include "session/door_fixture.h"
+#include "support/door_fixture.h"
 
 namespace hrmd::testing {
 namespace {
@@ -123,11 +123,9 @@ TEST(MainMenu, ColourHelpAndTheExitQuestion) {
   }
   {
     DoorFixture f;
-    f.state.exitOrigin = ExitOrigin::kBrowser;  // the menu sets it back
     f.host.queueKey("J");
     f.host.queueKey("n");
     EXPECT_EQ(f.run(Place::mainMenu()), Place::mainMenu());
-    EXPECT_EQ(f.state.exitOrigin, ExitOrigin::kMainMenu);
     EXPECT_NE(f.host.transcript().find("Are you sure you want to exit Harrowmeldine?"),
               std::string::npos);
   }

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "nodedb/scratch_directory.h"
-#include "session/door_fixture.h"
+#include "support/door_fixture.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd::testing {
 namespace {

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "door/door.h"
-#include "door/end_of_call.h"
-#include "door/stream_host.h"
-#include "nodedb/scratch_directory.h"
+#include "host/end_of_call.h"
+#include "host/stream_host.h"
 #include "search/test_database.h"
-#include "session/door_state.h"
+#include "session/call.h"
 #include "session/screen_loop.h"
 #include "support/memory_transport.h"
 #include "support/recording_console.h"
+#include "support/scratch_directory.h"
 #include "support/vterm_screen.h"
 
 namespace hrmd::testing {
@@ -39,10 +39,11 @@ struct Road {
       : transport(clock),
         host(session, transport, clock, callOptions()),
         door(session, host, clock, console),
-        state(door) {
+        call(door),
+        state(call.state) {
     writeTestDatabase(kBoards);
     session.programName = "Harrowmeldine";
-    door.startSession();
+    host.startSession();
     state.database.openNodeDatabase();
   }
   // The caller types `keys`; the place runs and the terminal shows its output.
@@ -62,7 +63,8 @@ struct Road {
   StreamHost host;
   RecordingConsole console;
   Door door;
-  DoorState state;
+  Call call;
+  CallState& state;
   VtermScreen screen;
 };
 
@@ -96,7 +98,7 @@ TEST(RoadOfOneSearch, FromTheMainMenuThroughACitySearchBackToTheBbs) {
   EXPECT_EQ(screen.colourAt(13, 29), 2);
 
   // The search entry: the note, the prompt and the template; dal and Enter.
-  ASSERT_EQ(road.run(Place::searchEntry(SortKey::kCity), "dal\r"), Place::browse(SortKey::kCity));
+  ASSERT_EQ(road.run(Place::searchEntry(SortKey::kCity), "dal\r"), Place::browse());
   EXPECT_EQ(screen.row(1), std::string(26, ' ') + "( Harrowmeldine - By City )");
   EXPECT_EQ(screen.row(5), std::string(24, ' ') + "Partial entries are acceptable!");
   EXPECT_EQ(screen.row(7), std::string(19, ' ') + "See Harrowmeldine's Help for more details!");
@@ -113,7 +115,7 @@ TEST(RoadOfOneSearch, FromTheMainMenuThroughACitySearchBackToTheBbs) {
 
   // The browser: the summary, the first match, then N through the matches
   // and round to the first again with the end notice; A goes back.
-  ASSERT_EQ(road.run(Place::browse(SortKey::kCity), "NNNA"), Place::searchEntry(SortKey::kCity));
+  ASSERT_EQ(road.run(Place::browse(), "NNNA"), Place::searchEntry(SortKey::kCity));
   const std::vector<std::string> seen = screen.history();
   ASSERT_GE(seen.size(), 6u);
   EXPECT_EQ(seen[0], "");

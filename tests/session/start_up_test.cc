@@ -3,10 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "door/end_of_call.h"
-#include "nodedb/scratch_directory.h"
+#include "host/end_of_call.h"
+#include "session/call.h"
 #include "support/recording_console.h"
 #include "support/recording_host.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd::testing {
 namespace {
@@ -26,7 +27,8 @@ class IdentityHost : public RecordingHost {
 };
 
 struct StartUpFixture {
-  StartUpFixture() : host(session, clock), door(session, host, clock, console), state(door) {}
+  StartUpFixture()
+      : host(session, clock), door(session, host, clock, console), call(door), state(call.state) {}
   // A one-record database: enough for the presence check and the open.
   void writeDatabase() {
     scratch.write("HMBBS.ALF", "A1\r\n");
@@ -38,7 +40,8 @@ struct StartUpFixture {
   IdentityHost host;
   RecordingConsole console;
   Door door;
-  DoorState state;
+  Call call;
+  CallState& state;
 };
 
 TEST(StartUp, GivesTheHostItsIdentityAndReachesTheMainMenu) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "door/clock.h"
+#include "host/clock.h"
 
 namespace hrmd::testing {
 

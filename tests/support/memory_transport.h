@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/transport.h"
+#include "host/transport.h"
 #include "support/fake_clock.h"
 
 namespace hrmd::testing {

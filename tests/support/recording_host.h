@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_host.h"
+#include "host/door_host.h"
 #include "support/fake_clock.h"
 
 namespace hrmd::testing {

@@ -1,4 +1,4 @@
-#include "door/call_setup.h"
+#include "host/call_setup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

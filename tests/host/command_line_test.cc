@@ -1,11 +1,11 @@
-#include "door/command_line.h"
+#include "host/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "door/call_setup.h"
+#include "host/call_setup.h"
 
 namespace hrmd::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "door/cp437.h"
+#include "host/cp437.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "door/fd_transport.h"
+#include "host/fd_transport.h"
 
 #include <errno.h>
 #include <poll.h>

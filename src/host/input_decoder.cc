@@ -1,6 +1,6 @@
-#include "door/input_decoder.h"
+#include "host/input_decoder.h"
 
-#include "door/cp437.h"
+#include "host/cp437.h"
 
 namespace hrmd {
 

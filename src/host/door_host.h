@@ -2,7 +2,7 @@
 // values and the way back to the BBS. Abstract so tests can record it.
 #pragma once
 
-#include "door/door_session.h"
+#include "host/door_session.h"
 
 namespace hrmd {
 

@@ -1,4 +1,4 @@
-#include "door/terminal_mode.h"
+#include "host/terminal_mode.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "door/input_decoder.h"
+#include "host/input_decoder.h"
 
 #include <gtest/gtest.h>
 

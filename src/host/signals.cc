@@ -1,10 +1,10 @@
-#include "door/signals.h"
+#include "host/signals.h"
 
 #include <signal.h>
 
 #include <initializer_list>
 
-#include "door/terminal_mode.h"
+#include "host/terminal_mode.h"
 
 namespace hrmd {
 

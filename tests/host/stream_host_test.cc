@@ -1,4 +1,4 @@
-#include "door/stream_host.h"
+#include "host/stream_host.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "door/end_of_call.h"
 #include "errors/operation_failed.h"
+#include "host/end_of_call.h"
 #include "support/fake_clock.h"
 #include "support/memory_transport.h"
 #include "support/recording_console.h"

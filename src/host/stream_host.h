@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "door/call_values.h"
-#include "door/clock.h"
-#include "door/door_host.h"
-#include "door/door_session.h"
-#include "door/end_of_call.h"
-#include "door/input_decoder.h"
-#include "door/transport.h"
+#include "host/call_values.h"
+#include "host/clock.h"
+#include "host/door_host.h"
+#include "host/door_session.h"
+#include "host/end_of_call.h"
+#include "host/input_decoder.h"
+#include "host/transport.h"
 
 namespace hrmd {
 

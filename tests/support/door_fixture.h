@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "door/end_of_call.h"
-#include "session/door_state.h"
+#include "host/end_of_call.h"
+#include "session/call.h"
 #include "session/screen_loop.h"
 #include "support/fake_clock.h"
 #include "support/recording_console.h"
@@ -20,7 +20,8 @@
 namespace hrmd::testing {
 
 struct DoorFixture {
-  DoorFixture() : host(session, clock), door(session, host, clock, console), state(door) {
+  DoorFixture()
+      : host(session, clock), door(session, host, clock, console), call(door), state(call.state) {
     session.programName = "Harrowmeldine";
     session.versionText = "5.2";
     host.startSession();
@@ -123,7 +124,8 @@ struct DoorFixture {
   RecordingHost host;
   RecordingConsole console;
   Door door;
-  DoorState state;
+  Call call;
+  CallState& state;
 };
 
 // A recorded operation, for comparing with what the host recorded.

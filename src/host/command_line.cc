@@ -1,4 +1,4 @@
-#include "door/command_line.h"
+#include "host/command_line.h"
 
 #include <climits>
 #include <cstdlib>

@@ -3,9 +3,10 @@
 // nests deeper than one screen.
 #pragma once
 
-#include "nodedb/sort_key.h"
-
 namespace hrmd {
+
+// The sort keys (nodedb/sort_key.h); a place only carries one.
+enum class SortKey;
 
 struct Place {
   enum Kind {
@@ -19,15 +20,17 @@ struct Place {
     kGoodbye,      // the good-bye and the return to the BBS
   };
   Kind kind = kMainMenu;
-  SortKey key = SortKey::kNet;
+  // The key of a key menu, search entry, list-all or no-match place; the
+  // browser's places use the call's current key.
+  SortKey key{1};
 
   static Place mainMenu() { return {kMainMenu}; }
   static Place keyMenu(SortKey key) { return {kKeyMenu, key}; }
   static Place searchEntry(SortKey key) { return {kSearchEntry, key}; }
   static Place listAll(SortKey key) { return {kListAll, key}; }
   static Place noMatch(SortKey key) { return {kNoMatch, key}; }
-  static Place browse(SortKey key) { return {kBrowse, key}; }
-  static Place resume(SortKey key) { return {kResume, key}; }
+  static Place browse() { return {kBrowse}; }
+  static Place resume() { return {kResume}; }
   static Place goodbye() { return {kGoodbye}; }
 
   bool operator==(const Place&) const = default;

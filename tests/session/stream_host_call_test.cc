@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "door/stream_host.h"
+#include "host/stream_host.h"
 #include "session/run_door.h"
 #include "support/fake_clock.h"
 #include "support/memory_transport.h"

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "door/call_values.h"
-#include "door/command_line.h"
-#include "door/drop_file.h"
+#include "host/call_values.h"
+#include "host/command_line.h"
+#include "host/drop_file.h"
 
 namespace hrmd {
 

@@ -1,4 +1,4 @@
-#include "door/drop_file.h"
+#include "host/drop_file.h"
 
 #include <errno.h>
 #include <fcntl.h>

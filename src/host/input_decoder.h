@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/clock.h"
+#include "host/clock.h"
 
 namespace hrmd {
 

@@ -1,4 +1,4 @@
-#include "door/stream_host.h"
+#include "host/stream_host.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
-#include "door/cp437.h"
-#include "door/end_of_call.h"
 #include "errors/error_numbers.h"
 #include "errors/operation_failed.h"
+#include "host/cp437.h"
+#include "host/end_of_call.h"
 
 namespace hrmd {
 

@@ -1,4 +1,4 @@
-#include "door/drop_file.h"
+#include "host/drop_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "door/clock.h"
-#include "door/transport.h"
+#include "host/clock.h"
+#include "host/transport.h"
 
 namespace hrmd {
 

@@ -1,4 +1,4 @@
-#include "door/clock.h"
+#include "host/clock.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "door/fd_transport.h"
+#include "host/fd_transport.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "door/clock.h"
+#include "host/clock.h"
 #include "support/fake_clock.h"
 
 namespace hrmd::testing {

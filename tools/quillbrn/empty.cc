@@ -1,1 +1,0 @@
-// Keeps the builder library non-empty whatever else it holds.
