@@ -32,10 +32,10 @@
 #include <thread>
 #include <vector>
 
-#include "nodedb/door_search.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
 #include "nodedb/sort_key.h"
+#include "support/key_search.h"
 #include "support/scripted_caller.h"
 
 namespace hrmd {

@@ -11,20 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "nodedb/door_search.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
 #include "quillbrn/database_writer.h"
 #include "quillbrn/index_builder.h"
 #include "quillbrn/record_fitter.h"
+#include "support/key_search.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd {
 namespace {
 
 using testing::doorSearch;
-using testing::foldLetters;
-using testing::kKeySearchRules;
 
 std::vector<quillbrn::NodeEntry> generatedEntries() {
   std::mt19937 random(9999);
@@ -100,15 +98,15 @@ void BM_IndexedSearch(benchmark::State& state) {
 void BM_FullReadSearch(benchmark::State& state) {
   Database& d = database();
   const SearchCase& c = kSearches[state.range(0)];
-  const testing::KeySearchRule& rule = kKeySearchRules[keyNumber(c.key)];
+  const bool folded = sortKeyInfo(c.key).fieldFolded;
   const int field = sortKeyInfo(c.key).fieldSearched;
-  std::string text = testing::searchTextFor(c.key, c.typed);
+  std::string text = searchTextFor(c.key, c.typed);
   size_t found = 0;
   for (auto _ : state) {
     std::vector<std::pair<std::string, int>> matches;
     for (int n = 1; n <= d.db.recordCount(); ++n) {
       std::string value = d.db.readNodeRecord(n).field[field];
-      if (rule.fieldFolded) value = foldLetters(value);
+      if (folded) value = foldUpper(value);
       if (value.compare(0, text.size(), text) == 0) matches.emplace_back(std::move(value), n);
     }
     std::stable_sort(matches.begin(), matches.end(),
@@ -133,7 +131,7 @@ void BM_ListAllFullRead(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<std::pair<std::string, int>> all;
     for (int n = 1; n <= d.db.recordCount(); ++n) {
-      all.emplace_back(foldLetters(d.db.readNodeRecord(n).field[5]), n);
+      all.emplace_back(foldUpper(d.db.readNodeRecord(n).field[5]), n);
     }
     std::stable_sort(all.begin(), all.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -69,15 +69,6 @@ void eraseLastTyped(Door& door) {
   door.write();
 }
 
-std::string foldUpper(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u > 96 && u < 123) c = static_cast<char>(u - 32);
-  }
-  return folded;
-}
-
 void toggleColour(DoorSession& session) {
   if (session.colourOn == 1) {
     session.colourOn = 0;

@@ -34,8 +34,6 @@ void pauseSeconds(Door& door, double seconds);
 // Backspace, space, backspace with the alert: the character before the
 // cursor disappears.
 void eraseLastTyped(Door& door);
-// Letters a to z become A to Z; every other byte stays.
-std::string foldUpper(std::string_view text);
 // 1 becomes 0 and 0 becomes 1; any other value stays.
 void toggleColour(DoorSession& session);
 

@@ -5,14 +5,65 @@ namespace hrmd {
 namespace {
 
 // Row n - 1 is key number n, in the order of the main menu's choices.
+// NET's entry is taken as typed although its field is folded; NODE neither
+// folds; SYSOP compares the hidden last name, field 8.
 constexpr std::array<SortKeyInfo, kKeyCount> kSortKeys = {{
-    {SortKey::kNet, "NET", kKeyNames[1], 1, 3},
-    {SortKey::kNode, "NODE", kKeyNames[2], 2, 3},
-    {SortKey::kPhone, "PHONE", kKeyNames[3], 3, 1},
-    {SortKey::kBaud, "BAUD", kKeyNames[4], 4, 1},
-    {SortKey::kCity, "CITY", kKeyNames[5], 5, 1},
-    {SortKey::kBbs, "BBS", kKeyNames[6], 6, 1},
-    {SortKey::kSysop, "SYSOP", kKeyNames[7], 8, 1},
+    {.key = SortKey::kNet,
+     .keyString = "NET",
+     .displayName = kKeyNames[1],
+     .fieldSearched = 1,
+     .keyPartLength = 3,
+     .entryFolded = false,
+     .fieldFolded = true,
+     .earlyStop = true},
+    {.key = SortKey::kNode,
+     .keyString = "NODE",
+     .displayName = kKeyNames[2],
+     .fieldSearched = 2,
+     .keyPartLength = 3,
+     .entryFolded = false,
+     .fieldFolded = false,
+     .earlyStop = true},
+    {.key = SortKey::kPhone,
+     .keyString = "PHONE",
+     .displayName = kKeyNames[3],
+     .fieldSearched = 3,
+     .keyPartLength = 1,
+     .entryFolded = true,
+     .fieldFolded = true,
+     .earlyStop = false},
+    {.key = SortKey::kBaud,
+     .keyString = "BAUD",
+     .displayName = kKeyNames[4],
+     .fieldSearched = 4,
+     .keyPartLength = 1,
+     .entryFolded = true,
+     .fieldFolded = true,
+     .earlyStop = true},
+    {.key = SortKey::kCity,
+     .keyString = "CITY",
+     .displayName = kKeyNames[5],
+     .fieldSearched = 5,
+     .keyPartLength = 1,
+     .entryFolded = true,
+     .fieldFolded = true,
+     .earlyStop = true},
+    {.key = SortKey::kBbs,
+     .keyString = "BBS",
+     .displayName = kKeyNames[6],
+     .fieldSearched = 6,
+     .keyPartLength = 1,
+     .entryFolded = true,
+     .fieldFolded = true,
+     .earlyStop = true},
+    {.key = SortKey::kSysop,
+     .keyString = "SYSOP",
+     .displayName = kKeyNames[7],
+     .fieldSearched = 8,
+     .keyPartLength = 1,
+     .entryFolded = true,
+     .fieldFolded = true,
+     .earlyStop = true},
 }};
 
 }  // namespace
@@ -27,6 +78,16 @@ std::string groupFileName(SortKey key) {
 
 std::string positionFileName(SortKey key) {
   return std::string(sortKeyInfo(key).keyString) + ".NDX";
+}
+
+std::string foldUpper(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = foldUpper(c);
+  return folded;
+}
+
+std::string searchTextFor(SortKey key, std::string_view typed) {
+  return sortKeyInfo(key).entryFolded ? foldUpper(typed) : std::string(typed);
 }
 
 }  // namespace hrmd

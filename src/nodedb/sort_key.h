@@ -1,5 +1,7 @@
-// The seven sort keys, their file names, and the two built-in tables that
-// describe the record's fields and the keys' display names.
+// The seven sort keys, their file names, how each key's search compares its
+// field (the rule both the door and the builder follow), and the two
+// built-in tables that describe the record's fields and the keys' display
+// names.
 #pragma once
 
 #include <array>
@@ -32,12 +34,30 @@ struct SortKeyInfo {
   std::string_view displayName;  // "Net" ... "Sysops' Last Name"
   int fieldSearched;             // field number of NodeRecord, 1 to 8
   int keyPartLength;             // 3 for NET and NODE, 1 for the others
+  // The caller's entry is folded to upper case before it is looked up.
+  bool entryFolded;
+  // The field is folded before it is compared, and so sorted and grouped
+  // folded by the builder.
+  bool fieldFolded;
+  // The run is in the key's order, so the scan ends at the first field
+  // beginning with a character after the text's first one (not for PHONE).
+  bool earlyStop;
 };
 
 const SortKeyInfo& sortKeyInfo(SortKey key);
 // "HM" + key string + ".ALF", and key string + ".NDX".
 std::string groupFileName(SortKey key);
 std::string positionFileName(SortKey key);
+
+// Letters a to z become A to Z; every other byte stays.
+constexpr char foldUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+std::string foldUpper(std::string_view text);
+
+// The text a search looks up and compares for what the caller typed: folded
+// for the keys whose entry folds.
+std::string searchTextFor(SortKey key, std::string_view typed);
 
 // The built-in field width table, entries 1 to 8 (entry 0 unused).
 constexpr std::array<int, kFieldCount + 1> kFieldWidths = {0, 3, 3, 13, 3, 13, 20, 20, 20};

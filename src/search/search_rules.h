@@ -1,5 +1,6 @@
-// What differs between the seven keys' search entries and searches: one
-// row per key.
+// What differs between the seven keys' search entry screens: one row per
+// key. How each key's search folds and compares its field stands in the key
+// table (nodedb/sort_key.h), which the builder follows too.
 #pragma once
 
 #include <string_view>
@@ -12,15 +13,9 @@ struct SearchRules {
   std::string_view prompt;
   // NET, NODE, CITY, BBS and SYSOP show the partial-entries notice before
   // the prompt; PHONE and BAUD show an example line after it instead.
-  bool partialEntriesNotice;
+  bool partialEntriesNotice = false;
   std::string_view exampleLine;  // empty when the key has none
-  int longestEntry;              // the most characters the caller may type
-  bool entryFolded;              // the typed text is folded to upper case
-  int fieldCompared;             // NodeRecord field number, 1 to 8
-  bool fieldFolded;              // the record's field is folded before comparing
-  // The scan ends at the first field beginning with a character after the
-  // text's first one (not for PHONE).
-  bool earlyStop;
+  int longestEntry = 0;          // the most characters the caller may type
 };
 
 const SearchRules& searchRules(SortKey key);

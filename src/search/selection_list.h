@@ -11,28 +11,30 @@ namespace hrmd {
 class SelectionList {
  public:
   // Allocated once, for the largest database.
-  SelectionList() : recordNumbers_(kRecordCapacity + 1, 0) {}
+  SelectionList() { recordNumbers_.reserve(kRecordCapacity); }
 
   // Starts an empty selection (M = 0).
-  void clear() { count_ = 0; }
+  void clear() { recordNumbers_.clear(); }
   // Appends one record number at position M + 1; false (and nothing
   // changes) when the list is full.
   bool append(int recordNumber) {
-    if (count_ >= kRecordCapacity) return false;
-    recordNumbers_[++count_] = recordNumber;
+    if (count() >= kRecordCapacity) return false;
+    recordNumbers_.push_back(recordNumber);
     return true;
   }
+  // The record numbers themselves, for a scan to fill in place (scanRun
+  // keeps to kRecordCapacity, so the storage is never reallocated).
+  std::vector<int>& recordNumbers() { return recordNumbers_; }
   // M, the number of positions in use.
-  int count() const { return count_; }
+  int count() const { return static_cast<int>(recordNumbers_.size()); }
   // REQUIRES: 1 <= position <= count().
-  int at(int position) const { return recordNumbers_[position]; }
+  int at(int position) const { return recordNumbers_[position - 1]; }
 
   // The browser's current position P, 1 to M.
   int position = 1;
 
  private:
   std::vector<int> recordNumbers_;
-  int count_ = 0;
 };
 
 }  // namespace hrmd

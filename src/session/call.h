@@ -13,8 +13,7 @@
 namespace hrmd {
 
 struct Call {
-  explicit Call(Door& door)
-      : state(door, database, indexBuffer, wholeIndex, selection, browser) {}
+  explicit Call(Door& door) : state(door, database, indexBuffer, wholeIndex, selection, browser) {}
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 

@@ -160,17 +160,6 @@ TEST(Waiting, EraseLastTypedIsBackspaceSpaceBackspaceWithTheAlert) {
   EXPECT_TRUE(f.host.ops()[0].alert);
 }
 
-TEST(Waiting, FoldUpperFoldsOnlyTheLettersAToZ) {
-  const struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"dallas", "DALLAS"}, {"Dal las", "DAL LAS"},     {"az`{@[", "AZ`{@["},
-      {"999-5", "999-5"},   {"\x82t\xe9", "\x82T\xe9"}, {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(foldUpper(c.in), c.out) << c.in;
-}
-
 TEST(Waiting, ToggleColourFlipsOnlyZeroAndOne) {
   DoorSession s;
   const struct { int before, after; } cases[] = {{1, 0}, {0, 1}, {2, 2}, {-1, -1}};

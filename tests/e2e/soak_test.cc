@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "e2e/door_call.h"
-#include "nodedb/door_search.h"
 #include "nodedb/sort_key.h"
 #include "support/vterm_screen.h"
 

@@ -6,20 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "nodedb/door_search.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
 #include "quillbrn/database_writer.h"
+#include "search/search_rules.h"
+#include "support/key_search.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
 namespace {
 
 using hrmd::testing::doorSearch;
-using hrmd::testing::foldLetters;
-using hrmd::testing::kKeySearchRules;
 using hrmd::testing::ScratchDirectory;
-using hrmd::testing::searchTextFor;
 
 std::string recordOf(const std::vector<std::string>& fields) {
   std::string record;
@@ -111,11 +109,12 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
   for (int k = 1; k <= kKeyCount; ++k) {
     SortKey key = sortKeyFromNumber(k);
     SCOPED_TRACE(std::string(sortKeyInfo(key).keyString));
-    const testing::KeySearchRule& rule = kKeySearchRules[k];
+    const int longestEntry = searchRules(key).longestEntry;
+    const bool folded = sortKeyInfo(key).fieldFolded;
     const int field = sortKeyInfo(key).fieldSearched;
     auto compared = [&](int n) {
       std::string value = records[n - 1].substr(kFieldOffsets[field], kFieldWidths[field]);
-      return rule.fieldFolded ? foldLetters(value) : value;
+      return folded ? foldUpper(value) : value;
     };
 
     // The position file holds every record once, in the key's order, ties
@@ -139,13 +138,13 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
         // A prefix of an existing value, in a random mix of cases.
         int n = std::uniform_int_distribution<int>(1, kRecords)(random);
         std::string value = records[n - 1].substr(kFieldOffsets[field], kFieldWidths[field]);
-        int length = std::uniform_int_distribution<int>(1, rule.longestEntry)(random);
+        int length = std::uniform_int_distribution<int>(1, longestEntry)(random);
         typed = value.substr(0, std::min<size_t>(length, value.size()));
         for (char& c : typed) {
           if (random() % 2) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
       } else {
-        typed = text(k <= 2 ? numberPool : pool, rule.longestEntry);
+        typed = text(k <= 2 ? numberPool : pool, longestEntry);
       }
       if (typed.empty()) typed.push_back(' ');
       std::string searched = searchTextFor(key, typed);

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "errors/operation_failed.h"
-#include "nodedb/door_search.h"
 #include "nodedb/node_database.h"
 #include "quillbrn/builder.h"
 #include "quillbrn/database_writer.h"
 #include "quillbrn/list_writer.h"
+#include "support/key_search.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {

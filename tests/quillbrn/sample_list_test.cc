@@ -8,11 +8,11 @@
 #include <sstream>
 #include <string>
 
-#include "nodedb/door_search.h"
 #include "nodedb/node_database.h"
 #include "quillbrn/builder.h"
 #include "quillbrn/node_list_checksum.h"
 #include "quillbrn/node_list_reader.h"
+#include "support/key_search.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {

@@ -8,12 +8,6 @@ namespace hrmd::quillbrn {
 
 namespace {
 
-void foldUpper(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
-
 // Each record number right-aligned in its four bytes, as "  12".
 std::string positionFile(const std::vector<int>& order) {
   std::string out;
@@ -45,15 +39,11 @@ std::string groupFile(SortKey key, const std::vector<std::string>& records,
 
 }  // namespace
 
-bool keyFoldsField(SortKey key) {
-  return key != SortKey::kNode;
-}
-
 std::string comparedField(SortKey key, const std::string& record) {
-  int field = sortKeyInfo(key).fieldSearched;
-  std::string value = record.substr(kFieldOffsets[field], kFieldWidths[field]);
-  if (keyFoldsField(key)) foldUpper(value);
-  return value;
+  const SortKeyInfo& info = sortKeyInfo(key);
+  const std::string_view value = std::string_view(record).substr(kFieldOffsets[info.fieldSearched],
+                                                                 kFieldWidths[info.fieldSearched]);
+  return info.fieldFolded ? foldUpper(value) : std::string(value);
 }
 
 std::vector<int> sortedRecordNumbers(SortKey key, const std::vector<std::string>& records) {

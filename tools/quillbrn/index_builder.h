@@ -15,12 +15,8 @@ struct DatabaseFile {
   std::string contents;  // the bytes to write
 };
 
-// Whether the door's search folds this key's field to upper case before it
-// compares it (every key but NODE).
-bool keyFoldsField(SortKey key);
-
-// The key's field of a 95-byte record as the search compares it: folded to
-// upper case (a to z only) for the keys that fold.
+// The key's field of a 95-byte record as the door's search compares it:
+// folded to upper case for the keys whose field folds (sortKeyInfo).
 std::string comparedField(SortKey key, const std::string& record);
 
 // Record numbers (1-based) in the key's order: by compared field, byte by
