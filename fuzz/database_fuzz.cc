@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "errors/operation_failed.h"
+#include "host/operation_failed.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
 

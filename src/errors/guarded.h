@@ -4,7 +4,7 @@
 #pragma once
 
 #include "errors/error_trap.h"
-#include "errors/operation_failed.h"
+#include "host/operation_failed.h"
 
 namespace hrmd {
 

@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
-#include "errors/error_numbers.h"
-#include "errors/operation_failed.h"
 #include "host/cp437.h"
 #include "host/end_of_call.h"
+#include "host/error_numbers.h"
+#include "host/operation_failed.h"
 
 namespace hrmd {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "errors/operation_failed.h"
+#include "host/operation_failed.h"
 
 namespace hrmd {
 

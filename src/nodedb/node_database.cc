@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "errors/operation_failed.h"
+#include "host/operation_failed.h"
 
 namespace hrmd {
 

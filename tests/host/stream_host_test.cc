@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "errors/operation_failed.h"
 #include "host/end_of_call.h"
+#include "host/operation_failed.h"
 #include "support/fake_clock.h"
 #include "support/memory_transport.h"
 #include "support/recording_console.h"

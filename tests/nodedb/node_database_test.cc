@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "errors/operation_failed.h"
+#include "host/operation_failed.h"
 #include "nodedb/sort_key.h"
 #include "support/failure_of.h"
 #include "support/scratch_directory.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "errors/operation_failed.h"
+#include "host/operation_failed.h"
 #include "nodedb/node_database.h"
 #include "quillbrn/builder.h"
 #include "quillbrn/database_writer.h"

@@ -1,7 +1,7 @@
 #include "support/recording_host.h"
 
-#include "errors/operation_failed.h"
 #include "host/end_of_call.h"
+#include "host/operation_failed.h"
 
 namespace hrmd::testing {
 

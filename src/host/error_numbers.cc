@@ -1,4 +1,4 @@
-#include "errors/error_numbers.h"
+#include "host/error_numbers.h"
 
 #include <cerrno>
 

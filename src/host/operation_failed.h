@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "errors/error_numbers.h"
+#include "host/error_numbers.h"
 
 namespace hrmd {
 

@@ -1,5 +1,7 @@
 // The door's failure numbers, their report messages, and the mapping from
-// the operating system's error codes.
+// the operating system's error codes. They sit with the host, the lowest
+// layer, because the host's operations and the file reads above it fail
+// with them; the error trap (errors/) decides what each one means.
 #pragma once
 
 #include <cstdint>
