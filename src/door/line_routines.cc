@@ -63,16 +63,6 @@ void leavePending(Door& door, int colour, std::string_view text) {
   prepare(door, colour, text);
 }
 
-std::string signedForm(long n) {
-  std::string text(1, n < 0 ? '-' : ' ');
-  text.append(std::to_string(n < 0 ? -n : n));
-  return text;
-}
-
-std::string bareForm(long n) {
-  return signedForm(n).substr(1);
-}
-
 int handIndent(int base, int length) {
   // base − length/2 rounded down: an odd length loses the half.
   int indent = base - (length + 1) / 2;

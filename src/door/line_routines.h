@@ -1,12 +1,13 @@
-// The four line routines every screen prints through, the two number forms
-// and hand-centring. A print sends whatever outputText already holds first
-// (pending text), then its own text.
+// The four line routines every screen prints through and hand-centring
+// (the number forms they show come with host/number_forms.h). A print sends whatever outputText
+// already holds first (pending text), then its own text.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "door/door.h"
+#include "host/number_forms.h"
 
 namespace hrmd {
 
@@ -29,11 +30,6 @@ void printCentredLine(Door& door, int colour, std::string_view text);
 void printCentredParagraph(Door& door, int colour, std::string_view text);
 // Leaves `text` pending in outputText in `colour`, for the next print.
 void leavePending(Door& door, int colour, std::string_view text);
-
-// " 25", "-3", " 0": one sign position, then the digits.
-std::string signedForm(long n);
-// The signed form without its first character: "25", "3", "0".
-std::string bareForm(long n);
 
 // base − length / 2, with a half rounded down, never below 0. The door's
 // hand-centred lines use base 40 (centred on column 40).

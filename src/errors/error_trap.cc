@@ -4,17 +4,10 @@
 
 #include "host/end_of_call.h"
 #include "host/error_numbers.h"
+#include "host/number_forms.h"
 #include "host/operation_failed.h"
 
 namespace hrmd {
-
-namespace {
-
-std::string signedNumber(int n) {
-  return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n);
-}
-
-}  // namespace
 
 TrapResult ErrorTrap::handle(int16_t errorNumber, int location) {
   const int16_t number = errorNumber;
@@ -61,7 +54,7 @@ void ErrorTrap::report(int16_t errorNumber, int location) {
       "Please notify SysOp: Program failure in Main Module of " + session_.programName + ".";
   showFailureLine();
   session_.outputText =
-      "Error #" + signedNumber(errorNumber) + " in line" + signedNumber(location) + ".";
+      "Error #" + signedForm(errorNumber) + " in line" + signedForm(location) + ".";
   showFailureLine();
   session_.expectedError = errorNumber;
   session_.retryCount = -1;

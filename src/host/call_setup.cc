@@ -10,23 +10,12 @@ namespace hrmd {
 
 namespace {
 
-std::string cleanOption(const std::string& raw) {
-  std::string text;
-  for (char c : raw) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte != 127) text += c;
-  }
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The first non-empty of the drop file's value, the option's, the default.
 std::string pick(const std::optional<std::string>& fromFile,
                  const std::optional<std::string>& fromOption, const std::string& fallback) {
   if (fromFile && !fromFile->empty()) return *fromFile;
   if (fromOption) {
-    std::string text = cleanOption(*fromOption);
+    std::string text = cleanText(*fromOption);
     if (!text.empty()) return text;
   }
   return fallback;
@@ -45,7 +34,7 @@ CallValues resolveCallValues(const CommandLine& line, const DropFileValues& drop
     const std::string sysop = pick(std::nullopt, line.sysop, kDefaultSysop);
     const size_t space = sysop.find(' ');
     values.sysopFirstName = sysop.substr(0, space);
-    values.sysopLastName = space == std::string::npos ? "" : cleanOption(sysop.substr(space + 1));
+    values.sysopLastName = space == std::string::npos ? "" : cleanText(sysop.substr(space + 1));
   }
   int minutes = kDefaultMinutes;
   if (drop.minutesLeft) {

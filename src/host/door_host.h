@@ -43,9 +43,9 @@ class DoorHost {
   // Ends the door after a reported failure. Never returns (throws EndOfCall).
   [[noreturn]] virtual void abortSession() = 0;
 
-  // Not one of the twelve: returns at once, or ends the call (throws
-  // EndOfCall) when the caller has hung up, the BBS asked the door to stop,
-  // or the caller's time ran out. Pauses call it so they end promptly.
+  // The host's own addition for pauses, which send and read nothing: returns
+  // at once, or ends the call (throws EndOfCall) when the caller has hung
+  // up, the BBS asked the door to stop, or the caller's time ran out.
   virtual void checkCall() {}
 };
 

@@ -56,8 +56,8 @@ std::vector<std::string> splitLines(std::string_view text) {
   return lines;
 }
 
-// Control characters out, blanks trimmed: drop-file text ends up on the
-// caller's screen.
+}  // namespace
+
 std::string cleanText(std::string_view raw) {
   std::string text;
   for (char c : raw) {
@@ -69,6 +69,8 @@ std::string cleanText(std::string_view raw) {
   const size_t last = text.find_last_not_of(' ');
   return text.substr(first, last - first + 1);
 }
+
+namespace {
 
 std::optional<std::string> textValue(std::string_view raw) {
   std::string text = cleanText(raw);

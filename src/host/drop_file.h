@@ -3,11 +3,12 @@
 // 12 or 13 DORINFO lines, upper-cased text, WWIV's whole sysop name on
 // DORINFO line 2 with line 3 blank).
 //
-// | file         | caller            | BBS name | sysop first / last      | minutes | ANSI | lines
-// | | DORINFO*.DEF | 7 and 8 joined    | 1        | 2 / 3                   | 12      | 10 (0 = no)
-// | 12    | | DOOR.SYS     | 10                | -        | 35, split at a space    | 19      | 20
-// (GR = yes)   | 20    | | DOOR32.SYS   | 6                 | -        | -                       |
-// 9       | 10 (0 = no)     | 10    |
+// clang-format off
+// | file         | caller         | BBS name | sysop first / last   | minutes | ANSI        | lines |
+// | DORINFO*.DEF | 7 and 8 joined | 1        | 2 / 3                | 12      | 10 (0 = no) | 12    |
+// | DOOR.SYS     | 10             | -        | 35, split at a space | 19      | 20 (GR)     | 20    |
+// | DOOR32.SYS   | 6              | -        | -                    | 9       | 10 (0 = no) | 10    |
+// clang-format on
 //
 // DOOR32.SYS line 1 is the connection type; when it is 2 (telnet) line 2 is
 // the socket. DOOR.SYS files shorter than 35 lines lack the sysop.
@@ -33,6 +34,11 @@ struct DropFileValues {
   std::optional<bool> ansi;
   int socket = -1;  // DOOR32.SYS with line 1 = 2: the socket of line 2
 };
+
+// `raw` without its control characters (bytes 0 to 31 and 127) and without
+// leading and trailing blanks: drop-file and option texts end up on the
+// caller's screen.
+std::string cleanText(std::string_view raw);
 
 // The kind of drop file by its file name, in any case; nullopt for a name
 // that is none of the three.

@@ -8,18 +8,6 @@
 namespace hrmd::testing {
 namespace {
 
-TEST(NumberForms, SignedAndBare) {
-  const struct {
-    long n;
-    const char* signedText;
-    const char* bareText;
-  } cases[] = {{25, " 25", "25"}, {0, " 0", "0"}, {-3, "-3", "3"}, {9999, " 9999", "9999"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(signedForm(c.n), c.signedText);
-    EXPECT_EQ(bareForm(c.n), c.bareText);
-  }
-}
-
 TEST(HandIndent, HalvesAreRoundedDownAndNeverBelowZero) {
   const struct {
     int base, length, indent;

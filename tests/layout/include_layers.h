@@ -11,8 +11,8 @@
 namespace hrmd::testing {
 
 // Bottom-up: a folder may include the folders before it.
-inline const std::vector<std::string> kSourceLayers = {
-    "host", "errors", "door", "nodedb", "screens", "search", "browser", "session"};
+inline const std::vector<std::string> kSourceLayers = {"host",    "errors", "door",    "nodedb",
+                                                       "screens", "search", "browser", "session"};
 
 struct LayerViolation {
   std::string file;  // relative to the root given

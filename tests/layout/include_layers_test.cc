@@ -12,8 +12,8 @@ namespace {
 std::string described(const std::vector<LayerViolation>& violations) {
   std::string text;
   for (const LayerViolation& v : violations) {
-    text += v.file + ":" + std::to_string(v.line) + ": #include \"" + v.included + "\": " +
-            v.reason + "\n";
+    text += v.file + ":" + std::to_string(v.line) + ": #include \"" + v.included +
+            "\": " + v.reason + "\n";
   }
   return text;
 }
@@ -62,7 +62,8 @@ TEST(IncludeLayers, NamesTheFileAndLineOfAPlantedWrongInclude) {
             "#include \"nodedb/run_scan.h\"\n\n#include <vector>\n"
             "#include \"errors/operation_failed.h\"\n  #  include \"search/selection_list.h\"\n");
   dir.write("src/search/key_menu.cc", "#include \"nodedb/sort_key.h\"\n");
-  dir.write("tools/quillbrn/builder.cc", "// #include \"x.h\" in a comment\n#include \"host/clock.h\"\n");
+  dir.write("tools/quillbrn/builder.cc",
+            "// #include \"x.h\" in a comment\n#include \"host/clock.h\"\n");
   dir.write("src/nodedb/notes.txt", "#include \"session/call.h\"\n");
 
   const std::vector<LayerViolation> violations = layerViolations(dir.path());
