@@ -36,15 +36,15 @@ TEST(LineRoutines, EachRoutineSendsPendingTextFirstAndLeavesNothing) {
   leavePending(f.door, 7, "====");
   printParagraph(f.door, 1, "Net");
   ASSERT_EQ(f.host.ops().size(), 1u);
-  EXPECT_EQ(f.host.ops()[0], (HostOp{"writeLines", "====Net", 1, false, false, 2}));
+  EXPECT_EQ(f.host.ops()[0], op("writeLines", "====Net", 1).lineEnds(2));
   EXPECT_TRUE(f.session.outputText.empty());
 
   printCentredLine(f.door, 2, "centred");
-  EXPECT_EQ(f.host.ops()[1], (HostOp{"writeLine", "centred", 2, true, false, 0}));
+  EXPECT_EQ(f.host.ops()[1], op("writeLine", "centred", 2).centred());
   printCentredParagraph(f.door, kSameColour, "again");
-  EXPECT_EQ(f.host.ops()[2], (HostOp{"writeLines", "again", 2, true, false, 2}));
+  EXPECT_EQ(f.host.ops()[2], op("writeLines", "again", 2).centred().lineEnds(2));
   printLine(f.door, 5, "plain");
-  EXPECT_EQ(f.host.ops()[3], (HostOp{"writeLine", "plain", 5, false, false, 0}));
+  EXPECT_EQ(f.host.ops()[3], op("writeLine", "plain", 5));
   EXPECT_EQ(f.session.centreNext, 0);
 }
 

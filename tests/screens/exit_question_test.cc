@@ -23,12 +23,11 @@ TEST(ConfirmExit, AsksTheQuestionAndLeavesThePromptLineUnended) {
   f.session.colour = 7;
   f.host.queueKey("N");
   EXPECT_EQ(confirmExit(f.door), ExitAnswer::kStay);
-  EXPECT_THAT(
-      f.host.ops(),
-      ElementsAre(op("writeLines", "", 7, false, false, 2),
-                  op("write", kQuestionLead + "Are you sure you want to exit ", 1),
-                  op("write", "Harrowmeldine", 7), op("writeLines", "?", 1, false, false, 2),
-                  op("write", "Press (Y) or (N)", 2, true)));
+  EXPECT_THAT(f.host.ops(),
+              ElementsAre(op("writeLines", "", 7).lineEnds(2),
+                          op("write", kQuestionLead + "Are you sure you want to exit ", 1),
+                          op("write", "Harrowmeldine", 7), op("writeLines", "?", 1).lineEnds(2),
+                          op("write", "Press (Y) or (N)", 2).centred()));
   EXPECT_EQ(f.session.promptFlag, 1);
   const std::string question = kQuestionLead + "Are you sure you want to exit Harrowmeldine?";
   EXPECT_EQ(question.size(), 63u);
@@ -74,7 +73,7 @@ TEST(ConfirmExit, FromTheMainMenuNGoesBackToTheMenuAndYToTheGoodbye) {
     DoorFixture f;
     for (const std::string& key : c.keys) f.host.queueKey(key);
     EXPECT_EQ(mainMenu(f.state), c.next) << c.keys.size();
-    EXPECT_EQ(f.host.ops().back(), op("write", "Press (Y) or (N)", 2, true));
+    EXPECT_EQ(f.host.ops().back(), op("write", "Press (Y) or (N)", 2).centred());
   }
 }
 
@@ -100,7 +99,7 @@ TEST(ConfirmExit, FromTheBrowserNResumesTheBrowserAndYGoesToTheGoodbye) {
     f.host.queueKey("E");
     f.host.queueKey(c.answer);
     EXPECT_EQ(enterBrowser(f.state), c.next) << c.answer;
-    EXPECT_EQ(f.host.ops().back(), op("write", "Press (Y) or (N)", 2, true)) << c.answer;
+    EXPECT_EQ(f.host.ops().back(), op("write", "Press (Y) or (N)", 2).centred()) << c.answer;
     // Nothing closed: a declined exit goes back to the same open database.
     EXPECT_TRUE(f.state.database.isOpen()) << c.answer;
   }

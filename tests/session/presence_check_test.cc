@@ -49,11 +49,11 @@ TEST(CheckDatabasePresent, NoGroupFileGivesTheNoticeAndGoesBackWithoutTheMainMen
   EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.state); }), CallEnd::kReturnToBbs);
   EXPECT_THAT(
       f.host.ops(),
-      ElementsAre(op("writeLine", "Notify your Sysop!", 1, true),
-                  op("writeLine", "The Harrowmeldine Door database does not exist", 1, true),
-                  op("writeLines", kQuillbrnLine, 1, true, true, 2), op("waitForKey", "x", 0),
-                  op("write", "Returning to ", 1), op("write", "Test BBS\x1b[;0;m", 7),
-                  op("endSession", "", 0)));
+      ElementsAre(op("writeLine", "Notify your Sysop!", 1).centred(),
+                  op("writeLine", "The Harrowmeldine Door database does not exist", 1).centred(),
+                  op("writeLines", kQuillbrnLine, 1).centred().alerted().lineEnds(2),
+                  op("waitForKey", "x", 0), op("write", "Returning to ", 1),
+                  op("write", "Test BBS\x1b[;0;m", 7), op("endSession", "", 0)));
   EXPECT_EQ(std::string("Notify your Sysop!").size(), 18u);
   EXPECT_EQ(std::string("The Harrowmeldine Door database does not exist").size(), 46u);
   EXPECT_EQ(std::string(kQuillbrnLine).size(), 65u);
@@ -85,7 +85,7 @@ TEST(CheckDatabasePresent, EveryFailureWhileReadingLeadsToTheNoticeAndNoneIsRepo
     f.host.queueKey("\r");
     EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.state); }), CallEnd::kReturnToBbs) << c.name;
     ASSERT_FALSE(f.host.ops().empty()) << c.name;
-    EXPECT_EQ(f.host.ops().front(), op("writeLine", "Notify your Sysop!", 1, true)) << c.name;
+    EXPECT_EQ(f.host.ops().front(), op("writeLine", "Notify your Sysop!", 1).centred()) << c.name;
     EXPECT_EQ(f.session.expectedError, 53) << c.name;
     EXPECT_EQ(f.session.retryCount, 0) << c.name;
   }

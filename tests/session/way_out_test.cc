@@ -59,15 +59,14 @@ TEST(SayGoodbye, SendsBothLinesInTheirColoursThenTheTitleBlockAndTheLastText) {
   f.session.sysopLastName = "Lee";  // a measure of 45
   f.session.colour = 3;
   EXPECT_EQ(f.endOf([&] { sayGoodbye(f.state); }), CallEnd::kReturnToBbs);
-  EXPECT_THAT(
-      goodbyeLines(f),
-      ElementsAre(op("clearScreen", "", 3), op("writeLine", "", 3),
-                  op("write", std::string(10, ' '), 3), op("write", "Good-bye", 1),
-                  op("write", ", Abcdefghijk", 7), op("write", ", have a nice day", 7),
-                  op("writeLine", " and a better tomorrow", 5),
-                  op("write", std::string(17, ' '), 5), op("write", "Ann Lee", 2),
-                  op("write", " hopes that you have enjoyed", 6),
-                  op("writeLines", " this door", 1, false, false, 2), op("writeLine", "", 1)));
+  EXPECT_THAT(goodbyeLines(f),
+              ElementsAre(op("clearScreen", "", 3), op("writeLine", "", 3),
+                          op("write", std::string(10, ' '), 3), op("write", "Good-bye", 1),
+                          op("write", ", Abcdefghijk", 7), op("write", ", have a nice day", 7),
+                          op("writeLine", " and a better tomorrow", 5),
+                          op("write", std::string(17, ' '), 5), op("write", "Ann Lee", 2),
+                          op("write", " hopes that you have enjoyed", 6),
+                          op("writeLines", " this door", 1).lineEnds(2), op("writeLine", "", 1)));
   const std::string lines = "<CLS>\n" + std::string(10, ' ') +
                             "Good-bye, Abcdefghijk, have a nice day and a better tomorrow\n" +
                             std::string(17, ' ') +

@@ -128,17 +128,4 @@ struct DoorFixture {
   CallState& state;
 };
 
-// A recorded operation, for comparing with what the host recorded.
-inline HostOp op(const std::string& name, const std::string& text, int colour, bool centred = false,
-                 bool alert = false, int count = 0) {
-  HostOp o;
-  o.name = name;
-  o.text = text;
-  o.colour = colour;
-  o.centred = centred;
-  o.alert = alert;
-  o.count = count;
-  return o;
-}
-
 }  // namespace hrmd::testing

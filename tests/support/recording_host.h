@@ -24,6 +24,34 @@ struct HostOp {
   bool operator==(const HostOp&) const = default;
 };
 
+// A recorded operation, for comparing with what the host recorded.
+// The one-shot flags and writeLines' count are named where they are set:
+//   op("writeLines", "?", 1).lineEnds(2), op("write", "Press (Y) or (N)", 2).centred()
+struct ExpectedOp : HostOp {
+  ExpectedOp centred() const {
+    ExpectedOp o = *this;
+    o.HostOp::centred = true;
+    return o;
+  }
+  ExpectedOp alerted() const {
+    ExpectedOp o = *this;
+    o.alert = true;
+    return o;
+  }
+  ExpectedOp lineEnds(int count) const {
+    ExpectedOp o = *this;
+    o.count = count;
+    return o;
+  }
+};
+inline ExpectedOp op(const std::string& name, const std::string& text, int colour) {
+  ExpectedOp o;
+  o.name = name;
+  o.text = text;
+  o.colour = colour;
+  return o;
+}
+
 class RecordingHost : public DoorHost {
  public:
   RecordingHost(DoorSession& session, FakeClock& clock) : session_(session), clock_(clock) {}
