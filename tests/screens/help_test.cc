@@ -64,17 +64,6 @@ struct HelpFixture {
   Door door;
 };
 
-HostOp hostOp(const std::string& name, const std::string& text, int colour, bool centred = false,
-              int count = 0) {
-  HostOp o;
-  o.name = name;
-  o.text = text;
-  o.colour = colour;
-  o.centred = centred;
-  o.count = count;
-  return o;
-}
-
 // What the host should receive for a run of the help described by `steps`:
 // T the title, 1 to 4 a page, M a more prompt answered with the next of
 // `answers`, Q the closing prompt. Built from the page tables, keeping the
@@ -84,14 +73,14 @@ std::vector<HostOp> expectedOps(const std::string& steps, std::deque<std::string
   std::vector<HostOp> ops;
   for (char step : steps) {
     if (step == 'T') {
-      ops.push_back(hostOp("clearScreen", "", colour));
-      ops.push_back(hostOp("writeLines", std::string(kHelpTitle), colour, true, 2));
+      ops.push_back(op("clearScreen", "", colour));
+      ops.push_back(op("writeLines", std::string(kHelpTitle), colour).centred().lineEnds(2));
     } else if (step == 'M') {
-      ops.push_back(hostOp("morePrompt", answers.front(), 0));
+      ops.push_back(op("morePrompt", answers.front(), 0));
       answers.pop_front();
     } else if (step == 'Q') {
       colour = 2;
-      ops.push_back(hostOp("write", "Press <ENTER> to repeat Help or <E> to end...", 2, true));
+      ops.push_back(op("write", "Press <ENTER> to repeat Help or <E> to end...", 2).centred());
     } else {
       for (const HelpLine& line : helpPage(step - '0')) {
         for (size_t i = 0; i < line.pieces.size(); ++i) {
@@ -101,11 +90,11 @@ std::vector<HostOp> expectedOps(const std::string& steps, std::deque<std::string
               std::string(piece.lead, ' ') +
               (piece.minutesLeft ? std::to_string(minutes) : std::string(piece.text));
           if (i + 1 < line.pieces.size()) {
-            ops.push_back(hostOp("write", text, colour));
+            ops.push_back(op("write", text, colour));
           } else if (line.end == HelpLineEnd::kParagraph) {
-            ops.push_back(hostOp("writeLines", text, colour, false, 2));
+            ops.push_back(op("writeLines", text, colour).lineEnds(2));
           } else {
-            ops.push_back(hostOp("writeLine", text, colour));
+            ops.push_back(op("writeLine", text, colour));
           }
         }
       }
@@ -159,7 +148,7 @@ TEST(ShowHelp, OnlyCapitalNAndCAreAnswers) {
   showHelp(f.door);
   EXPECT_EQ(f.titleColours().size(), 4u);
   EXPECT_EQ(f.host.ops().back(),
-            hostOp("write", "Press <ENTER> to repeat Help or <E> to end...", 2, true));
+            op("write", "Press <ENTER> to repeat Help or <E> to end...", 2).centred());
 }
 
 TEST(ShowHelp, TheTitleTakesTheColourThePreviousOutputLeft) {
@@ -226,11 +215,10 @@ TEST(ShowHelp, PageThreeShowsTheSamplePromptWithTheCallersMinutes) {
     auto at = std::find_if(ops.begin(), ops.end(), [&](const HostOp& o) { return o.text == lead; });
     ASSERT_NE(at, ops.end()) << minutes;
     std::vector<HostOp> line(at, at + 7);
-    EXPECT_THAT(line, ElementsAre(hostOp("write", lead, 4), hostOp("write", " min. ", 2),
-                                  hostOp("write", "Press (", 2),
-                                  hostOp("write", "N, P, R, H/?, E, C, M, A", 6),
-                                  hostOp("write", "nother ", 6), hostOp("write", "option", 5),
-                                  hostOp("writeLines", ")", 5, false, 2)))
+    EXPECT_THAT(
+        line, ElementsAre(op("write", lead, 4), op("write", " min. ", 2), op("write", "Press (", 2),
+                          op("write", "N, P, R, H/?, E, C, M, A", 6), op("write", "nother ", 6),
+                          op("write", "option", 5), op("writeLines", ")", 5).lineEnds(2)))
         << minutes;
   }
   std::vector<std::string> lines = helpLines(9);
