@@ -128,6 +128,19 @@ std::string summaryLine(const std::string& where, const FitResult& fit, size_t b
   return line;
 }
 
+// "; 1 older build in use by a door, left for a later install (ROOT/db-...)",
+// or nothing when every older build could go.
+std::string inUseText(const std::vector<std::filesystem::path>& inUse) {
+  if (inUse.empty()) return "";
+  std::string names;
+  for (const std::filesystem::path& path : inUse) {
+    names += (names.empty() ? "" : ", ") + path.string();
+  }
+  return "; " + std::to_string(inUse.size()) +
+         (inUse.size() == 1 ? " older build in use by a door" : " older builds in use by doors") +
+         ", left for a later install (" + names + ")";
+}
+
 class Build {
  public:
   Build(const Options& options, std::ostream& out, std::ostream& err, std::time_t now)
@@ -218,9 +231,11 @@ class Build {
     }
     std::vector<DatabaseFile> files = buildDatabaseFiles(fit.records);
     std::string where;
+    std::string keptInUse;
     if (o_.installRoot) {
       InstallResult installed = installDatabase(*o_.installRoot, files, now_);
       where = installed.directory.string() + " (now " + *o_.installRoot + "/current)";
+      keptInUse = inUseText(installed.inUse);
     } else {
       std::string directory = o_.outputDirectory.value_or(".");
       writeDatabase(directory, files);
@@ -231,7 +246,7 @@ class Build {
         out_ << listName << ":" << note.lineNumber << ": " << note.text << "\n";
       }
     }
-    if (!o_.quiet) out_ << summaryLine(where, fit, contents.badLines.size()) << "\n";
+    if (!o_.quiet) out_ << summaryLine(where, fit, contents.badLines.size()) << keptInUse << "\n";
     return kExitBuilt;
   }
 
