@@ -50,7 +50,8 @@ class Victims {
   // Plants `link` pointing at a file of its own in outside/ (one holding a
   // text, or, with `dangling`, one that does not exist).
   void plant(const fs::path& link, bool dangling = false) {
-    const std::string target = "outside/victim-" + std::to_string(contents_.size() + absent_.size());
+    const std::string target =
+        "outside/victim-" + std::to_string(contents_.size() + absent_.size());
     if (dangling) {
       absent_.push_back(target);
     } else {
@@ -64,8 +65,8 @@ class Victims {
   void expectUntouched() const {
     for (const auto& [target, text] : contents_) EXPECT_EQ(dir_.read(target), text) << target;
     for (const std::string& target : absent_) EXPECT_FALSE(fs::exists(target)) << target;
-    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator("outside"),
-                                                fs::directory_iterator())),
+    EXPECT_EQ(static_cast<size_t>(
+                  std::distance(fs::directory_iterator("outside"), fs::directory_iterator())),
               contents_.size());
   }
 
@@ -146,9 +147,9 @@ TEST(PlantedLinkTest, ALinkInPlaceOfTheInstallLockStopsTheInstall) {
 TEST(PlantedLinkTest, TheNewListOfADiffIsWrittenThroughNoLink) {
   ScratchDirectory dir;
   const std::string oldList = checkedNodeList(";A Our List -- Day number 002", kTwoBoards);
-  const std::string newList =
-      checkedNodeList(";A Our List -- Day number 009",
-                      std::string(kTwoBoards) + ",2,Mill,Conway_AR,Cy_Example,999-555-0102,2400,\r\n");
+  const std::string newList = checkedNodeList(
+      ";A Our List -- Day number 009",
+      std::string(kTwoBoards) + ",2,Mill,Conway_AR,Cy_Example,999-555-0102,2400,\r\n");
   const std::string newFirst = newList.substr(0, newList.find("\r\n"));
   fs::create_directory("inbound");
   dir.write("inbound/NODELIST.002", oldList);
