@@ -31,8 +31,9 @@ const char kNewList[] =
 // it failed.
 std::string install(const std::string& root, const std::string& list) {
   const std::string output = fs::path(root).parent_path().string() + "/install.txt";
-  const std::string command = std::string("'") + HRMD_QUILLBRN_BINARY + "' --country 1 --install '" +
-                              root + "' '" + list + "' >'" + output + "' 2>&1";
+  const std::string command = std::string("'") + HRMD_QUILLBRN_BINARY +
+                              "' --country 1 --install '" + root + "' '" + list + "' >'" + output +
+                              "' 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(output);
   std::string text(std::istreambuf_iterator<char>(in), {});

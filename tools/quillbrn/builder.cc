@@ -1,5 +1,6 @@
 #include "quillbrn/builder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -85,10 +86,11 @@ std::string tooManyRecords(const Options& o, const std::vector<NodeEntry>& entri
   return text;
 }
 
-std::string summaryLine(const std::string& where, const FitResult& fit, size_t badLines) {
+std::string summaryLine(const std::string& where, const FitResult& fit, size_t badLines,
+                        size_t underBadNet) {
   std::string line =
       "quillbrn: " + std::to_string(fit.records.size()) + " records written to " + where + "; ";
-  size_t skipped = fit.netTooBig + fit.nodeTooBig + badLines;
+  size_t skipped = fit.netTooBig + fit.nodeTooBig + badLines + underBadNet;
   if (skipped == 0) {
     line += "none skipped";
   } else {
@@ -102,6 +104,7 @@ std::string summaryLine(const std::string& where, const FitResult& fit, size_t b
     add(fit.netTooBig, "net above 999");
     add(fit.nodeTooBig, "node above 999");
     add(badLines, badLines == 1 ? "bad line" : "bad lines");
+    add(underBadNet, "under a rejected net line");
     line += parts + ")";
   }
   if (fit.outsideFilters > 0) {
@@ -242,11 +245,21 @@ class Build {
       where = directory == "." ? "HRMD.DAT" : directory;
     }
     if (o_.verbose) {
-      for (const FitNote& note : fit.notes) {
+      std::vector<FitNote> notes = fit.notes;
+      for (const BadLine& skipped : contents.skippedUnderBadNet) {
+        notes.push_back({skipped.lineNumber, skipped.reason});
+      }
+      std::stable_sort(notes.begin(), notes.end(), [](const FitNote& a, const FitNote& b) {
+        return a.lineNumber < b.lineNumber;
+      });
+      for (const FitNote& note : notes) {
         out_ << listName << ":" << note.lineNumber << ": " << note.text << "\n";
       }
     }
-    if (!o_.quiet) out_ << summaryLine(where, fit, contents.badLines.size()) << keptInUse << "\n";
+    if (!o_.quiet) {
+      out_ << summaryLine(where, fit, contents.badLines.size(), contents.skippedUnderBadNet.size())
+           << keptInUse << "\n";
+    }
     return kExitBuilt;
   }
 
