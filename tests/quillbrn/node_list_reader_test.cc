@@ -20,6 +20,9 @@ TEST(SplitListLinesTest, EndsLinesAtLineFeedsAndTheListAtCtrlZ) {
       {"a\r\nb\r\n\x1a", {"a", "b"}},
       {"a\r\nb\r\n\x1a\r\n,1,after,the,end,x,9600,\r\n", {"a", "b"}},
       {"a\r\r\n", {"a\r"}},
+      {"a\rb\r\x1a", {"a", "b"}},  // no LF anywhere: CR alone ends a line
+      {"a\rb", {"a", "b"}},
+      {"a\rb\nc\n", {"a\rb", "c"}},  // one LF: CR is no line end
       {"", {}},
   };
   for (const auto& row : rows) {

@@ -330,10 +330,13 @@ void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out) {
 std::vector<std::string_view> splitListLines(std::string_view text) {
   size_t eof = text.find('\x1a');
   if (eof != std::string_view::npos) text = text.substr(0, eof);
+  // A file without a single LF has its lines ended by CR alone, as some
+  // older systems write them.
+  const char end = text.find('\n') == std::string_view::npos ? '\r' : '\n';
   std::vector<std::string_view> lines;
   size_t start = 0;
   while (start < text.size()) {
-    size_t lf = text.find('\n', start);
+    size_t lf = text.find(end, start);
     size_t end = lf == std::string_view::npos ? text.size() : lf;
     std::string_view line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
