@@ -219,8 +219,10 @@ bool parseDropFile(DropFileKind kind, std::string_view text, DropFileValues& val
 // BBSes differ in the case they write a drop file's name in (DOOR32.SYS,
 // door32.sys), and sysops copy the name from another BBS's manual. When
 // `path` itself is missing, the one file of its directory whose name matches
-// in any case is read instead; with none, or more than one, `path` stands.
-std::string pathInAnyCase(const std::string& path) {
+// in any case is read instead; with none, `path` stands. Two or more that
+// match leave `path` standing and are named in `others`: the door will not
+// guess between them.
+std::string pathInAnyCase(const std::string& path, std::vector<std::string>& others) {
   namespace fs = std::filesystem;
   std::error_code failed;
   if (fs::exists(path, failed) || failed) return path;
@@ -231,17 +233,30 @@ std::string pathInAnyCase(const std::string& path) {
     return name;
   };
   const std::string name = folded(wanted.filename().string());
-  std::string found;
+  std::vector<std::string> found;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, failed)) {
-    if (folded(entry.path().filename().string()) != name) continue;
-    if (!found.empty()) return path;
-    found = entry.path().string();
+    if (folded(entry.path().filename().string()) == name) found.push_back(entry.path().string());
   }
-  return found.empty() ? path : found;
+  if (found.size() == 1) return found[0];
+  if (found.size() > 1) {
+    std::sort(found.begin(), found.end());
+    others = found;
+  }
+  return path;
 }
 
 bool readDropFile(const std::string& named, DropFileValues& values, std::string& error) {
-  const std::string path = pathInAnyCase(named);
+  std::vector<std::string> sameInOtherCase;
+  const std::string path = pathInAnyCase(named, sameInOtherCase);
+  if (!sameInOtherCase.empty()) {
+    error = "drop file " + path + ": not there, and " + std::to_string(sameInOtherCase.size()) +
+            " files match its name in different case (";
+    for (size_t i = 0; i < sameInOtherCase.size(); ++i) {
+      error += (i > 0 ? ", " : "") + std::filesystem::path(sameInOtherCase[i]).filename().string();
+    }
+    error += "); name the one to read";
+    return false;
+  }
   const std::string prefix = "drop file " + path + ": ";
   const std::optional<DropFileKind> kind = dropFileKind(path);
   if (!kind) {

@@ -1,5 +1,6 @@
 #include "nodedb/node_database.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,10 @@ void NodeDatabase::openNodeDatabase() {
     std::fclose(file);
     throw OperationFailed(kBadRecordNumber);
   }
+  // A shared lock tells `quillbrn --install` that a door reads this build,
+  // so it is never removed under the caller. It writes nothing, and the
+  // door reads on without it when it cannot be had.
+  ::flock(::fileno(file), LOCK_SH | LOCK_NB);
   close();
   file_ = file;
   recordCount_ = static_cast<int>(count);

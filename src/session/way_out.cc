@@ -49,7 +49,11 @@ void sayGoodbye(CallState& state) {
   write(door, kSameColour, ", have a nice day");
   writeLine(door, 5, " and a better tomorrow");
 
-  const std::string sysop = session.sysopFirstName + " " + session.sysopLastName;
+  // A one-word sysop name (a drop file's line with no last name) is shown
+  // alone, with no second space before "hopes".
+  std::string sysop = session.sysopFirstName;
+  if (!sysop.empty() && !session.sysopLastName.empty()) sysop += " ";
+  sysop += session.sysopLastName;
   writeIndent(door, handIndent(lengthOf(sysop + " hopes that you have enjoyed this door")));
   write(door, 2, sysop);
   write(door, 6, " hopes that you have enjoyed");

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -212,6 +213,33 @@ DoorUser doorUser() {
   return {static_cast<int>(nobody->pw_uid), static_cast<int>(nobody->pw_gid)};
 }
 
+// The door's binary where `user` can run it. The build may sit in a
+// directory only its owner can enter (a clone under /root or in a
+// `mktemp -d` directory), so for another user the binary is copied into a
+// directory of its own under /tmp, made for the test. Empty, with `why`
+// set, when that user cannot run the door from there either.
+std::string doorBinaryFor(const DoorUser& user, std::string& why) {
+  if (user.uid == -1) return HRMD_DOOR_BINARY;
+  static TempDirectory place;  // lives as long as the tests
+  static std::string copy;
+  if (!copy.empty()) return copy;
+  struct statvfs fs {};
+  if (statvfs(place.path().c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC) != 0) {
+    why =
+        "/tmp is mounted noexec, so the door cannot run there as user " + std::to_string(user.uid);
+    return "";
+  }
+  std::error_code failed;
+  const std::string path = place.file("harrowmeldine");
+  std::filesystem::copy_file(HRMD_DOOR_BINARY, path, failed);
+  if (failed || chmod(place.path().c_str(), 0755) != 0 || chmod(path.c_str(), 0755) != 0) {
+    why = "cannot copy the door to " + path + (failed ? ": " + failed.message() : "");
+    return "";
+  }
+  copy = path;
+  return copy;
+}
+
 void handOver(const std::string& dir, const DoorUser& user) {
   if (user.uid == -1) return;
   chown(dir.c_str(), static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid));
@@ -235,10 +263,14 @@ TEST_P(DamagedDatabase, EndsInTheReportOrTheNoticeNeverACrashOrAHang) {
   ASSERT_TRUE(buildSampleDatabase(dir.path()));
   c.damage(dir.path());
   const DoorUser user = doorUser();
+  std::string why;
+  const std::string door = doorBinaryFor(user, why);
+  if (door.empty()) GTEST_SKIP() << why;
   handOver(dir.path(), user);
   // Without root, the directory's own modes are taken away by its owner
   // in the door's process, after it has gone there.
   CallerStart start = localCall(dir.path());
+  start.argv[0] = door;
   start.uid = user.uid;
   start.gid = user.gid;
   if (c.inChild != nullptr) start.inChild = c.inChild;

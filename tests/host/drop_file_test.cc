@@ -235,8 +235,11 @@ TEST_F(DropFileOnDisk, ANameInTheOtherCaseFindsTheFile) {
   // Two files that differ only in case: the door will not guess.
   file("DorInfo1.Def", joinLines(kDorinfo, "\r\n"));
   EXPECT_FALSE(readDropFile(dir_ + "/DORINFO1.DEF", values, error));
-  EXPECT_EQ(error,
-            "drop file " + dir_ + "/DORINFO1.DEF: cannot open it (No such file or directory)");
+  EXPECT_EQ(error, "drop file " + dir_ +
+                       "/DORINFO1.DEF: not there, and 2 files match its name in different case "
+                       "(DorInfo1.Def, dorinfo1.def); name the one to read");
+  // Named as it is, either one is read.
+  EXPECT_TRUE(readDropFile(dir_ + "/DorInfo1.Def", values, error)) << error;
 }
 
 TEST_F(DropFileOnDisk, EveryFaultIsOneLineNamingTheFile) {

@@ -1,6 +1,9 @@
 #include "nodedb/node_database.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -154,6 +157,30 @@ TEST(NodeDatabaseTest, AFailedReopenKeepsTheOpenFile) {
   db.close();
   EXPECT_FALSE(db.isOpen());
   EXPECT_EQ(db.recordCount(), 0);
+}
+
+// The open data file carries a shared lock for the builder's --install to
+// see (it removes no build whose data file it cannot lock exclusively),
+// released when the file is closed; the door reads on when the lock cannot
+// be had.
+TEST(NodeDatabaseTest, HoldsASharedLockOnTheOpenDataFile) {
+  ScratchDirectory dir;
+  dir.write("HRMD.DAT", sampleRecord(1));
+  const int other = ::open("HRMD.DAT", O_RDONLY);
+  ASSERT_GE(other, 0);
+  NodeDatabase db;
+  db.openNodeDatabase();
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);  // another door
+  ASSERT_EQ(::flock(other, LOCK_UN), 0);
+  db.close();
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+  // Held exclusively (a builder removing the build): the door still opens.
+  NodeDatabase locked;
+  locked.openNodeDatabase();
+  EXPECT_EQ(locked.readNodeRecord(1).field[2], sampleRecord(1).substr(3, 3));
+  ::close(other);
 }
 
 }  // namespace

@@ -131,6 +131,56 @@ TEST(QuillbrnTest, VerboseListsEachSkipAndCutWithItsLine) {
             "999, 1 bad line); 2 fields cut (city 1, BBS name 1)\n");
 }
 
+// A Host line the reader rejects: its boards are neither filed under net
+// 124 nor lost without a word.
+TEST(QuillbrnTest, TheBoardsOfARejectedNetLineAreSkippedAndCountedUnderTheirOwnReason) {
+  ScratchDirectory dir;
+  dir.write("LIST",
+            checkedNodeList(";A Rejected Net",
+                            "Host,124,Big_D_Net,Dallas_TX,Bo_Example,999-555-0101,9600,\r\n"
+                            ",1,Lone_Star,Dallas_TX,Cy_Example,999-555-0102,2400,\r\n"
+                            "Host,7a,Bad_Net,Conway_AR,Di_Example,999-555-0103,9600,\r\n"
+                            ",1,Anvil,Conway_AR,Ed_Example,999-555-0104,9600,\r\n"
+                            "Hub,2,Mill,Conway_AR,Fay_Example,999-555-0105,9600,\r\n"
+                            "Host,125,Next_Net,Plano_TX,Gus_Example,999-555-0106,9600,\r\n"));
+  Outcome run = quillbrn({"-v", "LIST"});
+  EXPECT_EQ(run.status, kExitBuilt) << run.err;
+  EXPECT_EQ(run.err,
+            "quillbrn: LIST:4: the number field '7a' is not a number; the boards under it are "
+            "skipped up to the next good Host, Region or Zone line\n");
+  EXPECT_EQ(run.out,
+            "LIST:5: under the rejected Host line 4, entry skipped\n"
+            "LIST:6: under the rejected Host line 4, entry skipped\n"
+            "quillbrn: 3 records written to HRMD.DAT; 3 skipped (1 bad line, 2 under a rejected "
+            "net line); no fields cut\n");
+  EXPECT_EQ(dir.read("HMNET.ALF"), "1241\r\n1253\r\n");  // net 124 holds its own two
+}
+
+// Numbers of thousands of digits: a baud keeps its first three digits, and
+// a net or node says how long it was rather than a cut value.
+TEST(QuillbrnTest, NumbersTooLongToReadKeepTheirLeadingDigits) {
+  ScratchDirectory dir;
+  const std::string nines(100000, '9');
+  dir.write("LIST", checkedNodeList(";A Long Numbers",
+                                    "Host,124,Big_D_Net,Dallas_TX,Bo_Example,999-555-0101," +
+                                        nines + ",\r\n,1" + std::string(1000, '0') +
+                                        ",Long_Node,Dallas_TX,Cy_Example,999-555-0102,9600,\r\n"
+                                        "Host,0000" +
+                                        std::string(40, '7') +
+                                        ",Long_Net,Dallas_TX,Di_Example,999-555-0103,9600,\r\n"));
+  Outcome run = quillbrn({"-v", "LIST"});
+  EXPECT_EQ(run.status, kExitBuilt) << run.err;
+  EXPECT_EQ(run.out,
+            "LIST:2: baud 999999999... (100000 digits) cut to '999'\n"
+            "LIST:3: node 1000000000... (1001 digits) is above 999, entry skipped\n"
+            "LIST:4: net 777777777... (40 digits) is above 999, entry skipped\n"
+            "quillbrn: 1 records written to HRMD.DAT; 2 skipped (1 net above 999, 1 node above "
+            "999); 1 field cut (baud 1)\n");
+  NodeDatabase db;
+  db.openNodeDatabase();
+  EXPECT_EQ(db.readNodeRecord(1).field[4], "999");
+}
+
 TEST(QuillbrnTest, QuietPrintsNothingAndOutputGoesWhereAsked) {
   ScratchDirectory dir;
   dir.write("LIST", kSmallList);

@@ -155,14 +155,49 @@ TEST(InstallTest, ADoorBetweenTwoSearchesKeepsReadingTheBuildItStartedIn) {
   ASSERT_EQ(::fchdir(firstDoorDirectory), 0);
   ::close(firstDoorDirectory);
 
-  // A door still in a build two rebuilds old finds its index files gone: it
-  // fails as file not found and never reads a mix of builds.
-  ASSERT_EQ(install(root, dir.path() / "NEW", kMonday + 2 * kWeek), kExitBuilt);
-  try {
-    doorSearch(door, SortKey::kCity, "d", buffer);
-    ADD_FAILURE() << "the removed build was still readable";
-  } catch (const OperationFailed& failure) {
-    EXPECT_EQ(failure.errorNumber(), kFileNotFound);
+  // Two rebuilds later the door is still in its build: the build is kept
+  // while the door holds its data file, and the summary says so.
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(runQuillbrn({"--install", root.string(), (dir.path() / "NEW").string()}, out, err,
+                        kMonday + 2 * kWeek),
+            kExitBuilt);
+  EXPECT_EQ(err.str(), "");
+  const fs::path oldBuild = root / "db-20260105-040000";
+  EXPECT_NE(out.str().find("; 1 older build in use by a door, left for a later install (" +
+                           oldBuild.string() + ")\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_TRUE(fs::exists(oldBuild / "HRMD.DAT"));
+  EXPECT_EQ(doorSearch(door, SortKey::kCity, "d", buffer), first);
+  EXPECT_EQ(door.readNodeRecord(first[2]).field[6], "Dalton Depot        ");
+
+  // Once the door has ended, the next install removes it.
+  door.close();
+  ASSERT_EQ(install(root, dir.path() / "NEW", kMonday + 3 * kWeek), kExitBuilt);
+  EXPECT_FALSE(fs::exists(oldBuild));
+  EXPECT_EQ(namesIn(root), (std::set<std::string>{".quillbrn.lock", "current", "db-20260119-040000",
+                                                  "db-20260126-040000"}));
+}
+
+// The sysop pointed `current` back at an older build by hand, in any of
+// the ways a shell writes it. That build is the one doors are in: the
+// next install keeps it, whatever the link's text.
+TEST(InstallTest, KeepsTheBuildTheLinkLeadsToHoweverItIsWritten) {
+  const std::string kept = "db-20260105-040000";
+  for (const std::string& text : {kept + "/", "./" + kept, "./" + kept + "/", std::string("ABS")}) {
+    ScratchDirectory dir;
+    dir.write("LIST", list(""));
+    fs::path root = dir.path() / "root";
+    ASSERT_EQ(install(root, "LIST", kMonday), kExitBuilt);
+    ASSERT_EQ(install(root, "LIST", kMonday + kWeek), kExitBuilt);
+    fs::remove(root / "current");
+    fs::create_symlink(text == "ABS" ? (root / kept).string() : text, root / "current");
+    ASSERT_EQ(install(root, "LIST", kMonday + 2 * kWeek), kExitBuilt);
+    EXPECT_EQ(namesIn(root),
+              (std::set<std::string>{".quillbrn.lock", "current", kept, "db-20260119-040000"}))
+        << text;
+    EXPECT_EQ(namesIn(root / kept).size(), 15u) << text;
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "quillbrn/list_writer.h"
 
@@ -54,6 +56,45 @@ TEST(ApplyNodeDiffTest, AddsCopiesAndDeletesIntoTheNextWeeksList) {
   got = applyNodeDiff(lf(oldList), lf(weeklyDiff(oldList, newList)), "OLD", "NODEDIFF.009");
   ASSERT_TRUE(got.ok) << got.failure;
   EXPECT_EQ(got.newList, newList);
+  // And with CR alone in both, or in either.
+  auto cr = [&](std::string text) {
+    text = lf(text);
+    std::replace(text.begin(), text.end(), '\n', '\r');
+    return text;
+  };
+  for (const auto& [old, diff] : {std::pair{cr(oldList), cr(weeklyDiff(oldList, newList))},
+                                  std::pair{oldList, cr(weeklyDiff(oldList, newList))},
+                                  std::pair{cr(oldList), weeklyDiff(oldList, newList)}}) {
+    got = applyNodeDiff(old, diff, "OLD", "NODEDIFF.009");
+    ASSERT_TRUE(got.ok) << got.failure;
+    EXPECT_EQ(got.newList, newList);
+  }
+}
+
+// Text converted twice on its way (CR CR LF): the lines look the same but
+// for the CR each still ends in, which the message shows and names.
+TEST(ApplyNodeDiffTest, ShowsTheLineEndsOfLinesThatDifferOnlyInThem) {
+  std::string oldList = checkedNodeList(kOldTitle, kOldBody);
+  std::string newList = checkedNodeList(kNewTitle, kNewBody);
+  auto twice = [](std::string text) {
+    for (size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos; p += 3) {
+      text.insert(p, "\r");
+    }
+    return text;
+  };
+  const std::string first = firstLineOf(oldList);
+  DiffOutcome got = applyNodeDiff(oldList, twice(weeklyDiff(oldList, newList)), "OLD", "DIFF");
+  EXPECT_FALSE(got.ok);
+  EXPECT_EQ(got.failure, "first line check failed: DIFF is for '" + first +
+                             "\\r' but OLD begins '" + first +
+                             "' (the lines of DIFF end in CR CR LF)");
+  got = applyNodeDiff(twice(oldList), weeklyDiff(oldList, newList), "OLD", "DIFF");
+  EXPECT_EQ(got.failure, "first line check failed: DIFF is for '" + first + "' but OLD begins '" +
+                             first + "\\r' (the lines of OLD end in CR CR LF)");
+  // Other control characters are written out too.
+  got = applyNodeDiff(oldList, "\x07;A\tlist\r\nC1\r\n", "OLD", "DIFF");
+  const std::string expected = "first line check failed: DIFF is for '\\x07;A\\tlist' but";
+  EXPECT_EQ(got.failure.substr(0, expected.size()), expected);
 }
 
 TEST(ApplyNodeDiffTest, SaysWhichCheckFailed) {

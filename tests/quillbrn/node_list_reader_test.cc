@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace hrmd::quillbrn {
 namespace {
@@ -19,6 +20,9 @@ TEST(SplitListLinesTest, EndsLinesAtLineFeedsAndTheListAtCtrlZ) {
       {"a\r\nb\r\n\x1a", {"a", "b"}},
       {"a\r\nb\r\n\x1a\r\n,1,after,the,end,x,9600,\r\n", {"a", "b"}},
       {"a\r\r\n", {"a\r"}},
+      {"a\rb\r\x1a", {"a", "b"}},  // no LF anywhere: CR alone ends a line
+      {"a\rb", {"a", "b"}},
+      {"a\rb\nc\n", {"a\rb", "c"}},  // one LF: CR is no line end
       {"", {}},
   };
   for (const auto& row : rows) {
@@ -144,6 +148,76 @@ TEST(ReadNodeListTest, ReportsBadLinesWithTheirNumbersAndReadsOn) {
   for (size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(got.badLines[i].lineNumber, rows[i].line);
     EXPECT_EQ(got.badLines[i].reason, rows[i].reason);
+  }
+}
+
+// A rejected Zone, Region or Host line gives its boards no net: filed under
+// the net before it they would give wrong answers, so they are left out up
+// to the next good line at that level or above.
+TEST(ReadNodeListTest, SkipsTheBoardsOfARejectedNetLineUpToTheNextGoodOne) {
+  const std::string board = ",Board,Town,Sy_Op,1-999-555-0100,9600,\r\n";
+  const struct {
+    const char* name;
+    std::string list;
+    std::vector<std::string> entries;  // "zone:region/net/node" of each entry kept
+    std::vector<int> skipped;          // the lines of the boards skipped
+    std::string firstSkipReason;
+    std::string badReason;
+  } rows[] = {
+      {"a net number with a letter",
+       "Zone,1" + board + "Host,5" + board + ",1" + board + "Host,7a" + board + ",1" + board +
+           "Hub,2" + board + "Host,8" + board + ",1" + board,
+       {"1:0/1/0", "1:0/5/0", "1:0/5/1", "1:0/8/0", "1:0/8/1"},
+       {5, 6},
+       "under the rejected Host line 4, entry skipped",
+       "the number field '7a' is not a number; the boards under it are skipped up to the next "
+       "good Host, Region or Zone line"},
+      {"a negative net number, ended by a Region line",
+       "Zone,1" + board + "Host,5" + board + "Host,-1" + board + ",1" + board + "Region,17" +
+           board + ",1" + board,
+       {"1:0/1/0", "1:0/5/0", "1:17/17/0", "1:17/17/1"},
+       {4},
+       "under the rejected Host line 3, entry skipped",
+       "the number field '-1' is not a number; the boards under it are skipped up to the next "
+       "good Host, Region or Zone line"},
+      {"a rejected zone skips its regions and nets too",
+       "Zone,1" + board + ",1" + board + "Zone,2x" + board + ",1" + board + "Region,20" + board +
+           "Host,200" + board + ",1" + board + "Zone,3" + board + ",1" + board,
+       {"1:0/1/0", "1:0/1/1", "3:0/3/0", "3:0/3/1"},
+       {4, 5, 6, 7},
+       "under the rejected Zone line 3, entry skipped",
+       "the number field '2x' is not a number; the boards under it are skipped up to the next "
+       "good Zone line"},
+      {"a net line with a bad baud",
+       "Host,5" + board + "Host,6,Board,Town,Sy_Op,1-999-555-0100,fast,\r\n" + ",1" + board,
+       {"0:0/5/0"},
+       {3},
+       "under the rejected Host line 2, entry skipped",
+       "the baud rate 'fast' is not a number; the boards under it are skipped up to the next "
+       "good Host, Region or Zone line"},
+      {"a net line with too few fields",
+       "Host,5" + board + "Host,6,Board\r\n" + ",1" + board,
+       {"0:0/5/0"},
+       {3},
+       "under the rejected Host line 2, entry skipped",
+       "not a node-list line (3 fields where 7 or more are needed); the boards under it are "
+       "skipped up to the next good Host, Region or Zone line"},
+  };
+  for (const auto& row : rows) {
+    NodeListContents got = readNodeList(row.list, InputFormat::kNodeList);
+    std::vector<std::string> entries;
+    for (const NodeEntry& e : got.entries) {
+      entries.push_back(std::to_string(e.zone) + ":" + std::to_string(e.region) + "/" +
+                        std::to_string(e.net) + "/" + std::to_string(e.node));
+    }
+    EXPECT_EQ(entries, row.entries) << row.name;
+    std::vector<int> skipped;
+    for (const BadLine& b : got.skippedUnderBadNet) skipped.push_back(b.lineNumber);
+    EXPECT_EQ(skipped, row.skipped) << row.name;
+    ASSERT_FALSE(got.skippedUnderBadNet.empty()) << row.name;
+    EXPECT_EQ(got.skippedUnderBadNet[0].reason, row.firstSkipReason) << row.name;
+    ASSERT_EQ(got.badLines.size(), 1u) << row.name;
+    EXPECT_EQ(got.badLines[0].reason, row.badReason) << row.name;
   }
 }
 

@@ -94,14 +94,20 @@ TEST(SayGoodbye, CentresEachLineByHandOnItsWholeText) {
     std::string last;
     int indent1;  // 0: no indent sent
     int indent2;
+    std::string sysop;  // the name as the second line shows it
   } cases[] = {
-      {"Abcdefghijk", "Ann", "Lee", 10, 17},  // 60 and 45 (17.5 rounded down)
-      {"Jo", "", "", 14, 20},                 // 51 (14.5) and 39, an empty sysop name
+      {"Abcdefghijk", "Ann", "Lee", 10, 17, "Ann Lee"},  // 60 and 45 (17.5 rounded down)
+      {"Jo", "", "", 14, 21, ""},                        // 51 (14.5) and 38, no sysop name
+      // A one-word name (DOOR.SYS or DORINFO without a last name): one space.
+      {"Jo", "Sysop", "", 14, 18, "Sysop"},  // 43 (18.5)
+      {"Jo", "", "Sysop", 14, 18, "Sysop"},
       // 31 characters make a measure of 80: indent 0. 32 make 81: the
       // indent would be negative, so none.
-      {"Abcdefghijklmnopqrstuvwxyz12345", "Abcdefghijklmnopqrst", "Abcdefghijklmnopqrst", 0, 0},
-      {"Abcdefghijklmnopqrstuvwxyz123456", "Abcdefghijklmnopqrstu", "Abcdefghijklmnopqrstu", 0, 0},
-      {std::string(200, 'x'), "", std::string(100, 'y'), 0, 0},
+      {"Abcdefghijklmnopqrstuvwxyz12345", "Abcdefghijklmnopqrst", "Abcdefghijklmnopqrst", 0, 0,
+       "Abcdefghijklmnopqrst Abcdefghijklmnopqrst"},
+      {"Abcdefghijklmnopqrstuvwxyz123456", "Abcdefghijklmnopqrstu", "Abcdefghijklmnopqrstu", 0, 0,
+       "Abcdefghijklmnopqrstu Abcdefghijklmnopqrstu"},
+      {std::string(200, 'x'), "", std::string(100, 'y'), 0, 0, std::string(100, 'y')},
   };
   for (const Case& c : cases) {
     DoorFixture f;
@@ -109,7 +115,7 @@ TEST(SayGoodbye, CentresEachLineByHandOnItsWholeText) {
     f.session.sysopFirstName = c.first;
     f.session.sysopLastName = c.last;
     f.endOf([&] { sayGoodbye(f.state); });
-    const std::string sysop = c.first + " " + c.last;
+    const std::string& sysop = c.sysop;
     std::vector<std::string> lines;
     std::string transcript = f.host.transcript();
     size_t at = transcript.find('\n') + 1;  // past the screen's empty first line

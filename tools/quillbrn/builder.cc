@@ -1,5 +1,6 @@
 #include "quillbrn/builder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -85,10 +86,11 @@ std::string tooManyRecords(const Options& o, const std::vector<NodeEntry>& entri
   return text;
 }
 
-std::string summaryLine(const std::string& where, const FitResult& fit, size_t badLines) {
+std::string summaryLine(const std::string& where, const FitResult& fit, size_t badLines,
+                        size_t underBadNet) {
   std::string line =
       "quillbrn: " + std::to_string(fit.records.size()) + " records written to " + where + "; ";
-  size_t skipped = fit.netTooBig + fit.nodeTooBig + badLines;
+  size_t skipped = fit.netTooBig + fit.nodeTooBig + badLines + underBadNet;
   if (skipped == 0) {
     line += "none skipped";
   } else {
@@ -102,6 +104,7 @@ std::string summaryLine(const std::string& where, const FitResult& fit, size_t b
     add(fit.netTooBig, "net above 999");
     add(fit.nodeTooBig, "node above 999");
     add(badLines, badLines == 1 ? "bad line" : "bad lines");
+    add(underBadNet, "under a rejected net line");
     line += parts + ")";
   }
   if (fit.outsideFilters > 0) {
@@ -126,6 +129,19 @@ std::string summaryLine(const std::string& where, const FitResult& fit, size_t b
   if (controls > 0)
     line += "; " + byField(fit.controlByField, "with control characters shown as '?'");
   return line;
+}
+
+// "; 1 older build in use by a door, left for a later install (ROOT/db-...)",
+// or nothing when every older build could go.
+std::string inUseText(const std::vector<std::filesystem::path>& inUse) {
+  if (inUse.empty()) return "";
+  std::string names;
+  for (const std::filesystem::path& path : inUse) {
+    names += (names.empty() ? "" : ", ") + path.string();
+  }
+  return "; " + std::to_string(inUse.size()) +
+         (inUse.size() == 1 ? " older build in use by a door" : " older builds in use by doors") +
+         ", left for a later install (" + names + ")";
 }
 
 class Build {
@@ -218,20 +234,32 @@ class Build {
     }
     std::vector<DatabaseFile> files = buildDatabaseFiles(fit.records);
     std::string where;
+    std::string keptInUse;
     if (o_.installRoot) {
       InstallResult installed = installDatabase(*o_.installRoot, files, now_);
       where = installed.directory.string() + " (now " + *o_.installRoot + "/current)";
+      keptInUse = inUseText(installed.inUse);
     } else {
       std::string directory = o_.outputDirectory.value_or(".");
       writeDatabase(directory, files);
       where = directory == "." ? "HRMD.DAT" : directory;
     }
     if (o_.verbose) {
-      for (const FitNote& note : fit.notes) {
+      std::vector<FitNote> notes = fit.notes;
+      for (const BadLine& skipped : contents.skippedUnderBadNet) {
+        notes.push_back({skipped.lineNumber, skipped.reason});
+      }
+      std::stable_sort(notes.begin(), notes.end(), [](const FitNote& a, const FitNote& b) {
+        return a.lineNumber < b.lineNumber;
+      });
+      for (const FitNote& note : notes) {
         out_ << listName << ":" << note.lineNumber << ": " << note.text << "\n";
       }
     }
-    if (!o_.quiet) out_ << summaryLine(where, fit, contents.badLines.size()) << "\n";
+    if (!o_.quiet) {
+      out_ << summaryLine(where, fit, contents.badLines.size(), contents.skippedUnderBadNet.size())
+           << keptInUse << "\n";
+    }
     return kExitBuilt;
   }
 

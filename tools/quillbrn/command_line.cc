@@ -14,6 +14,7 @@ const char kHelpText[] =
     "  -o, --output DIR   write the database into DIR (default: current directory)\n"
     "  --install ROOT     build into ROOT/db-<time> and switch the link ROOT/current\n"
     "                     to it; the previous build is kept, older ones removed\n"
+    "                     once no running door reads them\n"
     "  --zone Z           keep only zone Z (repeatable)\n"
     "  --region R         keep only region R (repeatable)\n"
     "  --net N            keep only net N (repeatable)\n"

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -45,21 +47,60 @@ void syncDirectory(const fs::path& directory) {
   ::close(fd);
 }
 
-fs::path temporaryName(const fs::path& directory, const std::string& name) {
-  return directory / ("." + name + ".quillbrn-" + std::to_string(::getpid()));
+// Ten characters from the kernel's random source: a name another user on
+// the machine cannot guess (the names are seen in the directory, so no
+// seeded generator is used, whose next names could be worked out).
+std::string unpredictableSuffix() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[10];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail("cannot make a temporary name", errno);
+    got += static_cast<size_t>(n);
+  }
+  std::string suffix;
+  for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+  return suffix;
 }
 
-void writeOneFile(const fs::path& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) fail("cannot create " + path.string(), errno);
+fs::path temporaryName(const fs::path& directory, const std::string& name) {
+  return directory / ("." + name + ".quillbrn-" + unpredictableSuffix());
+}
+
+// A new file under an unpredictable name beside `name`, made by this call:
+// O_EXCL and O_NOFOLLOW refuse any name that exists, a planted link
+// included, so nothing is ever written through one.
+int createTemporary(const fs::path& directory, const std::string& name, fs::path& path) {
+  for (int attempt = 0;; ++attempt) {
+    path = temporaryName(directory, name);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || attempt == 99) fail("cannot create " + path.string(), errno);
+  }
+}
+
+// Writes `bytes` to a new temporary file beside `name` in `directory` and
+// returns its path; removes it again on failure.
+fs::path writeTemporary(const fs::path& directory, const std::string& name,
+                        const std::string& bytes) {
+  fs::path path;
+  int fd = createTemporary(directory, name, path);
   try {
     writeAll(fd, bytes, path);
     if (::fsync(fd) != 0) fail("cannot write " + path.string(), errno);
   } catch (...) {
     ::close(fd);
+    ::unlink(path.c_str());
     throw;
   }
-  if (::close(fd) != 0) fail("cannot write " + path.string(), errno);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(path.c_str());
+    fail("cannot write " + path.string(), err);
+  }
+  return path;
 }
 
 // Only directories this program names are ever removed.
@@ -71,12 +112,43 @@ bool isBuildDirectoryName(const std::string& name) {
   return name.size() >= std::string("db-YYYYMMDD-HHMMSS").size();
 }
 
+// Which directory a path names, whatever the text that leads there
+// ("db-X", "db-X/", "./db-X" or a full path are one directory).
+struct DirectoryIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known = false;
+  bool operator==(const DirectoryIdentity& o) const {
+    return known && o.known && device == o.device && inode == o.inode;
+  }
+};
+
+// Follows links; unknown when the path names no directory.
+DirectoryIdentity identityOf(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return {st.st_dev, st.st_ino, true};
+}
+
+// The lock file is opened read-only without following a link, so a link
+// planted in its place leads nowhere and no existing file is opened for
+// writing; flock needs no more than that.
 class InstallLock {
  public:
   explicit InstallLock(const fs::path& root) {
     fs::path path = root / ".quillbrn.lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd_ < 0 && errno == ELOOP) {
+      throw BuildError(path.string() +
+                       " is a symbolic link; remove it so quillbrn can lock the install");
+    }
     if (fd_ < 0) fail("cannot create " + path.string(), errno);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      throw BuildError(path.string() +
+                       " is not a plain file; remove it so quillbrn can lock the install");
+    }
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       int err = errno;
       ::close(fd_);
@@ -95,6 +167,24 @@ class InstallLock {
   int fd_ = -1;
 };
 
+// A running door holds a shared lock on the data file of its build. An old
+// build is removed only while this holds that file's lock exclusively, so
+// no door can be in it; a build without a data file has no door in it. A
+// data file that cannot be opened or locked keeps its build.
+bool removeUnlessInUse(const fs::path& build) {
+  fs::path data = build / "HRMD.DAT";
+  int fd = ::open(data.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno != ENOENT) return false;
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  std::error_code ec;
+  fs::remove_all(build, ec);
+  if (fd >= 0) ::close(fd);
+  return !ec;
+}
+
 }  // namespace
 
 void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& files) {
@@ -104,12 +194,12 @@ void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& f
   std::vector<fs::path> written;
   try {
     for (const DatabaseFile& f : files) {
-      fs::path temp = temporaryName(directory, f.name);
-      written.push_back(temp);
-      writeOneFile(temp, f.contents);
+      written.push_back(writeTemporary(directory, f.name, f.contents));
     }
     // The data file goes last: the door's presence check looks for the
-    // group files, and its open of HRMD.DAT then finds the new one.
+    // group files, and its open of HRMD.DAT then finds the new one. A
+    // rename replaces whatever has the final name, a link included, and
+    // never writes through it.
     for (size_t i = files.size(); i-- > 0;) {
       if (files[i].name == "HRMD.DAT") continue;
       fs::path target = directory / files[i].name;
@@ -133,14 +223,11 @@ void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& f
 
 void writeFileAtomically(const fs::path& path, const std::string& contents) {
   fs::path directory = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  fs::path temp = temporaryName(directory, path.filename().string());
-  try {
-    writeOneFile(temp, contents);
-    if (::rename(temp.c_str(), path.c_str()) != 0)
-      fail("cannot rename into " + path.string(), errno);
-  } catch (...) {
+  fs::path temp = writeTemporary(directory, path.filename().string(), contents);
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    int err = errno;
     ::unlink(temp.c_str());
-    throw;
+    fail("cannot rename into " + path.string(), err);
   }
   syncDirectory(directory);
 }
@@ -162,16 +249,15 @@ InstallResult installDatabase(const fs::path& root, const std::vector<DatabaseFi
   // other's new build; one waits its turn by failing cleanly instead.
   InstallLock lock(root);
   fs::path link = root / kCurrentLink;
-  std::string previous;
   struct stat st {};
-  if (::lstat(link.c_str(), &st) == 0) {
-    if (!S_ISLNK(st.st_mode)) {
-      throw BuildError(link.string() +
-                       " exists and is not a symbolic link; move it away so quillbrn can "
-                       "manage it");
-    }
-    previous = fs::read_symlink(link, ec).filename().string();
+  if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    throw BuildError(link.string() +
+                     " exists and is not a symbolic link; move it away so quillbrn can "
+                     "manage it");
   }
+  // The build doors start in until now, known by what the link leads to:
+  // a sysop may have set it by hand as "db-X/" or as a full path.
+  const DirectoryIdentity previous = identityOf(link);
 
   // A fresh directory: two builds in one second get "-2", "-3" ...
   std::string base = buildDirectoryName(now);
@@ -184,11 +270,16 @@ InstallResult installDatabase(const fs::path& root, const std::vector<DatabaseFi
   result.directory = root / name;
   try {
     writeDatabase(result.directory, files);
-    fs::path temp = root / (".current.quillbrn-" + std::to_string(::getpid()));
-    ::unlink(temp.c_str());
-    // A relative target keeps the layout working when ROOT is moved or
+    // The new link is made under a fresh unpredictable name (symlink never
+    // replaces a name) and renamed over the old one in one step. A
+    // relative target keeps the layout working when ROOT is moved or
     // mounted elsewhere.
-    if (::symlink(name.c_str(), temp.c_str()) != 0) fail("cannot create " + temp.string(), errno);
+    fs::path temp;
+    for (int attempt = 0;; ++attempt) {
+      temp = temporaryName(root, kCurrentLink);
+      if (::symlink(name.c_str(), temp.c_str()) == 0) break;
+      if (errno != EEXIST || attempt == 99) fail("cannot create " + temp.string(), errno);
+    }
     if (::rename(temp.c_str(), link.c_str()) != 0) {
       int err = errno;
       ::unlink(temp.c_str());
@@ -200,16 +291,18 @@ InstallResult installDatabase(const fs::path& root, const std::vector<DatabaseFi
     throw;
   }
 
+  const DirectoryIdentity fresh = identityOf(result.directory);
   std::vector<fs::path> older;
   for (const fs::directory_entry& entry : fs::directory_iterator(root, ec)) {
-    std::string entryName = entry.path().filename().string();
-    if (entryName == name || entryName == previous || !isBuildDirectoryName(entryName)) continue;
+    if (!isBuildDirectoryName(entry.path().filename().string())) continue;
     if (entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
+    const DirectoryIdentity identity = identityOf(entry.path());
+    if (!identity.known || identity == fresh || identity == previous) continue;
     older.push_back(entry.path());
   }
+  std::sort(older.begin(), older.end());
   for (const fs::path& path : older) {
-    fs::remove_all(path, ec);
-    if (!ec) result.removed.push_back(path);
+    (removeUnlessInUse(path) ? result.removed : result.inUse).push_back(path);
   }
   return result;
 }

@@ -11,7 +11,12 @@
 // switches the symbolic link ROOT/current to it in one rename. A door
 // started in ROOT/current has the old build as its working directory and
 // keeps reading it whole; a door started afterwards reads the new one. The
-// previous build is kept (doors may still be in it) and older ones removed.
+// previous build is kept (doors may still be in it); older ones are removed
+// unless a running door still holds the shared lock on their data file.
+//
+// Every file is created under an unpredictable name that did not exist
+// (O_EXCL, O_NOFOLLOW) beside its final name and renamed over it, so no
+// file is ever written through a link another user planted.
 #pragma once
 
 #include <ctime>
@@ -34,6 +39,7 @@ void writeFileAtomically(const std::filesystem::path& path, const std::string& c
 struct InstallResult {
   std::filesystem::path directory;             // the new build, ROOT/db-...
   std::vector<std::filesystem::path> removed;  // older builds removed
+  std::vector<std::filesystem::path> inUse;    // older builds a door still reads, kept
 };
 
 // `now` names the new directory. Creates ROOT when missing. Throws

@@ -1,6 +1,7 @@
 #include "quillbrn/node_diff.h"
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -11,12 +12,35 @@ namespace hrmd::quillbrn {
 
 namespace {
 
-// Lines are cut short in messages so a damaged file cannot flood them.
+// Lines are cut short in messages so a damaged file cannot flood them, and
+// their control characters are written out ("\r", "\x07"), so two lines
+// that differ only in them do not look the same.
 std::string shown(std::string_view line) {
   constexpr size_t kShown = 100;
-  std::string text(line.substr(0, kShown));
+  std::string text;
+  for (char c : line.substr(0, kShown)) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      text += "\\r";
+    } else if (c == '\t') {
+      text += "\\t";
+    } else if (byte < 32 || byte == 127) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      text += escaped;
+    } else {
+      text += c;
+    }
+  }
   if (line.size() > kShown) text += "...";
   return "'" + text + "'";
+}
+
+// A line that still ends in CR once its CR LF is taken off came from a file
+// whose line ends were converted twice.
+std::string lineEndNote(std::string_view line, const std::string& name) {
+  if (line.empty() || line.back() != '\r') return "";
+  return " (the lines of " + name + " end in CR CR LF)";
 }
 
 bool readCount(std::string_view text, long& count) {
@@ -47,9 +71,10 @@ DiffOutcome applyNodeDiff(std::string_view oldList, std::string_view diff,
     return outcome;
   }
   if (old.empty() || old[0] != edits[0]) {
-    outcome.failure = "first line check failed: " + diffName + " is for " + shown(edits[0]) +
-                      " but " + oldName + " begins " +
-                      (old.empty() ? std::string("with nothing") : shown(old[0]));
+    outcome.failure =
+        "first line check failed: " + diffName + " is for " + shown(edits[0]) + " but " + oldName +
+        " begins " + (old.empty() ? std::string("with nothing") : shown(old[0])) +
+        lineEndNote(edits[0], diffName) + (old.empty() ? "" : lineEndNote(old[0], oldName));
     return outcome;
   }
   std::vector<std::string_view> result;

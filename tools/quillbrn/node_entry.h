@@ -13,13 +13,18 @@ struct NodeEntry {
   // always 0 in a CSV list, which has no zones or regions).
   int zone = 0;
   int region = 0;
-  // Numbers beyond any field are kept as read (capped at a large value), so
-  // the builder can tell that they do not fit.
+  // Numbers beyond any field are kept as read, so the builder can tell that
+  // they do not fit. One too long to read whole keeps its leading digits
+  // (below a billion), and its ...Digits counts all its digits; the counts
+  // are 0 for numbers read whole.
   int net = 0;
+  int netDigits = 0;
   int node = 0;
+  int nodeDigits = 0;
   std::string phone;
   // Baud rate in bits per second, as the list states it.
   long baud = 0;
+  int baudDigits = 0;
   std::string city;
   std::string bbsName;
   std::string sysopName;
@@ -34,6 +39,10 @@ struct BadLine {
 struct NodeListContents {
   std::vector<NodeEntry> entries;
   std::vector<BadLine> badLines;
+  // Boards under a rejected Zone, Region or Host line, left out: filed under
+  // the net before it they would be wrong ("under the rejected Host line 7,
+  // entry skipped").
+  std::vector<BadLine> skippedUnderBadNet;
 };
 
 }  // namespace hrmd::quillbrn

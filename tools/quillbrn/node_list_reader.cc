@@ -9,8 +9,8 @@ namespace hrmd::quillbrn {
 
 namespace {
 
-// Numbers past this are all "too big" to the builder; capping them keeps
-// the arithmetic safe for a line of a thousand digits.
+// Numbers past this are all "too big" to the builder; reading no further
+// keeps the arithmetic safe for a line of a thousand digits.
 constexpr long kNumberCap = 1'000'000'000L;
 
 enum class Keyword { kNone, kZone, kRegion, kHost, kHub, kPvt, kHold, kDown };
@@ -52,14 +52,21 @@ std::string_view trimmed(std::string_view text, std::string_view blanks) {
   return text.substr(begin, end - begin + 1);
 }
 
-// A whole field of digits, or false.
-bool readNumber(std::string_view text, long& value) {
+// A whole field of digits, or false. A number too long to read whole keeps
+// its leading digits (below the cap) and sets `digits` to the count of all
+// its digits, leading zeros aside; `digits` is 0 for a number read whole.
+bool readNumber(std::string_view text, long& value, int* digits = nullptr) {
   if (text.empty()) return false;
   value = 0;
+  int significant = 0;
+  bool cut = false;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
-    value = std::min(kNumberCap, value * 10 + (c - '0'));
+    if (significant > 0 || c != '0') ++significant;
+    if (!cut && value > (kNumberCap - (c - '0')) / 10) cut = true;
+    if (!cut) value = value * 10 + (c - '0');
   }
+  if (digits != nullptr) *digits = cut ? significant : 0;
   return true;
 }
 
@@ -92,8 +99,39 @@ std::vector<std::string_view> splitFields(std::string_view line) {
 }
 
 // The baud field with the blanks and underscores some lists put around it.
-bool readBaud(std::string_view text, long& baud) {
-  return readNumber(trimmed(text, " \t_"), baud);
+bool readBaud(std::string_view text, long& baud, int* digits = nullptr) {
+  return readNumber(trimmed(text, " \t_"), baud, digits);
+}
+
+// The lines that set the net, from the top of the list down: a rejected one
+// leaves its boards without a net of their own.
+enum class Level { kZone, kRegion, kHost, kNone };
+
+Level levelOf(Keyword keyword) {
+  switch (keyword) {
+    case Keyword::kZone:
+      return Level::kZone;
+    case Keyword::kRegion:
+      return Level::kRegion;
+    case Keyword::kHost:
+      return Level::kHost;
+    default:
+      return Level::kNone;
+  }
+}
+
+const char* const kLevelNames[] = {"Zone", "Region", "Host"};
+
+// The lines that end the skip after a rejected line of `level`.
+std::string nextGoodLines(Level level) {
+  switch (level) {
+    case Level::kZone:
+      return "Zone line";
+    case Level::kRegion:
+      return "Region or Zone line";
+    default:
+      return "Host, Region or Zone line";
+  }
 }
 
 class NodeListReader {
@@ -103,25 +141,41 @@ class NodeListReader {
   void readLine(std::string_view line, int lineNumber) {
     if (trimmed(line, " \t").empty() || line[0] == ';') return;
     std::vector<std::string_view> fields = splitFields(line);
+    const KeywordName* keyword = findKeyword(fields[0]);
+    const Level level = keyword == nullptr ? Level::kNone : levelOf(keyword->keyword);
     if (fields.size() < 7) {
-      bad(lineNumber, "not a node-list line (" + std::to_string(fields.size()) +
-                          " fields where 7 or more are needed)");
+      bad(lineNumber, level,
+          "not a node-list line (" + std::to_string(fields.size()) +
+              " fields where 7 or more are needed)");
       return;
     }
-    const KeywordName* keyword = findKeyword(fields[0]);
     if (keyword == nullptr) {
-      bad(lineNumber, "unknown keyword " + quoted(fields[0]));
+      bad(lineNumber, level, "unknown keyword " + quoted(fields[0]));
       return;
     }
     long number = 0;
-    if (!readNumber(fields[1], number)) {
-      bad(lineNumber, "the number field " + quoted(fields[1]) + " is not a number");
+    int numberDigits = 0;
+    if (!readNumber(fields[1], number, &numberDigits)) {
+      bad(lineNumber, level, "the number field " + quoted(fields[1]) + " is not a number");
       return;
     }
     long baud = 0;
-    if (!readBaud(fields[6], baud)) {
-      bad(lineNumber, "the baud rate " + quoted(fields[6]) + " is not a number");
+    int baudDigits = 0;
+    if (!readBaud(fields[6], baud, &baudDigits)) {
+      bad(lineNumber, level, "the baud rate " + quoted(fields[6]) + " is not a number");
       return;
+    }
+    // Under a rejected net line, a board is skipped until a good line at
+    // that level or above gives it a net again.
+    if (skipping_ != Level::kNone) {
+      if (level > skipping_) {
+        out_.skippedUnderBadNet.push_back(
+            {lineNumber, std::string("under the rejected ") +
+                             kLevelNames[static_cast<int>(skipping_)] + " line " +
+                             std::to_string(skippedSince_) + ", entry skipped"});
+        return;
+      }
+      skipping_ = Level::kNone;
     }
     int n = static_cast<int>(number);
     switch (keyword->keyword) {
@@ -129,36 +183,50 @@ class NodeListReader {
         zone_ = n;
         region_ = 0;
         net_ = n;
+        netDigits_ = numberDigits;
         break;
       case Keyword::kRegion:
         region_ = n;
         net_ = n;
+        netDigits_ = numberDigits;
         break;
       case Keyword::kHost:
         net_ = n;
+        netDigits_ = numberDigits;
         break;
       default:
         break;
     }
-    bool coordinator = keyword->keyword == Keyword::kZone || keyword->keyword == Keyword::kRegion ||
-                       keyword->keyword == Keyword::kHost;
+    bool coordinator = level != Level::kNone;
     NodeEntry entry;
     entry.lineNumber = lineNumber;
     entry.zone = zone_;
     entry.region = region_;
     entry.net = net_;
+    entry.netDigits = netDigits_;
     entry.node = coordinator ? 0 : n;
+    entry.nodeDigits = coordinator ? 0 : numberDigits;
     entry.bbsName = underscoresAsSpaces(fields[2]);
     entry.city = underscoresAsSpaces(fields[3]);
     entry.sysopName = underscoresAsSpaces(fields[4]);
     entry.sysopLastName = lastWordOf(entry.sysopName);
     entry.phone = std::string(fields[5]);
     entry.baud = baud;
+    entry.baudDigits = baudDigits;
     out_.entries.push_back(std::move(entry));
   }
 
  private:
-  void bad(int lineNumber, std::string reason) {
+  // A rejected Zone, Region or Host line also starts the skip of its boards,
+  // and its report says so.
+  void bad(int lineNumber, Level level, std::string reason) {
+    if (level != Level::kNone) {
+      reason += "; the boards under it are skipped up to the next good " + nextGoodLines(level);
+      if (skipping_ == Level::kNone || level < skipping_) {
+        skipping_ = level;
+        skippedSince_ = lineNumber;
+      }
+    }
     out_.badLines.push_back({lineNumber, std::move(reason)});
   }
 
@@ -166,6 +234,9 @@ class NodeListReader {
   int zone_ = 0;
   int region_ = 0;
   int net_ = 0;
+  int netDigits_ = 0;
+  Level skipping_ = Level::kNone;  // the level of the rejected line, if any
+  int skippedSince_ = 0;           // that line's number
 };
 
 // One CSV line into fields: commas separate, a field in double quotes may
@@ -223,24 +294,30 @@ void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out) {
   long net = 0;
   long node = 0;
   long baud = 0;
-  if (!readNumber(fields[0], net)) {
+  int netDigits = 0;
+  int nodeDigits = 0;
+  int baudDigits = 0;
+  if (!readNumber(fields[0], net, &netDigits)) {
     out.badLines.push_back({lineNumber, "the net " + quoted(fields[0]) + " is not a number"});
     return;
   }
-  if (!readNumber(fields[1], node)) {
+  if (!readNumber(fields[1], node, &nodeDigits)) {
     out.badLines.push_back({lineNumber, "the node " + quoted(fields[1]) + " is not a number"});
     return;
   }
-  if (!readBaud(fields[3], baud)) {
+  if (!readBaud(fields[3], baud, &baudDigits)) {
     out.badLines.push_back({lineNumber, "the baud rate " + quoted(fields[3]) + " is not a number"});
     return;
   }
   NodeEntry entry;
   entry.lineNumber = lineNumber;
   entry.net = static_cast<int>(net);
+  entry.netDigits = netDigits;
   entry.node = static_cast<int>(node);
+  entry.nodeDigits = nodeDigits;
   entry.phone = fields[2];
   entry.baud = baud;
+  entry.baudDigits = baudDigits;
   entry.city = fields[4];
   entry.bbsName = fields[5];
   entry.sysopName = fields[6];
@@ -253,10 +330,13 @@ void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out) {
 std::vector<std::string_view> splitListLines(std::string_view text) {
   size_t eof = text.find('\x1a');
   if (eof != std::string_view::npos) text = text.substr(0, eof);
+  // A file without a single LF has its lines ended by CR alone, as some
+  // older systems write them.
+  const char end = text.find('\n') == std::string_view::npos ? '\r' : '\n';
   std::vector<std::string_view> lines;
   size_t start = 0;
   while (start < text.size()) {
-    size_t lf = text.find('\n', start);
+    size_t lf = text.find(end, start);
     size_t end = lf == std::string_view::npos ? text.size() : lf;
     std::string_view line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

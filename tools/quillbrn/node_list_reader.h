@@ -15,8 +15,8 @@ namespace hrmd::quillbrn {
 enum class InputFormat { kNodeList, kCsv };
 
 // Splits `text` into lines the way both formats end them: at LF, with a CR
-// before it dropped, up to the first Ctrl-Z. A last line without an end
-// still counts.
+// before it dropped, up to the first Ctrl-Z; in a text without any LF, at
+// CR. A last line without an end still counts.
 std::vector<std::string_view> splitListLines(std::string_view text);
 
 // Reads every line of `text`. Comment lines (";" in a node list, "#" in CSV)

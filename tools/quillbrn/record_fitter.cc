@@ -17,6 +17,13 @@ std::string threeDigits(int n) {
   return text;
 }
 
+// A number as the list states it: "1234", or for one too long to read
+// whole its leading digits and its length ("999999999... (100000 digits)").
+std::string numberText(long value, int digits) {
+  if (digits == 0) return std::to_string(value);
+  return std::to_string(value) + "... (" + std::to_string(digits) + " digits)";
+}
+
 bool keeps(const std::set<int>& wanted, int value) {
   return wanted.empty() || wanted.count(value) > 0;
 }
@@ -33,12 +40,12 @@ class Fitter {
     }
     if (e.net > kLargestNumber) {
       ++out_.netTooBig;
-      note(e, "net " + std::to_string(e.net) + " is above 999, entry skipped");
+      note(e, "net " + numberText(e.net, e.netDigits) + " is above 999, entry skipped");
       return;
     }
     if (e.node > kLargestNumber) {
       ++out_.nodeTooBig;
-      note(e, "node " + std::to_string(e.node) + " is above 999, entry skipped");
+      note(e, "node " + numberText(e.node, e.nodeDigits) + " is above 999, entry skipped");
       return;
     }
     std::string record;
@@ -103,11 +110,13 @@ class Fitter {
     return out;
   }
 
+  // A baud of 100,000 or more keeps its first three digits; a baud too long
+  // to read whole has its leading ones, so it keeps them too.
   std::string baud(const NodeEntry& e) {
     std::string out = baudField(e.baud);
     if (out.size() > static_cast<size_t>(kFieldWidths[4])) {
       ++out_.cutByField[4];
-      note(e, "baud " + std::to_string(e.baud) + " cut to '" + out.substr(0, 3) + "'");
+      note(e, "baud " + numberText(e.baud, e.baudDigits) + " cut to '" + out.substr(0, 3) + "'");
       out.resize(kFieldWidths[4]);
     }
     return out;

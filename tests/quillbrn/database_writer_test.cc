@@ -1,0 +1,174 @@
+// Links planted by another user where quillbrn writes: at the temporary
+// names older versions used (.NAME.quillbrn-PID, which this process's id
+// makes), at the final names and at the next build's name. Whatever they
+// point at, outside the directory, must be left exactly as it was.
+#include "quillbrn/database_writer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nodedb/node_database.h"
+#include "nodedb/scratch_directory.h"
+#include "quillbrn/builder.h"
+#include "quillbrn/list_writer.h"
+
+namespace hrmd::quillbrn {
+namespace {
+
+namespace fs = std::filesystem;
+using hrmd::testing::checkedNodeList;
+using hrmd::testing::ScratchDirectory;
+
+constexpr std::time_t kMonday = 1767585600;  // 2026-01-05 04:00:00 UTC
+
+const char* const kDatabaseFiles[] = {"HRMD.DAT",   "NET.NDX",   "HMNET.ALF",   "NODE.NDX",
+                                      "HMNODE.ALF", "PHONE.NDX", "HMPHONE.ALF", "BAUD.NDX",
+                                      "HMBAUD.ALF", "CITY.NDX",  "HMCITY.ALF",  "BBS.NDX",
+                                      "HMBBS.ALF",  "SYSOP.NDX", "HMSYSOP.ALF"};
+
+const char kTwoBoards[] =
+    "Host,9,Net_Nine,Conway_AR,Ann_Example,999-555-0100,9600,\r\n"
+    ",1,Anvil,Conway_AR,Bo_Example,999-555-0101,9600,\r\n";
+
+std::string oldPredictableName(const std::string& name) {
+  return "." + name + ".quillbrn-" + std::to_string(::getpid());
+}
+
+// The files another user keeps outside the door's directories, and links
+// to them (and to names that do not exist yet) planted where quillbrn
+// writes.
+class Victims {
+ public:
+  explicit Victims(const ScratchDirectory& dir) : dir_(dir) { fs::create_directory("outside"); }
+
+  // Plants `link` pointing at a file of its own in outside/ (one holding a
+  // text, or, with `dangling`, one that does not exist).
+  void plant(const fs::path& link, bool dangling = false) {
+    const std::string target =
+        "outside/victim-" + std::to_string(contents_.size() + absent_.size());
+    if (dangling) {
+      absent_.push_back(target);
+    } else {
+      contents_[target] = "the other user's " + target;
+      dir_.write(target, contents_[target]);
+    }
+    fs::create_directories(link.parent_path().empty() ? fs::path(".") : link.parent_path());
+    fs::create_symlink(dir_.path() / target, link);
+  }
+
+  void expectUntouched() const {
+    for (const auto& [target, text] : contents_) EXPECT_EQ(dir_.read(target), text) << target;
+    for (const std::string& target : absent_) EXPECT_FALSE(fs::exists(target)) << target;
+    EXPECT_EQ(static_cast<size_t>(
+                  std::distance(fs::directory_iterator("outside"), fs::directory_iterator())),
+              contents_.size());
+  }
+
+ private:
+  const ScratchDirectory& dir_;
+  std::map<std::string, std::string> contents_;
+  std::vector<std::string> absent_;
+};
+
+int quillbrn(const std::vector<std::string>& args, std::string* err = nullptr) {
+  std::ostringstream out;
+  std::ostringstream errors;
+  int status = runQuillbrn(args, out, errors, kMonday);
+  if (err != nullptr) *err = errors.str();
+  return status;
+}
+
+// Every database file in `dir` is a plain file of this build, not a link.
+void expectOwnDatabase(const fs::path& dir) {
+  for (const char* name : kDatabaseFiles) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << dir / name;
+  }
+  NodeDatabase db;
+  fs::path back = fs::current_path();
+  fs::current_path(dir);
+  db.openNodeDatabase();
+  EXPECT_EQ(db.recordCount(), 2);
+  db.close();
+  fs::current_path(back);
+}
+
+TEST(PlantedLinkTest, ABuildIntoADirectoryWritesThroughNoLink) {
+  ScratchDirectory dir;
+  dir.write("LIST", checkedNodeList(";A Two Boards", kTwoBoards));
+  Victims victims(dir);
+  for (const char* name : kDatabaseFiles) {
+    victims.plant(fs::path("out") / oldPredictableName(name));
+    victims.plant(fs::path("out") / name, /*dangling=*/std::string(name) == "HRMD.DAT");
+  }
+  EXPECT_EQ(quillbrn({"-q", "-o", "out", "LIST"}), kExitBuilt);
+  victims.expectUntouched();
+  expectOwnDatabase("out");
+}
+
+TEST(PlantedLinkTest, AnInstallWritesThroughNoLink) {
+  ScratchDirectory dir;
+  dir.write("LIST", checkedNodeList(";A Two Boards", kTwoBoards));
+  Victims victims(dir);
+  victims.plant(fs::path("root") / oldPredictableName("current"));
+  // The name this build would take, as a link to a directory elsewhere.
+  fs::create_directory("outside/build");
+  fs::create_symlink(dir.path() / "outside/build", "root/db-20260105-040000");
+  EXPECT_EQ(quillbrn({"-q", "--install", "root", "LIST"}), kExitBuilt);
+  EXPECT_TRUE(fs::is_empty("outside/build"));
+  EXPECT_TRUE(fs::remove("outside/build"));
+  victims.expectUntouched();
+  EXPECT_EQ(fs::read_symlink("root/current"), "db-20260105-040000-2");
+  expectOwnDatabase("root/current");
+}
+
+TEST(PlantedLinkTest, ALinkInPlaceOfTheInstallLockStopsTheInstall) {
+  ScratchDirectory dir;
+  dir.write("LIST", checkedNodeList(";A Two Boards", kTwoBoards));
+  Victims victims(dir);
+  for (bool dangling : {false, true}) {
+    fs::remove_all("root");
+    victims.plant("root/.quillbrn.lock", dangling);
+    std::string err;
+    EXPECT_EQ(quillbrn({"-q", "--install", "root", "LIST"}, &err), kExitBuildFailed);
+    EXPECT_EQ(err,
+              "quillbrn: root/.quillbrn.lock is a symbolic link; remove it so quillbrn can lock "
+              "the install\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status("root/current")));
+  }
+  victims.expectUntouched();
+}
+
+TEST(PlantedLinkTest, TheNewListOfADiffIsWrittenThroughNoLink) {
+  ScratchDirectory dir;
+  const std::string oldList = checkedNodeList(";A Our List -- Day number 002", kTwoBoards);
+  const std::string newList = checkedNodeList(
+      ";A Our List -- Day number 009",
+      std::string(kTwoBoards) + ",2,Mill,Conway_AR,Cy_Example,999-555-0102,2400,\r\n");
+  const std::string newFirst = newList.substr(0, newList.find("\r\n"));
+  fs::create_directory("inbound");
+  dir.write("inbound/NODELIST.002", oldList);
+  dir.write("NODEDIFF.009", oldList.substr(0, oldList.find("\r\n")) + "\r\nD1\r\nA1\r\n" +
+                                newFirst +
+                                "\r\nC2\r\nA1\r\n,2,Mill,Conway_AR,Cy_Example,999-555-0102,2400,"
+                                "\r\n\x1a");
+  Victims victims(dir);
+  victims.plant(fs::path("inbound") / oldPredictableName("NODELIST.009"));
+  victims.plant("inbound/NODELIST.009");
+  fs::create_directory("db");
+  EXPECT_EQ(quillbrn({"-q", "-o", "db", "--diff", "NODEDIFF.009", "inbound/NODELIST.002"}),
+            kExitBuilt);
+  victims.expectUntouched();
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("inbound/NODELIST.009")));
+  EXPECT_EQ(dir.read("inbound/NODELIST.009"), newList);
+  // Only the planted link is left beside the lists: no temporary file.
+  EXPECT_EQ(std::distance(fs::directory_iterator("inbound"), fs::directory_iterator()), 3);
+}
+
+}  // namespace
+}  // namespace hrmd::quillbrn
