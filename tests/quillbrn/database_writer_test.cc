@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "nodedb/node_database.h"
-#include "nodedb/scratch_directory.h"
 #include "quillbrn/builder.h"
 #include "quillbrn/list_writer.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
 namespace {
