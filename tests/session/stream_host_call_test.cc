@@ -35,7 +35,7 @@ class CallOverStreamHost : public ::testing::Test {
     StreamHostOptions options;
     options.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", minutes, true};
     StreamHost host(session, transport, clock, options);
-    return runDoor(session, host, clock, console);
+    return exitStatusFor(runDoor(session, host, clock, console));
   }
 
   FakeClock clock;
