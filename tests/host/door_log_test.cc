@@ -20,7 +20,8 @@ TEST(DoorLog, TheStartNamesTheCallerHowTheCallCameAndTheMinutesLeft) {
     int16_t minutes;
     const char* text;
   } cases[] = {
-      {"/sbbs/node1/DOOR32.SYS", false, 45, "start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left"},
+      {"/sbbs/node1/DOOR32.SYS", false, 45,
+       "start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left"},
       {"/bbs/node3/door.sys", false, 1, "start: caller \"Ann Caller\", DOOR.SYS, 1 minute left"},
       {"dorinfo3.def", false, 20, "start: caller \"Ann Caller\", DORINFO3.DEF, 20 minutes left"},
       {"", true, 60, "start: caller \"Ann Caller\", local mode, 60 minutes left"},

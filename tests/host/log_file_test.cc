@@ -1,10 +1,9 @@
 #include "host/log_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <set>
@@ -55,8 +54,10 @@ TEST(LogLine, IsTheTimeTheProgramItsProcessIdAndOneLineOfPlainText) {
        "2026-12-22 03:00:01 harrowmeldine[1234]: start: caller \"Ann2026-12-22 03:00:02 "
        "x[2JEve\"\n"},
       // Code page 437 letters (and 0x9B, a terminal's CSI byte) as UTF-8.
-      {"start: caller \"J\x81rgen \x9B""1\"",
-       "2026-12-22 03:00:01 harrowmeldine[1234]: start: caller \"J\xC3\xBCrgen \xC2\xA2" "1\"\n"},
+      {"start: caller \"J\x81rgen \x9B"
+       "1\"",
+       "2026-12-22 03:00:01 harrowmeldine[1234]: start: caller \"J\xC3\xBCrgen \xC2\xA2"
+       "1\"\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(logLine(someMorning(), 1234, c.text), c.line);
 }
