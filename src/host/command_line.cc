@@ -199,7 +199,7 @@ std::string helpText() {
          "Defaults: BBS name \"the BBS\", sysop \"The Sysop\", caller \"Local Caller\",\n"
          "60 minutes, ANSI colour.\n"
          "Exit status: 0 back to the BBS, 1 after a reported failure, 2 bad command\n"
-         "line or drop file, 3 hang-up or signal, 4 time used up.\n";
+         "line, drop file or database directory, 3 hang-up or signal, 4 time used up.\n";
 }
 
 std::string versionText() {

@@ -61,7 +61,7 @@ struct DoorWithLog {
   std::string log() const { return db() + "/door.log"; }
   CallerStart start(const std::vector<std::string>& more = {}) const {
     CallerStart start;
-    start.argv = {HRMD_DOOR_BINARY, "-D",    "DOOR32.SYS", "--database", db(),
+    start.argv = {HRMD_DOOR_BINARY, "-D",       "DOOR32.SYS", "--database", db(),
                   "--log",          "door.log", "--bbs-name", kBbsName};
     start.argv.insert(start.argv.end(), more.begin(), more.end());
     start.directory = dir.path();
@@ -74,7 +74,8 @@ TEST(DoorLogEndToEnd, ACallIsNotedAtItsStartAndEndAndNothingTheCallerTypesIsLogg
   DoorWithLog d;
   ScriptedCaller caller(d.start());
   ASSERT_TRUE(caller.started());
-  ASSERT_TRUE(caller.waitFor("(Ann Caller, you have 45 minutes remaining)")) << caller.pendingText();
+  ASSERT_TRUE(caller.waitFor("(Ann Caller, you have 45 minutes remaining)"))
+      << caller.pendingText();
   for (const auto& [keys, shows] : std::vector<std::pair<std::string, std::string>>{
            {"E", kKeyMenuPrompt},
            {"2", "(-------------)"},
@@ -116,8 +117,9 @@ TEST(DoorLogEndToEnd, ALogThatCannotBeWrittenIsOneLineAndTheCallGoesOn) {
   DoorWithLog d;
   ScriptedCaller caller(d.start({"--log", "no-such-directory/door.log"}));
   ASSERT_TRUE(caller.started());
-  ASSERT_TRUE(caller.waitFor("harrowmeldine: cannot write the log no-such-directory/door.log (No "
-                             "such file or directory); going on without it"))
+  ASSERT_TRUE(
+      caller.waitFor("harrowmeldine: cannot write the log no-such-directory/door.log (No "
+                     "such file or directory); going on without it"))
       << caller.pendingText();
   ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
   caller.send("J");
@@ -142,8 +144,7 @@ TEST(DoorLogEndToEnd, ABadStartIsOneLineAndStatus2AndNotedWhereTheLogCanBeFound)
     EXPECT_EQ(caller.waitExit(), 2);
     caller.pump(0);
     EXPECT_EQ(caller.pendingText(), "harrowmeldine: cannot enter the database directory " +
-                                        d.dir.file("missing") +
-                                        " (No such file or directory)\r\n");
+                                        d.dir.file("missing") + " (No such file or directory)\r\n");
     EXPECT_FALSE(std::filesystem::exists(d.log()));
   }
   {
@@ -152,8 +153,7 @@ TEST(DoorLogEndToEnd, ABadStartIsOneLineAndStatus2AndNotedWhereTheLogCanBeFound)
     ScriptedCaller caller(d.start());
     ASSERT_TRUE(caller.started());
     EXPECT_EQ(caller.waitExit(), 2);
-    const std::string line =
-        "drop file DOOR32.SYS: cannot open it (No such file or directory)";
+    const std::string line = "drop file DOOR32.SYS: cannot open it (No such file or directory)";
     EXPECT_TRUE(caller.waitFor("harrowmeldine: " + line)) << caller.pendingText();
     EXPECT_THAT(logTexts(d.log(), caller.pid()), ElementsAre("bad start: " + line));
   }
