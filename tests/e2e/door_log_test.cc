@@ -59,10 +59,19 @@ struct DoorWithLog {
   }
   std::string db() const { return dir.file("db"); }
   std::string log() const { return db() + "/door.log"; }
-  CallerStart start(const std::vector<std::string>& more = {}) const {
+  // `database` in place of db(), when given.
+  CallerStart start(const std::vector<std::string>& more = {},
+                    const std::string& database = "") const {
     CallerStart start;
-    start.argv = {HRMD_DOOR_BINARY, "-D",       "DOOR32.SYS", "--database", db(),
-                  "--log",          "door.log", "--bbs-name", kBbsName};
+    start.argv = {HRMD_DOOR_BINARY,
+                  "-D",
+                  "DOOR32.SYS",
+                  "--database",
+                  database.empty() ? db() : database,
+                  "--log",
+                  "door.log",
+                  "--bbs-name",
+                  kBbsName};
     start.argv.insert(start.argv.end(), more.begin(), more.end());
     start.directory = dir.path();
     return start;
@@ -137,9 +146,7 @@ TEST(DoorLogEndToEnd, ABadStartIsOneLineAndStatus2AndNotedWhereTheLogCanBeFound)
   DoorWithLog d;
   {
     // A directory the door cannot enter: nothing is opened, not even the log.
-    CallerStart start = d.start();
-    start.argv[4] = d.dir.file("missing");
-    ScriptedCaller caller(start);
+    ScriptedCaller caller(d.start({}, d.dir.file("missing")));
     ASSERT_TRUE(caller.started());
     EXPECT_EQ(caller.waitExit(), 2);
     caller.pump(0);
