@@ -9,6 +9,7 @@
 #include "errors/guarded.h"
 #include "host/clock.h"
 #include "host/door_host.h"
+#include "host/door_log.h"
 #include "host/door_session.h"
 #include "host/end_of_call.h"
 
@@ -16,12 +17,13 @@ namespace hrmd {
 
 class Door {
  public:
-  Door(DoorSession& session, DoorHost& host, Clock& clock, Console& console)
+  Door(DoorSession& session, DoorHost& host, Clock& clock, Console& console,
+       DoorLog& log = noDoorLog())
       : session(session),
         host(host),
         clock(clock),
         console(console),
-        errorTrap(session, host, console) {}
+        errorTrap(session, host, console, log) {}
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
@@ -29,7 +31,7 @@ class Door {
   DoorHost& host;
   Clock& clock;
   Console& console;
-  ErrorTrap errorTrap;  // the program-wide trap
+  ErrorTrap errorTrap;  // the program-wide trap; it notes failure reports in `log`
 
   // The handler in force: the program-wide trap, or a temporary one.
   FailureHandler& trap() { return temporaryTrap_ ? *temporaryTrap_ : errorTrap; }

@@ -48,19 +48,21 @@ TrapResult ErrorTrap::handle(int16_t errorNumber, int location) {
 }
 
 void ErrorTrap::report(int16_t errorNumber, int location) {
-  session_.outputText = std::string(errorMessage(errorNumber));
-  showFailureLine();
-  session_.outputText =
-      "Please notify SysOp: Program failure in Main Module of " + session_.programName + ".";
-  showFailureLine();
-  session_.outputText =
-      "Error #" + signedForm(errorNumber) + " in line" + signedForm(location) + ".";
-  showFailureLine();
+  reportLine(std::string(errorMessage(errorNumber)));
+  reportLine("Please notify SysOp: Program failure in Main Module of " + session_.programName +
+             ".");
+  reportLine("Error #" + signedForm(errorNumber) + " in line" + signedForm(location) + ".");
   session_.expectedError = errorNumber;
   session_.retryCount = -1;
   host_.abortSession();
   // A host that came back from abortSession still ends the call.
   throw EndOfCall{CallEnd::kAborted};
+}
+
+void ErrorTrap::reportLine(std::string line) {
+  log_.note(failureText(line));
+  session_.outputText = std::move(line);
+  showFailureLine();
 }
 
 void ErrorTrap::showFailureLine() {

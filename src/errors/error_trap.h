@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "errors/console.h"
 #include "host/door_host.h"
+#include "host/door_log.h"
 #include "host/door_session.h"
 
 namespace hrmd {
@@ -24,18 +26,21 @@ class FailureHandler {
 
 class ErrorTrap : public FailureHandler {
  public:
-  ErrorTrap(DoorSession& session, DoorHost& host, Console& console)
-      : session_(session), host_(host), console_(console) {}
+  ErrorTrap(DoorSession& session, DoorHost& host, Console& console, DoorLog& log = noDoorLog())
+      : session_(session), host_(host), console_(console), log_(log) {}
 
   // Follows the error table: 53 continues after when expectedError is 53;
   // 57 continues after while retryCount < 10 when expectedError is 57; 63
   // and 70 are retried after retryWait while retryCount < 50 when
-  // expectedError is 70; everything else is reported in three lines and
-  // ends the door through abortSession (does not return).
+  // expectedError is 70; everything else is reported in three lines (each
+  // also noted in the door log) and ends the door through abortSession
+  // (does not return).
   TrapResult handle(int16_t errorNumber, int location) override;
 
  private:
   [[noreturn]] void report(int16_t errorNumber, int location);
+  // Notes `line` in the log and shows it (see showFailureLine).
+  void reportLine(std::string line);
   // Sends outputText as one line: through the host while hostReady is 1 and
   // the host still works, to the console otherwise. Never throws.
   void showFailureLine();
@@ -43,6 +48,7 @@ class ErrorTrap : public FailureHandler {
   DoorSession& session_;
   DoorHost& host_;
   Console& console_;
+  DoorLog& log_;
 };
 
 }  // namespace hrmd

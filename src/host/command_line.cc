@@ -17,6 +17,8 @@ enum class Option {
   kSysop,
   kCaller,
   kMinutes,
+  kDatabase,
+  kLog,
   kHelp,
   kVersion
 };
@@ -32,7 +34,8 @@ constexpr OptionRow kOptions[] = {
     {"-H", Option::kSocket, true},         {"--telnet", Option::kTelnet, false},
     {"--utf8", Option::kUtf8, false},      {"--bbs-name", Option::kBbsName, true},
     {"--sysop", Option::kSysop, true},     {"--caller", Option::kCaller, true},
-    {"--minutes", Option::kMinutes, true}, {"--help", Option::kHelp, false},
+    {"--minutes", Option::kMinutes, true}, {"--database", Option::kDatabase, true},
+    {"--log", Option::kLog, true},         {"--help", Option::kHelp, false},
     {"-h", Option::kHelp, false},          {"--version", Option::kVersion, false},
 };
 
@@ -109,6 +112,20 @@ bool apply(const OptionRow& row, const std::string& value, CommandLine& line, st
       line.minutes = minutes;
       return true;
     }
+    case Option::kDatabase:
+      if (value.empty()) {
+        error = "--database needs the path of the database directory";
+        return false;
+      }
+      line.databaseDir = value;
+      return true;
+    case Option::kLog:
+      if (value.empty()) {
+        error = "--log needs the path of the log file";
+        return false;
+      }
+      line.logFile = value;
+      return true;
     case Option::kHelp:
       line.help = true;
       return true;
@@ -155,7 +172,8 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
 std::string helpText() {
   return "Usage: harrowmeldine -D DROPFILE | -L | -H FD  [options]\n"
          "Harrowmeldine, a door for browsing a database of bulletin boards.\n"
-         "It reads HRMD.DAT and its index files from the current directory.\n"
+         "It reads HRMD.DAT and its index files from the current directory\n"
+         "(or from --database DIR).\n"
          "\n"
          "  -D DROPFILE        the drop file the BBS wrote: DOOR32.SYS, DOOR.SYS\n"
          "                     or DORINFO*.DEF (recognised by its name)\n"
@@ -171,13 +189,17 @@ std::string helpText() {
          "  --sysop \"FIRST LAST\"  the sysop's name, where the drop file has none\n"
          "  --caller NAME      the caller's name, where the drop file has none\n"
          "  --minutes N        minutes the call may last, where the drop file has none\n"
+         "  --database DIR     change to the database directory DIR first; relative\n"
+         "                     paths of -D and --log are then taken from DIR\n"
+         "  --log FILE         append a line to FILE at each call's start and end\n"
+         "                     and for each line of a failure report\n"
          "  -h, --help         this text\n"
          "  --version          the version\n"
          "\n"
          "Defaults: BBS name \"the BBS\", sysop \"The Sysop\", caller \"Local Caller\",\n"
          "60 minutes, ANSI colour.\n"
          "Exit status: 0 back to the BBS, 1 after a reported failure, 2 bad command\n"
-         "line or drop file, 3 hang-up or signal, 4 time used up.\n";
+         "line, drop file or database directory, 3 hang-up or signal, 4 time used up.\n";
 }
 
 std::string versionText() {

@@ -1,7 +1,7 @@
 // The door's command line:
 //   harrowmeldine [-D DROPFILE] [-L] [-H FD] [--telnet] [--utf8]
 //                 [--bbs-name NAME] [--sysop "FIRST LAST"] [--caller NAME]
-//                 [--minutes N]
+//                 [--minutes N] [--database DIR] [--log FILE]
 //   harrowmeldine --help | --version
 #pragma once
 
@@ -21,6 +21,8 @@ struct CommandLine {
   std::optional<std::string> sysop;  // "First Last"
   std::optional<std::string> callerName;
   std::optional<int> minutes;
+  std::string databaseDir;  // --database: the door's directory; empty: stay
+  std::string logFile;      // --log; empty: no log
   bool help = false;
   bool version = false;
 };

@@ -5,7 +5,8 @@ namespace hrmd {
 
 // Why the call is being unwound to the screen loop.
 enum class CallEnd {
-  kIdleTimeOut,  // no key for too long: the screen loop runs the good-bye
+  kIdleTimeOut,  // no key for too long: the screen loop runs the good-bye, and
+                 // the call then ends for this reason (exit status 0)
   kReturnToBbs,  // endSession: the caller is back at the BBS (exit status 0)
   kAborted,      // abortSession after a reported failure (exit status 1)
   kHungUp,       // end of input, failed write, SIGHUP or SIGTERM (exit status 3)

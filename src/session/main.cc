@@ -1,8 +1,11 @@
 // The door's entry point: reads how the BBS started it, sets up the caller's
 // connection and terminal, and runs the call.
+#include <errno.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -11,8 +14,10 @@
 #include "host/call_setup.h"
 #include "host/clock.h"
 #include "host/command_line.h"
+#include "host/door_log.h"
 #include "host/drop_file.h"
 #include "host/fd_transport.h"
+#include "host/log_file.h"
 #include "host/signals.h"
 #include "host/stream_host.h"
 #include "host/terminal_mode.h"
@@ -21,11 +26,15 @@
 namespace {
 
 constexpr int kBadStart = 2;
-constexpr int kFailure = 1;
 
 int badStart(const std::string& why) {
   std::fprintf(stderr, "harrowmeldine: %s\n", why.c_str());
   return kBadStart;
+}
+
+int badStart(const std::string& why, hrmd::DoorLog& log) {
+  log.note(hrmd::badStartText(why));
+  return badStart(why);
 }
 
 }  // namespace
@@ -43,15 +52,27 @@ int main(int argc, char** argv) {
     std::fputs((line.help ? helpText() : versionText()).c_str(), stdout);
     return 0;
   }
+  // Everything the door opens from here on, the drop file and the log
+  // included, is found from the database directory.
+  if (!line.databaseDir.empty() && chdir(line.databaseDir.c_str()) != 0) {
+    return badStart("cannot enter the database directory " + line.databaseDir + " (" +
+                    std::strerror(errno) + ")");
+  }
+  StderrConsole console;
+  LogFile logFile(line.logFile, getpid(),
+                  {.complain = [&](std::string_view why) { console.writeLine(why); }});
+  DoorLog& log = line.logFile.empty() ? noDoorLog() : logFile;
+
   DropFileValues drop;
   if (!line.dropFile.empty() && !readDropFile(line.dropFile, drop, error)) {
-    return badStart(error);
+    return badStart(error, log);
   }
   const Connection connection = chooseConnection(line, drop, realDescriptorFacts());
   if (fcntl(connection.inFd, F_GETFD) < 0 || fcntl(connection.outFd, F_GETFD) < 0) {
     return badStart(connection.onStandardIo
                         ? std::string("standard input or output is not open")
-                        : "-H " + std::to_string(connection.inFd) + ": no such open descriptor");
+                        : "-H " + std::to_string(connection.inFd) + ": no such open descriptor",
+                    log);
   }
 
   StreamHostOptions options;
@@ -65,12 +86,14 @@ int main(int argc, char** argv) {
   FdTransport transport(connection.inFd, connection.outFd, clock, stopRequested);
   DoorSession session;
   StreamHost host(session, transport, clock, options);
-  StderrConsole console;
+  CallLog callLog(log, clock);
+  callLog.started(line, options.values);
   try {
-    return runDoor(session, host, clock, console);
+    return callLog.ended(runDoor(session, host, clock, console, log));
   } catch (const std::exception& failure) {
     terminal.restore();
     console.writeLine(std::string("harrowmeldine: ") + failure.what());
-    return kFailure;
+    log.note(failureText(failure.what()));
+    return callLog.ended(CallEnd::kAborted);
   }
 }

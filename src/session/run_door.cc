@@ -8,15 +8,16 @@
 
 namespace hrmd {
 
-int runDoor(DoorSession& session, DoorHost& host, Clock& clock, Console& console) {
-  Door door(session, host, clock, console);
+CallEnd runDoor(DoorSession& session, DoorHost& host, Clock& clock, Console& console,
+                DoorLog& log) {
+  Door door(session, host, clock, console, log);
   Call call(door);
   try {
     Place first = startUp(call.state);
     runScreenLoop(call.state, first);
   } catch (const EndOfCall& end) {
     call.database.close();
-    return exitStatusFor(end.reason);
+    return end.reason;
   }
 }
 

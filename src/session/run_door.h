@@ -4,13 +4,16 @@
 #include "errors/console.h"
 #include "host/clock.h"
 #include "host/door_host.h"
+#include "host/door_log.h"
 #include "host/door_session.h"
+#include "host/end_of_call.h"
 
 namespace hrmd {
 
-// Runs start-up and the screens until the call ends; returns the process
-// exit status: 0 back at the BBS, 1 after a reported failure, 3 after a
-// hang-up or signal, 4 when the caller's time ran out.
-int runDoor(DoorSession& session, DoorHost& host, Clock& clock, Console& console);
+// Runs start-up and the screens until the call ends; returns how it ended
+// (exitStatusFor gives the process exit status). Failure reports are noted
+// in `log`.
+CallEnd runDoor(DoorSession& session, DoorHost& host, Clock& clock, Console& console,
+                DoorLog& log = noDoorLog());
 
 }  // namespace hrmd

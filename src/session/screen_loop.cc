@@ -35,13 +35,21 @@ Place runPlace(CallState& state, const Place& place) {
 }
 
 void runScreenLoop(CallState& state, Place place) {
+  bool idleGoodbye = false;
   for (;;) {
     try {
       place = runPlace(state, place);
     } catch (const EndOfCall& end) {
+      // The good-bye after a time-out returns to the BBS like any other;
+      // the call still ends as the time-out, so the log can tell the two
+      // apart.
+      if (idleGoodbye && end.reason == CallEnd::kReturnToBbs) {
+        throw EndOfCall{CallEnd::kIdleTimeOut};
+      }
       // The idle time-out leaves whatever screen was waiting, however deep,
       // and the caller gets the good-bye.
       if (end.reason != CallEnd::kIdleTimeOut) throw;
+      idleGoodbye = true;
       place = Place::goodbye();
     }
   }

@@ -10,7 +10,8 @@ namespace hrmd {
 Place runPlace(CallState& state, const Place& place);
 
 // Runs places from `first` until the call ends, turning an idle time-out
-// anywhere into the good-bye. Returns only by EndOfCall (rethrown).
+// anywhere into the good-bye; a call whose good-bye came so ends with
+// kIdleTimeOut instead of kReturnToBbs. Returns only by EndOfCall.
 [[noreturn]] void runScreenLoop(CallState& state, Place first);
 
 }  // namespace hrmd

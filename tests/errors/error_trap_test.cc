@@ -7,6 +7,7 @@
 #include "host/end_of_call.h"
 #include "support/recording_console.h"
 #include "support/recording_host.h"
+#include "support/recording_log.h"
 
 namespace hrmd::testing {
 namespace {
@@ -15,7 +16,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 struct TrapFixture {
-  TrapFixture() : host(session, clock), trap(session, host, console) {
+  TrapFixture() : host(session, clock), trap(session, host, console, log) {
     session.programName = "Harrowmeldine";
     session.hostReady = 1;
   }
@@ -31,8 +32,16 @@ struct TrapFixture {
   FakeClock clock;
   RecordingHost host;
   RecordingConsole console;
+  RecordingLog log;
   ErrorTrap trap;
 };
+
+// What the door log holds after a report of these three lines.
+std::vector<std::string> failureNotes(const std::vector<std::string>& reportLines) {
+  std::vector<std::string> notes;
+  for (const std::string& line : reportLines) notes.push_back("failure: " + line);
+  return notes;
+}
 
 enum class Outcome { kContinueAfter, kRetry, kReported };
 
@@ -70,11 +79,14 @@ TEST_P(ErrorTrapTable, FollowsTheErrorTable) {
   EXPECT_EQ(f.session.retryCount, c.retryAfter);
   EXPECT_THAT(f.console.lines, IsEmpty());
   if (c.outcome == Outcome::kReported) {
-    EXPECT_THAT(f.hostLines(),
-                ElementsAre(c.message,
-                            "Please notify SysOp: Program failure in Main Module of Harrowmeldine.",
-                            "Error # " + std::to_string(c.error) + " in line 600."));
+    const std::vector<std::string> report = {
+        c.message, "Please notify SysOp: Program failure in Main Module of Harrowmeldine.",
+        "Error # " + std::to_string(c.error) + " in line 600."};
+    EXPECT_EQ(f.hostLines(), report);
+    EXPECT_EQ(f.log.lines, failureNotes(report));
     EXPECT_EQ(f.host.ops().back().name, "abortSession");
+  } else {
+    EXPECT_THAT(f.log.lines, IsEmpty());
   }
   const bool waited = !f.host.ops().empty() && f.host.ops().back().name == "retryWait";
   EXPECT_EQ(waited, c.outcome == Outcome::kRetry);
@@ -149,10 +161,13 @@ TEST(ErrorTrap, AHostThatFailsWhileReportingFallsBackToTheConsole) {
   TrapFixture f;
   f.host.failPrints(57, 1000);  // every print fails, again and again
   EXPECT_THROW(f.trap.handle(62, 620), EndOfCall);
-  EXPECT_THAT(f.console.lines,
-              ElementsAre("Input past end of file.",
-                          "Please notify SysOp: Program failure in Main Module of Harrowmeldine.",
-                          "Error # 62 in line 620."));
+  const std::vector<std::string> report = {
+      "Input past end of file.",
+      "Please notify SysOp: Program failure in Main Module of Harrowmeldine.",
+      "Error # 62 in line 620."};
+  EXPECT_EQ(f.console.lines, report);
+  // The log has the report wherever the caller's terminal let it go.
+  EXPECT_EQ(f.log.lines, failureNotes(report));
   EXPECT_EQ(f.session.expectedError, 62);
   EXPECT_EQ(f.session.retryCount, -1);
 }

@@ -17,7 +17,8 @@ TEST(CommandLine, TakesEveryOptionInItsForms) {
   std::string error;
   ASSERT_TRUE(parseCommandLine(
       {"-D", "/bbs/node1/DOOR32.SYS", "-H", "7", "--telnet", "--utf8", "--bbs-name", "Harrow BBS",
-       "--sysop=Sam Sysop", "--caller", "Ann", "--minutes", "90"},
+       "--sysop=Sam Sysop", "--caller", "Ann", "--minutes", "90", "--database",
+       "/bbs/hrmd/db/current", "--log=/var/log/harrowmeldine.log"},
       line, error))
       << error;
   EXPECT_EQ(line.dropFile, "/bbs/node1/DOOR32.SYS");
@@ -29,6 +30,8 @@ TEST(CommandLine, TakesEveryOptionInItsForms) {
   EXPECT_EQ(line.sysop, "Sam Sysop");
   EXPECT_EQ(line.callerName, "Ann");
   EXPECT_EQ(line.minutes, 90);
+  EXPECT_EQ(line.databaseDir, "/bbs/hrmd/db/current");
+  EXPECT_EQ(line.logFile, "/var/log/harrowmeldine.log");
 
   ASSERT_TRUE(parseCommandLine({"-L", "-H12", "-DDOOR.SYS"}, line, error)) << error;
   EXPECT_TRUE(line.local);
@@ -36,6 +39,8 @@ TEST(CommandLine, TakesEveryOptionInItsForms) {
   EXPECT_EQ(line.dropFile, "DOOR.SYS");
   EXPECT_FALSE(line.telnet);
   EXPECT_EQ(line.minutes, std::nullopt);
+  EXPECT_EQ(line.databaseDir, "");
+  EXPECT_EQ(line.logFile, "");
 
   ASSERT_TRUE(parseCommandLine({"--help"}, line, error));
   EXPECT_TRUE(line.help);
@@ -61,6 +66,11 @@ TEST(CommandLine, FaultsAreOneClearLine) {
       {{"-L", "--minutes=1.5"},
        "--minutes needs a whole number of minutes from 1 to 32767, not \"1.5\""},
       {{"--telnet=yes", "-L"}, "--telnet takes no value"},
+      {{"-L", "--database"}, "--database needs a value (try --help)"},
+      {{"-L", "--database="}, "--database needs the path of the database directory"},
+      {{"-L", "--log", ""}, "--log needs the path of the log file"},
+      // No short form: -D is the drop file.
+      {{"-L", "--data", "db"}, "unknown option --data (try --help)"},
       {{}, "no drop file: give -D DROPFILE, or -L for local mode (try --help)"},
       {{"--caller", "Ann"}, "no drop file: give -D DROPFILE, or -L for local mode (try --help)"},
   };
@@ -74,8 +84,9 @@ TEST(CommandLine, FaultsAreOneClearLine) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   const std::string help = helpText();
-  for (const char* option : {"-D DROPFILE", "-L", "-H FD", "--telnet", "--utf8", "--bbs-name",
-                             "--sysop", "--caller", "--minutes", "--help", "--version"}) {
+  for (const char* option :
+       {"-D DROPFILE", "-L", "-H FD", "--telnet", "--utf8", "--bbs-name", "--sysop", "--caller",
+        "--minutes", "--database DIR", "--log FILE", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(versionText(), "harrowmeldine 5.2\n");

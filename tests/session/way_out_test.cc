@@ -31,7 +31,8 @@ TEST(IdleTimeOut, AtTheExitQuestionOrTheHelpsClosingPromptTheCallerGetsTheGoodby
   for (const Case& c : cases) {
     DoorFixture f;
     for (const std::string& key : c.keys) f.host.queueKey(key);
-    EXPECT_EQ(f.endOf([&] { runScreenLoop(f.state, Place::mainMenu()); }), CallEnd::kReturnToBbs)
+    // The good-bye returns to the BBS; the call ends as the time-out.
+    EXPECT_EQ(f.endOf([&] { runScreenLoop(f.state, Place::mainMenu()); }), CallEnd::kIdleTimeOut)
         << c.name;
     const int prompt = f.indexOf("write", c.prompt);
     const int goodbye = f.indexOf("write", "Good-bye");

@@ -1,0 +1,170 @@
+// The real door with --database and --log, as a BBS that cannot set a
+// working directory starts it: the door goes to the database directory
+// first, finds the drop file and the log from there, and notes each call's
+// start and end and any failure report in the log.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/door_call.h"
+
+namespace hrmd::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A DOOR32.SYS of a local call, the caller's name with a control character
+// the door takes out.
+constexpr char kDoor32[] =
+    "0\r\n0\r\n38400\r\nTest BBS 1.0\r\n1\r\nAnn\x01 Caller\r\nann\r\n20\r\n45\r\n1\r\n1\r\n";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The log's lines without their time stamps, each checked to begin with
+// the date, the time, the program's name and the door's process id.
+std::vector<std::string> logTexts(const std::string& path, pid_t pid) {
+  const std::regex stamp("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d harrowmeldine\\[" +
+                         std::to_string(pid) + "\\]: (.*)");
+  std::vector<std::string> texts;
+  const std::string text = readFile(path);
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = text.substr(start, end - start);
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(line, match, stamp)) << line;
+    texts.push_back(match.size() > 1 ? match[1].str() : line);
+  }
+  EXPECT_EQ(start, text.size()) << "the log ends inside a line";
+  return texts;
+}
+
+// A door started elsewhere (the test's directory) with --database DIR, the
+// drop file and the log named relative to DIR.
+struct DoorWithLog {
+  DoorWithLog() {
+    std::filesystem::create_directory(db());
+    EXPECT_TRUE(buildSampleDatabase(db()));
+    std::ofstream(db() + "/DOOR32.SYS", std::ios::binary) << kDoor32;
+  }
+  std::string db() const { return dir.file("db"); }
+  std::string log() const { return db() + "/door.log"; }
+  // `database` in place of db(), when given.
+  CallerStart start(const std::vector<std::string>& more = {},
+                    const std::string& database = "") const {
+    CallerStart start;
+    start.argv = {HRMD_DOOR_BINARY,
+                  "-D",
+                  "DOOR32.SYS",
+                  "--database",
+                  database.empty() ? db() : database,
+                  "--log",
+                  "door.log",
+                  "--bbs-name",
+                  kBbsName};
+    start.argv.insert(start.argv.end(), more.begin(), more.end());
+    start.directory = dir.path();
+    return start;
+  }
+  TempDirectory dir;
+};
+
+TEST(DoorLogEndToEnd, ACallIsNotedAtItsStartAndEndAndNothingTheCallerTypesIsLogged) {
+  DoorWithLog d;
+  ScriptedCaller caller(d.start());
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor("(Ann Caller, you have 45 minutes remaining)"))
+      << caller.pendingText();
+  for (const auto& [keys, shows] : std::vector<std::pair<std::string, std::string>>{
+           {"E", kKeyMenuPrompt},
+           {"2", "(-------------)"},
+           {"dal\r", recordPrompt("City")},
+           {"M", kMainMenuPrompt},
+           {"J", kExitPrompt},
+           {"Y", std::string("Returning to ") + kBbsName}}) {
+    caller.send(keys);
+    ASSERT_TRUE(caller.waitFor(shows)) << "after " << keys << ": " << caller.pendingText();
+  }
+  EXPECT_EQ(caller.waitExit(), 0);
+  const std::vector<std::string> texts = logTexts(d.log(), caller.pid());
+  ASSERT_EQ(texts.size(), 2u) << readFile(d.log());
+  EXPECT_EQ(texts[0], "start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left");
+  EXPECT_TRUE(std::regex_match(texts[1], std::regex("end: returned to the BBS, exit status 0, "
+                                                    "lasted \\d+ minutes?")))
+      << texts[1];
+  EXPECT_EQ(readFile(d.log()).find("dal"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(d.dir.file("door.log")));
+}
+
+TEST(DoorLogEndToEnd, AFailureReportIsNotedLineByLineBeforeTheEnd) {
+  DoorWithLog d;
+  std::remove((d.db() + "/HRMD.DAT").c_str());
+  ScriptedCaller caller(d.start());
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor("Error # 53 in line 130.")) << caller.pendingText();
+  EXPECT_EQ(caller.waitExit(), 1);
+  EXPECT_THAT(logTexts(d.log(), caller.pid()),
+              ElementsAre("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left",
+                          "failure: File not found.",
+                          "failure: Please notify SysOp: Program failure in Main Module of "
+                          "Harrowmeldine.",
+                          "failure: Error # 53 in line 130.",
+                          "end: failure, exit status 1, lasted 0 minutes"));
+}
+
+TEST(DoorLogEndToEnd, ALogThatCannotBeWrittenIsOneLineAndTheCallGoesOn) {
+  DoorWithLog d;
+  ScriptedCaller caller(d.start({"--log", "no-such-directory/door.log"}));
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(
+      caller.waitFor("harrowmeldine: cannot write the log no-such-directory/door.log (No "
+                     "such file or directory); going on without it"))
+      << caller.pendingText();
+  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  caller.send("J");
+  ASSERT_TRUE(caller.waitFor(kExitPrompt));
+  caller.send("Y");
+  ASSERT_TRUE(caller.waitFor(std::string("Returning to ") + kBbsName));
+  EXPECT_EQ(caller.waitExit(), 0);
+  caller.pump(0);
+  const std::string& output = caller.output();
+  const size_t first = output.find("cannot write the log");
+  EXPECT_EQ(output.find("cannot write the log", first + 1), std::string::npos) << "said once";
+}
+
+TEST(DoorLogEndToEnd, ABadStartIsOneLineAndStatus2AndNotedWhereTheLogCanBeFound) {
+  DoorWithLog d;
+  {
+    // A directory the door cannot enter: nothing is opened, not even the log.
+    ScriptedCaller caller(d.start({}, d.dir.file("missing")));
+    ASSERT_TRUE(caller.started());
+    EXPECT_EQ(caller.waitExit(), 2);
+    caller.pump(0);
+    EXPECT_EQ(caller.pendingText(), "harrowmeldine: cannot enter the database directory " +
+                                        d.dir.file("missing") + " (No such file or directory)\r\n");
+    EXPECT_FALSE(std::filesystem::exists(d.log()));
+  }
+  {
+    // The drop file is looked for in the database directory.
+    std::remove((d.db() + "/DOOR32.SYS").c_str());
+    ScriptedCaller caller(d.start());
+    ASSERT_TRUE(caller.started());
+    EXPECT_EQ(caller.waitExit(), 2);
+    const std::string line = "drop file DOOR32.SYS: cannot open it (No such file or directory)";
+    EXPECT_TRUE(caller.waitFor("harrowmeldine: " + line)) << caller.pendingText();
+    EXPECT_THAT(logTexts(d.log(), caller.pid()), ElementsAre("bad start: " + line));
+  }
+}
+
+}  // namespace
+}  // namespace hrmd::testing
