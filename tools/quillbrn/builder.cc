@@ -23,9 +23,6 @@ namespace hrmd::quillbrn {
 
 namespace {
 
-const char* const kFieldNames[kFieldCount + 1] = {"",     "net",      "node",  "phone",    "baud",
-                                                  "city", "BBS name", "sysop", "last name"};
-
 std::string readWholeFile(const std::string& name) {
   std::error_code ec;
   if (std::filesystem::is_directory(name, ec)) {
@@ -63,11 +60,7 @@ std::string tooManyRecords(const Options& o, const std::vector<NodeEntry>& entri
   std::map<int, int> nets;
   const EntryFilters& f = o.filters;
   for (const NodeEntry& e : entries) {
-    if ((!f.zones.empty() && !f.zones.count(e.zone)) ||
-        (!f.regions.empty() && !f.regions.count(e.region)) ||
-        (!f.nets.empty() && !f.nets.count(e.net)) || e.net > 999 || e.node > 999) {
-      continue;
-    }
+    if (!f.keeps(e) || e.net > kLargestNumber || e.node > kLargestNumber) continue;
     ++zones[e.zone];
     ++regions[e.region];
     ++nets[e.net];
@@ -117,7 +110,7 @@ std::string summaryLine(const std::string& where, const FitResult& fit, size_t b
       if (counts[f] == 0) continue;
       total += counts[f];
       if (!parts.empty()) parts += ", ";
-      parts += std::string(kFieldNames[f]) + " " + std::to_string(counts[f]);
+      parts += std::string(fieldName(f)) + " " + std::to_string(counts[f]);
     }
     if (total == 0) return "no fields " + what;
     return std::to_string(total) + (total == 1 ? " field " : " fields ") + what + " (" + parts +

@@ -6,10 +6,8 @@ namespace hrmd::quillbrn {
 
 namespace {
 
-constexpr int kLargestNumber = 999;  // what three digits can show
-
-const char* const kFieldNames[kFieldCount + 1] = {"",     "net",      "node",  "phone",    "baud",
-                                                  "city", "BBS name", "sysop", "last name"};
+constexpr std::string_view kFieldNames[kFieldCount + 1] = {
+    "", "net", "node", "phone", "baud", "city", "BBS name", "sysop", "last name"};
 
 std::string threeDigits(int n) {
   char text[8];
@@ -24,8 +22,8 @@ std::string numberText(long value, int digits) {
   return std::to_string(value) + "... (" + std::to_string(digits) + " digits)";
 }
 
-bool keeps(const std::set<int>& wanted, int value) {
-  return wanted.empty() || wanted.count(value) > 0;
+bool wanted(const std::set<int>& values, int value) {
+  return values.empty() || values.count(value) > 0;
 }
 
 class Fitter {
@@ -33,8 +31,7 @@ class Fitter {
   Fitter(const EntryFilters& filters, FitResult& out) : filters_(filters), out_(out) {}
 
   void fit(const NodeEntry& e) {
-    if (!keeps(filters_.zones, e.zone) || !keeps(filters_.regions, e.region) ||
-        !keeps(filters_.nets, e.net)) {
+    if (!filters_.keeps(e)) {
       ++out_.outsideFilters;
       return;
     }
@@ -92,7 +89,7 @@ class Fitter {
     }
     if (replaced) {
       ++out_.controlByField[field];
-      note(e, std::string(kFieldNames[field]) + " has control characters, shown as '?'");
+      note(e, std::string(fieldName(field)) + " has control characters, shown as '?'");
     }
     return out;
   }
@@ -102,8 +99,8 @@ class Fitter {
     size_t width = kFieldWidths[field];
     if (out.size() > width) {
       ++out_.cutByField[field];
-      note(e, std::string(kFieldNames[field]) + " '" + out + "' cut to '" + out.substr(0, width) +
-                  "'");
+      note(e,
+           std::string(fieldName(field)) + " '" + out + "' cut to '" + out.substr(0, width) + "'");
       out.resize(width);
     }
     out.resize(width, ' ');
@@ -127,6 +124,14 @@ class Fitter {
 };
 
 }  // namespace
+
+bool EntryFilters::keeps(const NodeEntry& entry) const {
+  return wanted(zones, entry.zone) && wanted(regions, entry.region) && wanted(nets, entry.net);
+}
+
+std::string_view fieldName(int field) {
+  return field >= 1 && field <= kFieldCount ? kFieldNames[field] : "";
+}
 
 std::string baudField(long baud) {
   std::string hundreds = std::to_string(baud / 100);

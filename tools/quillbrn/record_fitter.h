@@ -6,6 +6,7 @@
 #include <array>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nodedb/sort_key.h"
@@ -23,7 +24,15 @@ struct EntryFilters {
   // "1-999-555-0187" into "999-555-0187").
   std::vector<std::string> countryCodes;
   bool any() const { return !zones.empty() || !regions.empty() || !nets.empty(); }
+  // Whether the entry's zone, region and net pass the filters.
+  bool keeps(const NodeEntry& entry) const;
 };
+
+// The largest net or node number a record's three digits hold.
+constexpr int kLargestNumber = 999;
+
+// "net", "BBS name", "last name": field n's name in the summary and notes.
+std::string_view fieldName(int field);
 
 // One line of the -v listing: what happened to the entry on a line.
 struct FitNote {
