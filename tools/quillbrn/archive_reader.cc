@@ -30,9 +30,12 @@ struct Signature {
 };
 
 const Signature kSignatures[] = {
-    {"ZIP", 0, "PK\x03\x04", true},  {"ZIP", 0, "PK\x05\x06", true},
-    {"7-Zip", 0, "7z\xBC\xAF\x27\x1C", true}, {"RAR", 0, "Rar!\x1A\x07", true},
-    {"ARJ", 0, "\x60\xEA", false},   {"ZOO", 20, "\xDC\xA7\xC4\xFD", false},
+    {"ZIP", 0, "PK\x03\x04", true},
+    {"ZIP", 0, "PK\x05\x06", true},
+    {"7-Zip", 0, "7z\xBC\xAF\x27\x1C", true},
+    {"RAR", 0, "Rar!\x1A\x07", true},
+    {"ARJ", 0, "\x60\xEA", false},
+    {"ZOO", 20, "\xDC\xA7\xC4\xFD", false},
 };
 
 bool isLhaHeader(std::string_view bytes) {
@@ -83,6 +86,13 @@ std::string baseName(std::string_view name) {
   return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
 }
 
+std::string membersText(const std::vector<std::string>& members);
+
+[[noreturn]] void noList(const std::string& path, const std::vector<std::string>& members) {
+  throw BuildError(path + " holds no node list or difference file (NODELIST.* or NODEDIFF.*); " +
+                   membersText(members));
+}
+
 std::string membersText(const std::vector<std::string>& members) {
   if (members.empty()) return "it holds no files";
   constexpr size_t kShown = 10;
@@ -112,8 +122,10 @@ class Unpacker {
     std::unique_ptr<archive, ArchiveFree> a(archive_read_new());
     if (!a) throw BuildError("cannot read " + path_ + ": out of memory");
     // Only the packers node lists travel in, and no filters: a filter may
-    // run an outside program, and nothing here should.
-    archive_read_support_format_zip(a.get());
+    // run an outside program, and nothing here should. A ZIP is read by its
+    // central directory, so one cut short anywhere is refused, not read
+    // as far as it goes.
+    archive_read_support_format_zip_seekable(a.get());
     archive_read_support_format_7zip(a.get());
     archive_read_support_format_rar(a.get());
     archive_read_support_format_rar5(a.get());
@@ -139,10 +151,7 @@ class Unpacker {
       found.member = name;
       found.contents = readMember(a.get(), entry, name);
     }
-    if (candidates.empty()) {
-      throw BuildError(path_ + " holds no node list or difference file (NODELIST.* or " +
-                       "NODEDIFF.*); " + membersText(members));
-    }
+    if (candidates.empty()) noList(path_, members);
     if (candidates.size() > 1) {
       throw BuildError(path_ + " holds more than one node list or difference file, so " +
                        "quillbrn cannot tell which to use; " + membersText(members) +
@@ -160,9 +169,14 @@ class Unpacker {
   }
 
   [[noreturn]] void damaged(archive* a) const {
-    const char* why = archive_error_string(a);
-    throw BuildError(path_ + ": the " + format_ + " archive is damaged or cut short (" +
-                     (why ? why : "unreadable") + "); nothing in it is used");
+    const char* error = archive_error_string(a);
+    std::string why = error ? error : "unreadable";
+    // The ZIP reader knows a ZIP by the directory at its end.
+    if (why == "Unrecognized archive format" && format_ == std::string("ZIP")) {
+      why = "its central directory is missing";
+    }
+    throw BuildError(path_ + ": the " + format_ + " archive is damaged or cut short (" + why +
+                     "); nothing in it is used");
   }
 
   [[noreturn]] void tooLarge(const std::string& name) const {
@@ -226,6 +240,8 @@ ListFile readListFile(const std::string& path) {
   std::string bytes = readWholeFile(path);
   std::optional<Signature> packer = packerOf(bytes);
   if (!packer) return ListFile{path, "", std::move(bytes)};
+  // An empty ZIP is its end record alone, which the ZIP reader passes over.
+  if (bytes.size() == 22 && bytes.compare(0, 4, "PK\x05\x06") == 0) noList(path, {});
   if (!packer->readable) {
     throw BuildError(path + " is packed with " + packer->format +
                      ", which quillbrn cannot read; unpack it first and give quillbrn "

@@ -192,22 +192,19 @@ class Build {
   int runFrom() {
     const std::string& directory = *o_.fromDirectory;
     ChainPlan plan = planChain(scanListDirectory(directory), loadWholeList, directory);
-    std::string newest = plan.startName;
-    for (const ChainStep& step : plan.steps) {
-      newest = (std::filesystem::path(directory) / step.listName).string();
-      writeListUnlessSame(newest, step.list);
-    }
     // Shown even with -q: the database stays behind the newest files until
     // the sysop sees to them.
     for (const ChainNote& note : plan.notes) {
       if (note.warning) err_ << "quillbrn: warning: " << note.text << "\n";
     }
+    if (!plan.failure.empty()) throw BuildError(plan.failure);
+    for (const ChainStep& step : plan.steps) writeListUnlessSame(step.path, step.list);
+    const std::string& newest = plan.newestName();
     if (!o_.quiet) {
       out_ << "quillbrn: started from " << plan.startName << ", the list of " << plan.startDate
            << "\n";
       for (const ChainStep& step : plan.steps) {
-        std::string written = (std::filesystem::path(directory) / step.listName).string();
-        out_ << "quillbrn: applied " << step.diffName << ": " << written << " written"
+        out_ << "quillbrn: applied " << step.diffName << ": " << step.path << " written"
              << (step.dateText.empty() ? "" : ", the list of " + step.dateText) << " (checksum "
              << checksumText(checkNodeList(step.list).computed) << " correct)\n";
       }

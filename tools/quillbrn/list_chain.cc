@@ -89,7 +89,7 @@ class Planner {
   }
 
   ChainPlan plan() {
-    chooseStart();
+    if (!chooseStart()) return std::move(plan_);
     runChain();
     reportLeftOver();
     return std::move(plan_);
@@ -118,7 +118,7 @@ class Planner {
   // The newest list whose checksum holds; a newer one that fails it is
   // passed over with a warning. When none holds, the newest, and the build
   // warns about its checksum as for any list.
-  void chooseStart() {
+  bool chooseStart() {
     std::vector<Candidate*> dated;
     for (Candidate& c : lists_) {
       if (c.date) {
@@ -130,8 +130,9 @@ class Planner {
       }
     }
     if (dated.empty()) {
-      throw BuildError("no node list in " + directory_ + " states its date on its first line" +
-                       (lists_.empty() ? " (there is none)" : "") + "; nothing to build from");
+      plan_.failure = "no node list in " + directory_ + " states its date on its first line" +
+                      (lists_.empty() ? " (there is none)" : "") + "; nothing to build from";
+      return false;
     }
     std::stable_sort(dated.begin(), dated.end(), [](const Candidate* a, const Candidate* b) {
       return a->date->day > b->date->day;
@@ -156,10 +157,11 @@ class Planner {
     }
     if (!start_) {
       if (failed.empty()) {
-        throw BuildError("no node list in " + directory_ + " could be read; nothing to build from");
+        plan_.failure = "no node list in " + directory_ + " could be read; nothing to build from";
+        return false;
       }
       setStart(*failed.front().first, std::move(fallbackText), false);
-      return;
+      return true;
     }
     for (const auto& [c, check] : failed) {
       note("skipped " + c->input->name + ": " +
@@ -169,6 +171,7 @@ class Planner {
                "; started from " + plan_.startName + " instead",
            true);
     }
+    return true;
   }
 
   void setStart(const Candidate& c, std::string text, bool checksumHolds) {
@@ -190,7 +193,7 @@ class Planner {
         if (!d.used && d.firstLine == endFirstLine_) next.push_back(&d);
       }
       if (next.empty()) return;
-      const std::string& endName = plan_.newestName();
+      const std::string endName = plan_.newestName();
       std::optional<ChainStep> step;
       std::vector<std::string> failures;
       for (Candidate* d : next) {
@@ -218,7 +221,8 @@ class Planner {
           continue;
         }
         std::optional<ListDate> date = listDate(firstLine);
-        step = ChainStep{name, listName, std::move(outcome.newList), date ? date->text : ""};
+        std::string path = (fs::path(directory_) / listName).string();
+        step = ChainStep{name, listName, path, std::move(outcome.newList), date ? date->text : ""};
         stepDay_ = date ? date->day : endDay_;
       }
       if (!step) {
@@ -296,9 +300,9 @@ std::string headLines(const std::string& text) {
 }  // namespace
 
 std::optional<ListDate> listDate(std::string_view firstLine) {
-  static const char* const kMonths[] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
   std::string line(firstLine);
   std::smatch match;
   if (!std::regex_search(line, match, datePattern())) return std::nullopt;

@@ -36,6 +36,7 @@ using ListLoader = std::function<std::string(const ChainInput&)>;
 struct ChainStep {
   std::string diffName;  // the difference file applied
   std::string listName;  // the list it made: "NODELIST.003"
+  std::string path;      // where it goes: the directory and listName
   std::string list;      // that list, lines ended by CR LF, then Ctrl-Z
   std::string dateText;  // its date
 };
@@ -46,6 +47,9 @@ struct ChainNote {
 };
 
 struct ChainPlan {
+  // Why nothing can be built (no list to start from); the rest is then
+  // unset but for the notes.
+  std::string failure;
   std::string startName;
   std::string startList;
   std::string startDate;
@@ -54,13 +58,10 @@ struct ChainPlan {
   std::vector<ChainNote> notes;
   // The list to build from: the last step's, else the start.
   const std::string& newestList() const { return steps.empty() ? startList : steps.back().list; }
-  const std::string& newestName() const {
-    return steps.empty() ? startName : steps.back().listName;
-  }
+  const std::string& newestName() const { return steps.empty() ? startName : steps.back().path; }
 };
 
-// Throws BuildError when no list to start from is among `inputs`
-// (`directory` names the directory in that message).
+// `directory` is where new lists go, and names it in the failure.
 ChainPlan planChain(const std::vector<ChainInput>& inputs, const ListLoader& load,
                     const std::string& directory);
 
