@@ -62,8 +62,8 @@ TEST(ArchiveReaderTest, ReadsTheListMemberOfEachPacker) {
     EXPECT_EQ(file.contents, kDiff) << row.name;
     EXPECT_EQ(file.member, row.member) << row.name;
     EXPECT_EQ(file.name(), std::string("NODEDIFF.Z59(") + row.member + ")") << row.name;
-    EXPECT_EQ(file.innerName(), row.member == std::string("lists/NODEDIFF.359") ? "NODEDIFF.359"
-                                                                                 : row.member)
+    EXPECT_EQ(file.innerName(),
+              row.member == std::string("lists/NODEDIFF.359") ? "NODEDIFF.359" : row.member)
         << row.name;
   }
   dir.write("NODEDIFF.359", kDiff);
@@ -100,6 +100,15 @@ TEST(ArchiveReaderTest, NamesAFormatItCannotReadAndWhatToDo) {
             "give quillbrn the node list or difference file inside");
   dir.write("NODEDIFF.J59", std::string("\x60\xEA\x29\x00", 4) + std::string(60, 'x'));
   EXPECT_THAT(failureOf("NODEDIFF.J59"), StartsWith("NODEDIFF.J59 is packed with ARJ,"));
+  // A ZIP packed by a method libarchive lacks (7, reserved) is not damaged.
+  std::string zip = packArchive(Packer::kZipStored, {{"NODEDIFF.359", kDiff}});
+  zip[8] = 7;
+  zip[zip.find("PK\x01\x02") + 10] = 7;
+  dir.write("NODEDIFF.Z59", zip);
+  std::string failure = failureOf("NODEDIFF.Z59");
+  EXPECT_THAT(failure, StartsWith("NODEDIFF.Z59: the ZIP archive uses something quillbrn cannot "
+                                  "read ("));
+  EXPECT_THAT(failure, EndsWith("); unpack it first and give quillbrn the file inside"));
 }
 
 TEST(ArchiveReaderTest, RefusesADamagedArchiveWhole) {
@@ -146,10 +155,10 @@ TEST(ArchiveReaderTest, RefusesAMemberBeyondAnyNodeList) {
   std::mt19937 random(7);
   std::string noise(kMaxMemberBytes / kMaxMemberRatio + 4096, '\0');
   for (char& c : noise) c = static_cast<char>(random());
-  dir.write("big.zip", packArchive(Packer::kZip, {{"NOISE.BIN", noise},
-                                                  {"NODELIST.001", zeros + zeros + zeros + zeros +
-                                                                       zeros + zeros + zeros +
-                                                                       zeros + zeros}}));
+  dir.write("big.zip",
+            packArchive(Packer::kZip, {{"NOISE.BIN", noise},
+                                       {"NODELIST.001", zeros + zeros + zeros + zeros + zeros +
+                                                            zeros + zeros + zeros + zeros}}));
   EXPECT_EQ(failureOf("big.zip"),
             "big.zip(NODELIST.001) would unpack to more than 32 MB, which no node list does; it "
             "is not unpacked");

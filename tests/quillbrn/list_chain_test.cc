@@ -75,9 +75,9 @@ TEST(QuillbrnFromTest, AppliesEveryWeekInTurnAcrossTheYearsEnd) {
   dir.write("in/NODEDIFF.701", packArchive(Packer::kSevenZip, {{"NODEDIFF.001", weekDiff(2)}}));
   dir.write("in/NODEDIFF.L08", packLha("NODEDIFF.008", weekDiff(3)));
   // Last year's list: a higher day number, an older date.
-  std::string lastYear = checkedNodeList(
-      weekTitle("Friday, December 26, 2025", "360"),
-      "Host,124,Big_D_Net,Dallas_TX,Ann_Example,999-555-0100,9600,\r\n");
+  std::string lastYear =
+      checkedNodeList(weekTitle("Friday, December 26, 2025", "360"),
+                      "Host,124,Big_D_Net,Dallas_TX,Ann_Example,999-555-0100,9600,\r\n");
   dir.write("in/NODELIST.360", lastYear);
 
   Outcome run = quillbrn({"--from", "in", "--install", "db"});
@@ -177,8 +177,9 @@ TEST(QuillbrnFromTest, SaysWhatItLeftAloneAndWhy) {
        "in/NODELIST.352\n"},
       {"a difference for another list",
        {{"NODELIST.352", weekList(0)}, {"NODEDIFF.240", diffBetween(other, other)}},
-       startLine(0, "in/NODELIST.352") + "quillbrn: skipped in/NODEDIFF.240: it is for another list ('" +
-           firstLine(other) + "')\n" + recordsLine(0, "db"),
+       startLine(0, "in/NODELIST.352") +
+           "quillbrn: skipped in/NODEDIFF.240: it is for another list ('" + firstLine(other) +
+           "')\n" + recordsLine(0, "db"),
        ""},
       {"a checksum failure stops the chain",
        {{"NODELIST.352", weekList(0)},
@@ -234,8 +235,10 @@ TEST(QuillbrnFromTest, FailsOnlyWhenNothingCanBeBuilt) {
     Members files;
     std::string err;
   } rows[] = {
-      {"an empty directory", {}, "quillbrn: no node list in in states its date on its first line "
-                                 "(there is none); nothing to build from\n"},
+      {"an empty directory",
+       {},
+       "quillbrn: no node list in in states its date on its first line "
+       "(there is none); nothing to build from\n"},
       {"only a difference file",
        {{"NODEDIFF.359", weekDiff(1)}},
        "quillbrn: no node list in in states its date on its first line (there is none); nothing "

@@ -30,8 +30,8 @@ inline std::string weekList(int w) {
   body += "Host,124,Big_D_Net,Dallas_TX,Ann_Example,999-555-0100,9600,\r\n";
   body += ",1,Anvil,Town_" + std::to_string(w) + ",Bo_Example,999-555-0101,9600,\r\n";
   for (int node = 2; node <= w + 2; ++node) {
-    body += "," + std::to_string(node) + ",Board_" + std::to_string(node) + ",Conway_AR,Cy_Example," +
-            "999-555-01" + std::to_string(10 + node) + ",2400,\r\n";
+    body += "," + std::to_string(node) + ",Board_" + std::to_string(node) +
+            ",Conway_AR,Cy_Example," + "999-555-01" + std::to_string(10 + node) + ",2400,\r\n";
   }
   return checkedNodeList(weekTitle(kWeeks[w].date, kWeeks[w].day), body);
 }
@@ -62,9 +62,13 @@ inline std::string diffBetween(const std::string& oldList, const std::string& ne
   return diff + "\x1a";
 }
 
-inline std::string weekDiff(int w) { return diffBetween(weekList(w - 1), weekList(w)); }
+inline std::string weekDiff(int w) {
+  return diffBetween(weekList(w - 1), weekList(w));
+}
 
-inline std::string firstLine(const std::string& list) { return list.substr(0, list.find("\r\n")); }
+inline std::string firstLine(const std::string& list) {
+  return list.substr(0, list.find("\r\n"));
+}
 
 // The five digits the first line states.
 inline std::string statedSum(const std::string& list) {

@@ -175,6 +175,13 @@ class Unpacker {
     if (why == "Unrecognized archive format" && format_ == std::string("ZIP")) {
       why = "its central directory is missing";
     }
+    // Encryption, a multi-volume set or a packing method libarchive lacks
+    // is no damage, and unpacking by hand is the way out.
+    if (why.find("nsupported") != std::string::npos) {
+      throw BuildError(path_ + ": the " + format_ +
+                       " archive uses something quillbrn cannot read (" + why +
+                       "); unpack it first and give quillbrn the file inside");
+    }
     throw BuildError(path_ + ": the " + format_ + " archive is damaged or cut short (" + why +
                      "); nothing in it is used");
   }
