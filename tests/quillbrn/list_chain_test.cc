@@ -265,6 +265,38 @@ TEST(QuillbrnFromTest, FailsOnlyWhenNothingCanBeBuilt) {
   EXPECT_EQ(run.err, "quillbrn: cannot read missing: No such file or directory\n");
 }
 
+// Lists are dated from their first lines and read whole only when used.
+TEST(QuillbrnFromTest, ALargeListIsReadWholeWhenItIsUsed) {
+  std::string comments;
+  while (comments.size() < 200 * 1024) comments += ";S A long comment block of a large list\r\n";
+  const std::string title = weekTitle(kWeeks[0].date, kWeeks[0].day);
+  const std::string large =
+      checkedNodeList(title, comments + ",1,Anvil,Conway_AR,Bo_Example,999-555-0101,9600,\r\n");
+  const std::string next =
+      checkedNodeList(weekTitle(kWeeks[1].date, kWeeks[1].day),
+                      comments +
+                          ",1,Anvil,Conway_AR,Bo_Example,999-555-0101,9600,\r\n"
+                          ",2,Mill,Conway_AR,Cy_Example,999-555-0102,2400,\r\n");
+  for (bool packed : {false, true}) {
+    ScratchDirectory dir;
+    fs::create_directories("in");
+    if (packed) {
+      dir.write("in/NODELIST.Z52", packArchive(Packer::kZip, {{"NODELIST.352", large}}));
+    } else {
+      dir.write("in/NODELIST.352", large);
+    }
+    Outcome run = quillbrn({"-q", "--from", "in"});
+    EXPECT_EQ(run.status, kExitBuilt) << run.err;
+    NodeDatabase db;
+    db.openNodeDatabase();
+    EXPECT_EQ(db.recordCount(), 1);
+    dir.write("in/NODEDIFF.359", diffBetween(large, next));
+    run = quillbrn({"-q", "--from", "in"});
+    EXPECT_EQ(run.status, kExitBuilt) << run.err;
+    EXPECT_EQ(dir.read("in/NODELIST.359"), next) << packed;
+  }
+}
+
 TEST(QuillbrnFromTest, AListThatCannotBeWrittenStopsBeforeTheBuild) {
   ScratchDirectory dir;
   fs::create_directories("in/NODELIST.359");  // in the way of the new list

@@ -29,7 +29,7 @@ const char kHelpText[] =
     "                     list into DIR as NODELIST.nnn and build from the newest;\n"
     "                     with nothing new, leave the database as it is\n"
     "  --strict           stop at a bad line or a checksum mismatch\n"
-    "  -q, --quiet        print nothing but errors\n"
+    "  -q, --quiet        print nothing but errors (and --from's warnings)\n"
     "  -v, --verbose      list each skipped entry and cut field with its line\n"
     "  -h, --help         show this help\n"
     "\n"
