@@ -1,5 +1,6 @@
 #include "quillbrn/list_chain.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -297,15 +298,20 @@ TEST(QuillbrnFromTest, ALargeListIsReadWholeWhenItIsUsed) {
   }
 }
 
-TEST(QuillbrnFromTest, AListThatCannotBeWrittenStopsBeforeTheBuild) {
+TEST(QuillbrnFromTest, AListThatCannotBeWrittenIsMadeAgainNextTime) {
   ScratchDirectory dir;
   fs::create_directories("in/NODELIST.359");  // in the way of the new list
   dir.write("in/NODELIST.352", weekList(0));
   dir.write("in/NODEDIFF.359", weekDiff(1));
   Outcome run = quillbrn({"-q", "--from", "in"});
-  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.err.rfind("quillbrn: warning: ", 0), 0u) << run.err;
   EXPECT_NE(run.err.find("in/NODELIST.359"), std::string::npos) << run.err;
-  EXPECT_FALSE(fs::exists("HRMD.DAT"));
+  EXPECT_THAT(run.err, ::testing::EndsWith("; the database is built all the same, and the next "
+                                           "run applies in/NODEDIFF.359 again\n"));
+  NodeDatabase db;
+  db.openNodeDatabase();
+  EXPECT_EQ(db.recordCount(), 4);
 }
 
 }  // namespace

@@ -198,7 +198,19 @@ class Build {
       if (note.warning) err_ << "quillbrn: warning: " << note.text << "\n";
     }
     if (!plan.failure.empty()) throw BuildError(plan.failure);
-    for (const ChainStep& step : plan.steps) writeListUnlessSame(step.path, step.list);
+    // A list that cannot be written (a file area the BBS may not write) is
+    // made again from the same files next time: the build goes on.
+    bool listsWritten = !plan.steps.empty();
+    for (const ChainStep& step : plan.steps) {
+      try {
+        writeListUnlessSame(step.path, step.list);
+      } catch (const BuildError& e) {
+        listsWritten = false;
+        err_ << "quillbrn: warning: " << e.what()
+             << "; the database is built all the same, and the next run applies " << step.diffName
+             << " again\n";
+      }
+    }
     const std::string& newest = plan.newestName();
     if (!o_.quiet) {
       out_ << "quillbrn: started from " << plan.startName << ", the list of " << plan.startDate
@@ -226,7 +238,7 @@ class Build {
     try {
       return build(plan.newestList(), newest, record);
     } catch (const BuildError& e) {
-      if (plan.steps.empty()) throw;
+      if (!listsWritten) throw;
       throw BuildError(newest + " is written, but the database was not built: " + e.what());
     }
   }
