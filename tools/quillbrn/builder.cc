@@ -224,7 +224,6 @@ class Build {
         if (!note.warning) out_ << "quillbrn: " << note.text << "\n";
       }
     }
-    if (plan.steps.empty() && !plan.startChecksumHolds) checkChecksum(plan.startList, newest);
     std::string record = buildRecord(newest, plan.newestList(), o_.filters);
     std::filesystem::path database = databaseDirectory();
     if (upToDate(database, record)) {
@@ -235,6 +234,7 @@ class Build {
       }
       return kExitBuilt;
     }
+    if (plan.steps.empty() && !plan.startChecksumHolds) checkChecksum(plan.startList, newest);
     try {
       return build(plan.newestList(), newest, record);
     } catch (const BuildError& e) {
