@@ -162,6 +162,8 @@ std::string withWrongSum(const std::string& diff) {
 TEST(QuillbrnFromTest, SaysWhatItLeftAloneAndWhy) {
   std::string edited = weekList(1);
   edited.replace(edited.find("Town_1"), 6, "Town_9");
+  const std::string otherWeek =
+      checkedNodeList(weekTitle(kWeeks[1].date, kWeeks[1].day), ";S Another week one\r\n");
   const std::string other = checkedNodeList(
       ";A Other Test Nodelist for Friday, August 21, 2026 -- Day number 233", ";S\r\n");
   const struct {
@@ -207,6 +209,18 @@ TEST(QuillbrnFromTest, SaysWhatItLeftAloneAndWhy) {
            statedSum(weekList(1)) + " but its checksum is " +
            checksumText(checkNodeList(edited).computed) +
            "; started from in/NODELIST.352 instead\n"},
+      {"two different difference files for one week",
+       {{"NODELIST.352", weekList(0)},
+        {"NODEDIFF.359", weekDiff(1)},
+        {"NODEDIFF.Z59", diffBetween(weekList(0), otherWeek)},
+        {"NODEDIFF.001", weekDiff(2)}},
+       startLine(0, "in/NODELIST.352") +
+           "quillbrn: skipped in/NODEDIFF.001: not applied, as the chain stopped at "
+           "in/NODEDIFF.359\n" +
+           recordsLine(0, "db"),
+       "quillbrn: warning: skipped in/NODEDIFF.Z59 and in/NODEDIFF.359: both continue "
+       "in/NODELIST.352 but make different lists; remove the wrong one; the database is built "
+       "from in/NODELIST.352\n"},
       {"the same difference file twice",
        {{"NODELIST.352", weekList(0)},
         {"NODEDIFF.359", weekDiff(1)},

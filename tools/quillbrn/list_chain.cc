@@ -204,14 +204,16 @@ class Planner {
           failures.push_back("skipped " + name + ": " + outcome.failure);
           continue;
         }
-        if (step) {
-          note("skipped " + name + ": " +
-                   (outcome.newList == step->list
-                        ? "the same as " + step->diffName
-                        : "it continues the same list as " + step->diffName +
-                              " but makes a different one; " + step->diffName + " is applied"),
-               outcome.newList != step->list);
+        if (step && outcome.newList == step->list) {
+          note("skipped " + name + ": the same as " + step->diffName, false);
           continue;
+        }
+        if (step) {
+          // Which of two weeks' files is right is for the sysop to say.
+          failures.push_back("skipped " + name + " and " + step->diffName + ": both continue " +
+                             endName + " but make different lists; " + "remove the wrong one");
+          step.reset();
+          break;
         }
         std::string firstLine = firstLineOf(outcome.newList);
         std::string listName = newListName(firstLine, d->input->innerName);
