@@ -66,9 +66,13 @@ ChainPlan planChain(const std::vector<ChainInput>& inputs, const ListLoader& loa
                     const std::string& directory);
 
 // Every NODELIST.* and NODEDIFF.* file of `directory` (any case, plain or
-// archived), by name. Plain full lists are read only up to their first
-// lines; the loader reads them whole.
+// archived), by name. Difference files are kept whole; full lists keep only
+// their first lines, so a directory of a year's lists costs little memory.
+// A file that cannot be read comes back with its error. Throws BuildError
+// when the directory cannot be read.
 std::vector<ChainInput> scanListDirectory(const std::string& directory);
+
+// The ListLoader for scanListDirectory's inputs: reads the file again.
 std::string loadWholeList(const ChainInput& input);
 
 }  // namespace hrmd::quillbrn
