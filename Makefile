@@ -4,7 +4,7 @@
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
-PACKAGES   := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config
+PACKAGES   := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config libarchive-dev
 FUZZ_PACKAGES := clang libclang-rt-dev
 
 .PHONY: all deps build test demo bench fuzz format clean

@@ -63,7 +63,7 @@ TEST(QuillbrnTest, HelpIsShortCompleteAndSucceeds) {
   EXPECT_EQ(run.out, kHelpText);
   EXPECT_EQ(run.err, "");
   for (const char* option : {"-o", "--install", "--zone", "--region", "--net", "--country", "--csv",
-                             "--diff", "--strict", "-q", "-v", "--help"}) {
+                             "--diff", "--from", "--strict", "-q", "-v", "--help"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(quillbrn({"-h"}).out, kHelpText);
@@ -87,6 +87,11 @@ TEST(QuillbrnTest, ABadCommandLineGetsOneLineAndStatusTwo) {
       {{"ONE", "TWO"}, "only one node list may be given, not 2"},
       {{"--region", "10", "nodes.csv"},
        "a CSV list has no zones or regions; use --net to choose part of it"},
+      {{"--from", "in", "NODELIST.BBS"}, "--from reads the lists in in; give no NODELIST with it"},
+      {{"--from", "in", "--diff", "NODEDIFF.009"},
+       "--from applies the difference files in in itself; --diff cannot be used with it"},
+      {{"--from", "in", "--csv"}, "--from reads node lists, not CSV"},
+      {{"--from", "a", "--from=b"}, "--from is given twice"},
   };
   for (const auto& row : rows) {
     Outcome run = quillbrn(row.args);

@@ -1,8 +1,6 @@
 #include "quillbrn/builder.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,10 +8,13 @@
 #include <sstream>
 
 #include "nodedb/sort_key.h"
+#include "quillbrn/archive_reader.h"
 #include "quillbrn/build_error.h"
+#include "quillbrn/build_record.h"
 #include "quillbrn/command_line.h"
 #include "quillbrn/database_writer.h"
 #include "quillbrn/index_builder.h"
+#include "quillbrn/list_chain.h"
 #include "quillbrn/node_diff.h"
 #include "quillbrn/node_list_checksum.h"
 #include "quillbrn/node_list_reader.h"
@@ -22,19 +23,6 @@
 namespace hrmd::quillbrn {
 
 namespace {
-
-std::string readWholeFile(const std::string& name) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(name, ec)) {
-    throw BuildError("cannot read " + name + ": " + std::strerror(EISDIR));
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw BuildError("cannot read " + name + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw BuildError("cannot read " + name);
-  return text.str();
-}
 
 // "1 (4120), 2 (3001)" for the values of one filter level, so the sysop sees
 // which choices fit.
@@ -143,10 +131,11 @@ class Build {
       : o_(options), out_(out), err_(err), now_(now) {}
 
   int run() {
+    if (o_.fromDirectory) return runFrom();
     if (o_.diffFile) return runDiff();
-    std::string text = readWholeFile(o_.nodeList);
-    if (o_.format == InputFormat::kNodeList) checkChecksum(text);
-    return build(text, o_.nodeList);
+    ListFile list = readListFile(o_.nodeList);
+    if (o_.format == InputFormat::kNodeList) checkChecksum(list.contents, list.name());
+    return build(list.contents, list.name());
   }
 
  private:
@@ -156,14 +145,14 @@ class Build {
 
   // Every build of a node list checks the value its first line states, so a
   // list edited by hand or damaged on its way is noticed.
-  void checkChecksum(const std::string& text) {
+  void checkChecksum(const std::string& text, const std::string& listName) {
     ChecksumCheck check = checkNodeList(text);
     if (!check.stated) {
-      warn(o_.nodeList + ": the first line states no checksum, so the list is not checked");
+      warn(listName + ": the first line states no checksum, so the list is not checked");
       return;
     }
     if (check.matches()) return;
-    std::string mismatch = "checksum mismatch: the first line of " + o_.nodeList + " states " +
+    std::string mismatch = "checksum mismatch: the first line of " + listName + " states " +
                            checksumText(*check.stated) + " but the list's checksum is " +
                            checksumText(check.computed);
     if (o_.strict) throw BuildError(mismatch + "; nothing written (--strict)");
@@ -173,19 +162,20 @@ class Build {
   // --diff: the new list is made and checked in memory; only when every
   // check holds is it written beside the old list and built.
   int runDiff() {
-    const std::string& oldName = o_.nodeList;
-    std::string oldList = readWholeFile(oldName);
-    std::string diff = readWholeFile(*o_.diffFile);
-    DiffOutcome outcome = applyNodeDiff(oldList, diff, oldName, *o_.diffFile);
+    ListFile oldFile = readListFile(o_.nodeList);
+    ListFile diffFile = readListFile(*o_.diffFile);
+    const std::string oldName = oldFile.name();
+    DiffOutcome outcome =
+        applyNodeDiff(oldFile.contents, diffFile.contents, oldName, diffFile.name());
     const std::string untouched = "; " + oldName + " and the database are left as they were";
     if (!outcome.ok) throw BuildError(outcome.failure + untouched);
     std::string firstLine(splitListLines(outcome.newList).front());
-    std::string name = newListName(firstLine, *o_.diffFile);
+    std::string name = newListName(firstLine, diffFile.innerName());
     if (name.empty()) {
       throw BuildError("the new list's first line has no day number to name it NODELIST.nnn" +
                        untouched);
     }
-    std::filesystem::path oldPath(oldName);
+    std::filesystem::path oldPath(o_.nodeList);
     std::filesystem::path newPath = oldPath.parent_path() / name;
     std::error_code ec;
     if (std::filesystem::equivalent(oldPath, newPath, ec)) {
@@ -194,8 +184,8 @@ class Build {
     writeFileAtomically(newPath, outcome.newList);
     if (!o_.quiet) {
       out_ << "quillbrn: " << newPath.string() << " written from " << oldName << " and "
-           << *o_.diffFile << " (checksum " << checksumText(checkNodeList(outcome.newList).computed)
-           << " correct)\n";
+           << diffFile.name() << " (checksum "
+           << checksumText(checkNodeList(outcome.newList).computed) << " correct)\n";
     }
     try {
       return build(outcome.newList, newPath.string());
@@ -205,7 +195,92 @@ class Build {
     }
   }
 
-  int build(const std::string& text, const std::string& listName) {
+  // --from: the chain is planned in memory, each new list written into the
+  // directory, and the database built from the newest unless the record
+  // beside it says it was built from that list with these filters.
+  int runFrom() {
+    const std::string& directory = *o_.fromDirectory;
+    ChainPlan plan = planChain(scanListDirectory(directory), loadWholeList, directory);
+    // Shown even with -q: the database stays behind the newest files until
+    // the sysop sees to them.
+    for (const ChainNote& note : plan.notes) {
+      if (note.warning) err_ << "quillbrn: warning: " << note.text << "\n";
+    }
+    if (!plan.failure.empty()) throw BuildError(plan.failure);
+    // A list that cannot be written (a file area the BBS may not write) is
+    // made again from the same files next time: the build goes on.
+    bool listsWritten = !plan.steps.empty();
+    for (const ChainStep& step : plan.steps) {
+      try {
+        writeListUnlessSame(step.path, step.list);
+      } catch (const BuildError& e) {
+        listsWritten = false;
+        err_ << "quillbrn: warning: " << e.what()
+             << "; the database is built all the same, and the next run applies " << step.diffName
+             << " again\n";
+      }
+    }
+    const std::string& newest = plan.newestName();
+    if (!o_.quiet) {
+      out_ << "quillbrn: started from " << plan.startName << ", the list of " << plan.startDate
+           << "\n";
+      for (const ChainStep& step : plan.steps) {
+        out_ << "quillbrn: applied " << step.diffName << ": " << step.path << " written"
+             << (step.dateText.empty() ? "" : ", the list of " + step.dateText) << " (checksum "
+             << checksumText(checkNodeList(step.list).computed) << " correct)\n";
+      }
+      for (const ChainNote& note : plan.notes) {
+        if (!note.warning) out_ << "quillbrn: " << note.text << "\n";
+      }
+    }
+    std::string record = buildRecord(newest, plan.newestList(), o_.filters);
+    std::filesystem::path database = databaseDirectory();
+    if (upToDate(database, record)) {
+      if (!o_.quiet) {
+        out_ << "quillbrn: the database in " << database.string()
+             << " is up to date: it was built from this list with these filters; nothing "
+                "written\n";
+      }
+      return kExitBuilt;
+    }
+    if (plan.steps.empty() && !plan.startChecksumHolds) checkChecksum(plan.startList, newest);
+    try {
+      return build(plan.newestList(), newest, record);
+    } catch (const BuildError& e) {
+      if (!listsWritten) throw;
+      throw BuildError(newest + " is written, but the database was not built: " + e.what());
+    }
+  }
+
+  // A list already written by an earlier run is left as it is.
+  static void writeListUnlessSame(const std::string& path, const std::string& list) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::ostringstream text;
+      text << in.rdbuf();
+      if (text.str() == list) return;
+    }
+    writeFileAtomically(path, list);
+  }
+
+  std::filesystem::path databaseDirectory() const {
+    if (o_.installRoot) return std::filesystem::path(*o_.installRoot) / "current";
+    return o_.outputDirectory.value_or(".");
+  }
+
+  static bool upToDate(const std::filesystem::path& database, const std::string& record) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(database / "HRMD.DAT", ec)) return false;
+    std::ifstream in(database / kBuildRecordName, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return sameBuild(text.str(), record);
+  }
+
+  // `record`, when given, is written beside the database once it is in
+  // place, so a failed build never leaves a record of it.
+  int build(const std::string& text, const std::string& listName, const std::string& record = "") {
     NodeListContents contents = readNodeList(text, o_.format);
     for (const BadLine& bad : contents.badLines) {
       if (!o_.quiet || o_.strict) {
@@ -228,14 +303,24 @@ class Build {
     std::vector<DatabaseFile> files = buildDatabaseFiles(fit.records);
     std::string where;
     std::string keptInUse;
+    std::filesystem::path written;
     if (o_.installRoot) {
       InstallResult installed = installDatabase(*o_.installRoot, files, now_);
       where = installed.directory.string() + " (now " + *o_.installRoot + "/current)";
       keptInUse = inUseText(installed.inUse);
+      written = installed.directory;
     } else {
       std::string directory = o_.outputDirectory.value_or(".");
       writeDatabase(directory, files);
       where = directory == "." ? "HRMD.DAT" : directory;
+      written = directory;
+    }
+    if (!record.empty()) {
+      try {
+        writeFileAtomically(written / kBuildRecordName, record);
+      } catch (const BuildError& e) {
+        warn(std::string(e.what()) + "; the database is built, but the next run builds it again");
+      }
     }
     if (o_.verbose) {
       std::vector<FitNote> notes = fit.notes;

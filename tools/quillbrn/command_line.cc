@@ -8,8 +8,10 @@ namespace hrmd::quillbrn {
 
 const char kHelpText[] =
     "Usage: quillbrn [options] [NODELIST]\n"
+    "       quillbrn --from DIR [options]\n"
     "Builds the Harrowmeldine node database (HRMD.DAT and its 14 index files)\n"
-    "from a FidoNet-style node list (default NODELIST.BBS) or a CSV list.\n"
+    "from a FidoNet-style node list (default NODELIST.BBS) or a CSV list. A node\n"
+    "list or difference file may be a ZIP, 7-Zip, RAR or LHA archive holding one.\n"
     "\n"
     "  -o, --output DIR   write the database into DIR (default: current directory)\n"
     "  --install ROOT     build into ROOT/db-<time> and switch the link ROOT/current\n"
@@ -23,12 +25,16 @@ const char kHelpText[] =
     "                     (the default for a file ending in .csv)\n"
     "  --diff NODEDIFF    apply the difference file NODEDIFF to NODELIST, write\n"
     "                     the new list beside it and build from that\n"
+    "  --from DIR         start from the newest node list in DIR, apply every\n"
+    "                     difference file there that continues it, write each new\n"
+    "                     list into DIR as NODELIST.nnn and build from the newest;\n"
+    "                     with nothing new, leave the database as it is\n"
     "  --strict           stop at a bad line or a checksum mismatch\n"
-    "  -q, --quiet        print nothing but errors\n"
+    "  -q, --quiet        print nothing but errors (and --from's warnings)\n"
     "  -v, --verbose      list each skipped entry and cut field with its line\n"
     "  -h, --help         show this help\n"
     "\n"
-    "Exit status: 0 built, 1 the build failed, 2 bad command line.\n";
+    "Exit status: 0 built (or up to date), 1 the build failed, 2 bad command line.\n";
 
 namespace {
 
@@ -60,6 +66,7 @@ class Parser {
         {"-o", [&](const std::string& v) { return set(out_.options.outputDirectory, v); }},
         {"--install", [&](const std::string& v) { return set(out_.options.installRoot, v); }},
         {"--diff", [&](const std::string& v) { return set(out_.options.diffFile, v); }},
+        {"--from", [&](const std::string& v) { return set(out_.options.fromDirectory, v); }},
         {"--zone", [&](const std::string& v) { return number(out_.options.filters.zones, v); }},
         {"--region", [&](const std::string& v) { return number(out_.options.filters.regions, v); }},
         {"--net", [&](const std::string& v) { return number(out_.options.filters.nets, v); }},
@@ -155,6 +162,17 @@ class Parser {
       out_.error = "-q and -v cannot be used together";
     }
     if (!out_.error.empty()) return;
+    if (o.fromDirectory) {
+      if (!lists.empty()) {
+        out_.error = "--from reads the lists in " + *o.fromDirectory + "; give no NODELIST with it";
+      } else if (o.diffFile) {
+        out_.error = "--from applies the difference files in " + *o.fromDirectory +
+                     " itself; --diff cannot be used with it";
+      } else if (csv_) {
+        out_.error = "--from reads node lists, not CSV";
+      }
+      return;
+    }
     if (lists.size() == 1) o.nodeList = lists[0];
     if (csv_ || (!o.diffFile && endsWithCsv(o.nodeList))) o.format = InputFormat::kCsv;
     if (o.format == InputFormat::kCsv && o.diffFile) {

@@ -1,4 +1,5 @@
-// The builder's command line: quillbrn [options] [NODELIST].
+// The builder's command line: quillbrn [options] [NODELIST], or
+// quillbrn --from DIR [options].
 #pragma once
 
 #include <optional>
@@ -16,6 +17,7 @@ struct Options {
   std::optional<std::string> outputDirectory;  // -o DIR
   std::optional<std::string> installRoot;      // --install ROOT
   std::optional<std::string> diffFile;         // --diff NODEDIFF; nodeList is the old list
+  std::optional<std::string> fromDirectory;    // --from DIR: the newest list there
   EntryFilters filters;
   bool strict = false;
   bool quiet = false;

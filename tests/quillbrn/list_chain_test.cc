@@ -1,0 +1,332 @@
+#include "quillbrn/list_chain.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nodedb/node_database.h"
+#include "quillbrn/archive_packer.h"
+#include "quillbrn/build_record.h"
+#include "quillbrn/builder.h"
+#include "quillbrn/weekly_lists.h"
+#include "support/scratch_directory.h"
+
+namespace hrmd::quillbrn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace hrmd::testing;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome quillbrn(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = runQuillbrn(args, out, err, 1767585600);  // 2026-01-05 04:00:00 UTC
+  return {status, out.str(), err.str()};
+}
+
+TEST(ListDateTest, ReadsTheDateOfTheFirstLine) {
+  std::optional<ListDate> date =
+      listDate(";A FidoNet Nodelist for Friday, January 3, 1997 -- Day number 003 : 02616");
+  ASSERT_TRUE(date);
+  EXPECT_EQ(date->day, 19970103);
+  EXPECT_EQ(date->text, "Friday, January 3, 1997");
+  EXPECT_EQ(listDate(";A Our List for December 27, 1996 : 12345")->day, 19961227);
+  EXPECT_FALSE(listDate(";A Our List -- Day number 003 : 02616"));
+  EXPECT_FALSE(listDate(";A Our List for Smarch 3, 1997"));
+}
+
+std::string startLine(int w, const std::string& name) {
+  return "quillbrn: started from " + name + ", the list of " + kWeeks[w].date + "\n";
+}
+
+std::string appliedLine(int w, const std::string& diffName) {
+  return "quillbrn: applied " + diffName + ": in/NODELIST." + kWeeks[w].day +
+         " written, the list of " + kWeeks[w].date + " (checksum " + statedSum(weekList(w)) +
+         " correct)\n";
+}
+
+std::string recordsLine(int w, const std::string& where) {
+  return "quillbrn: " + std::to_string(w + 3) + " records written to " + where +
+         "; none skipped; no fields cut\n";
+}
+
+int buildsIn(const fs::path& root) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (entry.path().filename().string().rfind("db-", 0) == 0) ++n;
+  }
+  return n;
+}
+
+TEST(QuillbrnFromTest, AppliesEveryWeekInTurnAcrossTheYearsEnd) {
+  ScratchDirectory dir;
+  fs::create_directory("in");
+  dir.write("in/NODELIST.Z52", packArchive(Packer::kZip, {{"NODELIST.352", weekList(0)}}));
+  dir.write("in/NODEDIFF.Z59", packArchive(Packer::kZip, {{"NODEDIFF.359", weekDiff(1)}}));
+  dir.write("in/NODEDIFF.701", packArchive(Packer::kSevenZip, {{"NODEDIFF.001", weekDiff(2)}}));
+  dir.write("in/NODEDIFF.L08", packLha("NODEDIFF.008", weekDiff(3)));
+  // Last year's list: a higher day number, an older date.
+  std::string lastYear =
+      checkedNodeList(weekTitle("Friday, December 26, 2025", "360"),
+                      "Host,124,Big_D_Net,Dallas_TX,Ann_Example,999-555-0100,9600,\r\n");
+  dir.write("in/NODELIST.360", lastYear);
+
+  Outcome run = quillbrn({"--from", "in", "--install", "db"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, startLine(0, "in/NODELIST.Z52(NODELIST.352)") +
+                         appliedLine(1, "in/NODEDIFF.Z59(NODEDIFF.359)") +
+                         appliedLine(2, "in/NODEDIFF.701(NODEDIFF.001)") +
+                         appliedLine(3, "in/NODEDIFF.L08(NODEDIFF.008)") +
+                         recordsLine(3, "db/db-20260105-040000 (now db/current)"));
+  for (int w = 1; w <= 3; ++w) {
+    EXPECT_EQ(dir.read(std::string("in/NODELIST.") + kWeeks[w].day), weekList(w)) << w;
+  }
+  EXPECT_EQ(dir.read("in/NODELIST.360"), lastYear);
+  EXPECT_EQ(dir.read("db/current/quillbrn.from"),
+            "quillbrn built this database; the door does not read this file\n"
+            "list: in/NODELIST.008\n"
+            "first line: " +
+                firstLine(weekList(3)) +
+                "\n"
+                "checksum: " +
+                statedSum(weekList(3)) +
+                "\n"
+                "filters: none\n");
+  fs::current_path("db/current");
+  NodeDatabase db;
+  db.openNodeDatabase();
+  EXPECT_EQ(db.recordCount(), 6);
+  fs::current_path(dir.path());
+
+  // Nothing new: nothing rebuilt, and the summary says why.
+  const std::string upToDate =
+      startLine(3, "in/NODELIST.008") +
+      "quillbrn: skipped in/NODEDIFF.701(NODEDIFF.001), in/NODEDIFF.L08(NODEDIFF.008), "
+      "in/NODEDIFF.Z59(NODEDIFF.359): they continue lists older than in/NODELIST.008\n"
+      "quillbrn: the database in db/current is up to date: it was built from this list with "
+      "these filters; nothing written\n";
+  run = quillbrn({"--from", "in", "--install", "db"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.out, upToDate);
+  EXPECT_EQ(run.err, "");
+  run = quillbrn({"-q", "--from", "in", "--install", "db"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_EQ(buildsIn("db"), 1);
+
+  // Other filters are another database.
+  run = quillbrn({"-q", "--from", "in", "--install", "db", "--net", "124"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(buildsIn("db"), 2);
+  EXPECT_EQ(quillbrn({"-q", "--from", "in", "--install", "db", "--net", "124"}).status, kExitBuilt);
+  EXPECT_EQ(buildsIn("db"), 2);
+}
+
+TEST(QuillbrnFromTest, UpToDateInAnOutputDirectoryToo) {
+  ScratchDirectory dir;
+  fs::create_directories("in");
+  fs::create_directories("db");
+  dir.write("in/NODELIST.352", weekList(0));
+  EXPECT_EQ(quillbrn({"-q", "--from", "in", "-o", "db"}).status, kExitBuilt);
+  dir.write("db/HRMD.DAT", "kept");
+  Outcome run = quillbrn({"--from", "in", "-o", "db"});
+  EXPECT_EQ(run.out, startLine(0, "in/NODELIST.352") +
+                         "quillbrn: the database in db is up to date: it was built from this list "
+                         "with these filters; nothing written\n");
+  EXPECT_EQ(dir.read("db/HRMD.DAT"), "kept");
+  // A database removed by hand is built again.
+  fs::remove("db/HRMD.DAT");
+  EXPECT_EQ(quillbrn({"--from", "in", "-o", "db"}).out,
+            startLine(0, "in/NODELIST.352") + recordsLine(0, "db"));
+}
+
+std::string withWrongSum(const std::string& diff) {
+  std::string wrong = diff;
+  size_t newFirst = wrong.find("A1\r\n") + 4;
+  size_t end = wrong.find("\r\n", newFirst);
+  wrong.replace(end - 5, 5, "00001");
+  return wrong;
+}
+
+TEST(QuillbrnFromTest, SaysWhatItLeftAloneAndWhy) {
+  std::string edited = weekList(1);
+  edited.replace(edited.find("Town_1"), 6, "Town_9");
+  const std::string otherWeek =
+      checkedNodeList(weekTitle(kWeeks[1].date, kWeeks[1].day), ";S Another week one\r\n");
+  const std::string other = checkedNodeList(
+      ";A Other Test Nodelist for Friday, August 21, 2026 -- Day number 233", ";S\r\n");
+  const struct {
+    const char* name;
+    Members files;
+    std::string out;
+    std::string err;
+  } rows[] = {
+      {"a missed week",
+       {{"NODELIST.352", weekList(0)}, {"NODEDIFF.001", weekDiff(2)}},
+       startLine(0, "in/NODELIST.352") + recordsLine(0, "db"),
+       "quillbrn: warning: skipped in/NODEDIFF.001: it continues the list of Friday, December 25, "
+       "2026, which is not here (a week may be missing); the database is built from "
+       "in/NODELIST.352\n"},
+      {"a difference for another list",
+       {{"NODELIST.352", weekList(0)}, {"NODEDIFF.240", diffBetween(other, other)}},
+       startLine(0, "in/NODELIST.352") +
+           "quillbrn: skipped in/NODEDIFF.240: it is for another list ('" + firstLine(other) +
+           "')\n" + recordsLine(0, "db"),
+       ""},
+      {"a checksum failure stops the chain",
+       {{"NODELIST.352", weekList(0)},
+        {"NODEDIFF.359", weekDiff(1)},
+        {"NODEDIFF.001", withWrongSum(weekDiff(2))},
+        {"NODEDIFF.008", weekDiff(3)}},
+       startLine(0, "in/NODELIST.352") + appliedLine(1, "in/NODEDIFF.359") +
+           "quillbrn: skipped in/NODEDIFF.008: not applied, as the chain stopped at "
+           "in/NODEDIFF.001\n" +
+           recordsLine(1, "db"),
+       "quillbrn: warning: skipped in/NODEDIFF.001: checksum check failed: the new list's first "
+       "line states 00001 but its checksum is " +
+           statedSum(weekList(2)) + "; the database is built from in/NODELIST.359\n"},
+      {"an archive it cannot read",
+       {{"NODELIST.352", weekList(0)},
+        {"NODEDIFF.A59", std::string("\x1a\x02NODEDIFF.359\0", 15) + std::string(14, '\0')}},
+       startLine(0, "in/NODELIST.352") + recordsLine(0, "db"),
+       "quillbrn: warning: in/NODEDIFF.A59 is packed with ARC, which quillbrn cannot read; unpack "
+       "it first and give quillbrn the node list or difference file inside; skipped\n"},
+      {"a newer list with a bad checksum",
+       {{"NODELIST.352", weekList(0)}, {"NODELIST.359", edited}},
+       startLine(0, "in/NODELIST.352") + recordsLine(0, "db"),
+       "quillbrn: warning: skipped in/NODELIST.359: its first line states " +
+           statedSum(weekList(1)) + " but its checksum is " +
+           checksumText(checkNodeList(edited).computed) +
+           "; started from in/NODELIST.352 instead\n"},
+      {"two different difference files for one week",
+       {{"NODELIST.352", weekList(0)},
+        {"NODEDIFF.359", weekDiff(1)},
+        {"NODEDIFF.Z59", diffBetween(weekList(0), otherWeek)},
+        {"NODEDIFF.001", weekDiff(2)}},
+       startLine(0, "in/NODELIST.352") +
+           "quillbrn: skipped in/NODEDIFF.001: not applied, as the chain stopped at "
+           "in/NODEDIFF.359\n" +
+           recordsLine(0, "db"),
+       "quillbrn: warning: skipped in/NODEDIFF.Z59 and in/NODEDIFF.359: both continue "
+       "in/NODELIST.352 but make different lists; remove the wrong one; the database is built "
+       "from in/NODELIST.352\n"},
+      {"the same difference file twice",
+       {{"NODELIST.352", weekList(0)},
+        {"NODEDIFF.359", weekDiff(1)},
+        {"NODEDIFF.Z59", packArchive(Packer::kZip, {{"NODEDIFF.359", weekDiff(1)}})}},
+       startLine(0, "in/NODELIST.352") + appliedLine(1, "in/NODEDIFF.359") +
+           "quillbrn: skipped in/NODEDIFF.Z59(NODEDIFF.359): the same as in/NODEDIFF.359\n" +
+           recordsLine(1, "db"),
+       ""},
+  };
+  for (const auto& row : rows) {
+    ScratchDirectory dir;
+    fs::create_directories("in");
+    fs::create_directories("db");
+    for (const auto& [name, bytes] : row.files) dir.write("in/" + name, bytes);
+    Outcome run = quillbrn({"--from", "in", "-o", "db"});
+    EXPECT_EQ(run.status, kExitBuilt) << row.name;
+    EXPECT_EQ(run.out, row.out) << row.name;
+    EXPECT_EQ(run.err, row.err) << row.name;
+    // Problems that keep the database behind are told even to cron.
+    EXPECT_EQ(quillbrn({"-q", "--from", "in", "-o", "db"}).err, row.err) << row.name;
+  }
+}
+
+TEST(QuillbrnFromTest, FailsOnlyWhenNothingCanBeBuilt) {
+  const struct {
+    const char* name;
+    Members files;
+    std::string err;
+  } rows[] = {
+      {"an empty directory",
+       {},
+       "quillbrn: no node list in in states its date on its first line "
+       "(there is none); nothing to build from\n"},
+      {"only a difference file",
+       {{"NODEDIFF.359", weekDiff(1)}},
+       "quillbrn: no node list in in states its date on its first line (there is none); nothing "
+       "to build from\n"},
+      {"a list without a date",
+       {{"NODELIST.BBS", checkedNodeList(";A Our List -- Day number 352", ";S\r\n")}},
+       "quillbrn: warning: skipped in/NODELIST.BBS: its first line states no date, so quillbrn "
+       "cannot tell how new it is\n"
+       "quillbrn: no node list in in states its date on its first line; nothing to build from\n"},
+  };
+  for (const auto& row : rows) {
+    ScratchDirectory dir;
+    fs::create_directories("in");
+    for (const auto& [name, bytes] : row.files) dir.write("in/" + name, bytes);
+    Outcome run = quillbrn({"--from", "in"});
+    EXPECT_EQ(run.status, kExitBuildFailed) << row.name;
+    EXPECT_EQ(run.out, "") << row.name;
+    EXPECT_EQ(run.err, row.err) << row.name;
+    EXPECT_FALSE(fs::exists("HRMD.DAT")) << row.name;
+  }
+  ScratchDirectory dir;
+  Outcome run = quillbrn({"--from", "missing"});
+  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.err, "quillbrn: cannot read missing: No such file or directory\n");
+}
+
+// Lists are dated from their first lines and read whole only when used.
+TEST(QuillbrnFromTest, ALargeListIsReadWholeWhenItIsUsed) {
+  std::string comments;
+  while (comments.size() < 200 * 1024) comments += ";S A long comment block of a large list\r\n";
+  const std::string title = weekTitle(kWeeks[0].date, kWeeks[0].day);
+  const std::string large =
+      checkedNodeList(title, comments + ",1,Anvil,Conway_AR,Bo_Example,999-555-0101,9600,\r\n");
+  const std::string next =
+      checkedNodeList(weekTitle(kWeeks[1].date, kWeeks[1].day),
+                      comments +
+                          ",1,Anvil,Conway_AR,Bo_Example,999-555-0101,9600,\r\n"
+                          ",2,Mill,Conway_AR,Cy_Example,999-555-0102,2400,\r\n");
+  for (bool packed : {false, true}) {
+    ScratchDirectory dir;
+    fs::create_directories("in");
+    if (packed) {
+      dir.write("in/NODELIST.Z52", packArchive(Packer::kZip, {{"NODELIST.352", large}}));
+    } else {
+      dir.write("in/NODELIST.352", large);
+    }
+    Outcome run = quillbrn({"-q", "--from", "in"});
+    EXPECT_EQ(run.status, kExitBuilt) << run.err;
+    NodeDatabase db;
+    db.openNodeDatabase();
+    EXPECT_EQ(db.recordCount(), 1);
+    dir.write("in/NODEDIFF.359", diffBetween(large, next));
+    run = quillbrn({"-q", "--from", "in"});
+    EXPECT_EQ(run.status, kExitBuilt) << run.err;
+    EXPECT_EQ(dir.read("in/NODELIST.359"), next) << packed;
+  }
+}
+
+TEST(QuillbrnFromTest, AListThatCannotBeWrittenIsMadeAgainNextTime) {
+  ScratchDirectory dir;
+  fs::create_directories("in/NODELIST.359");  // in the way of the new list
+  dir.write("in/NODELIST.352", weekList(0));
+  dir.write("in/NODEDIFF.359", weekDiff(1));
+  Outcome run = quillbrn({"-q", "--from", "in"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.err.rfind("quillbrn: warning: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("in/NODELIST.359"), std::string::npos) << run.err;
+  EXPECT_THAT(run.err, ::testing::EndsWith("; the database is built all the same, and the next "
+                                           "run applies in/NODEDIFF.359 again\n"));
+  NodeDatabase db;
+  db.openNodeDatabase();
+  EXPECT_EQ(db.recordCount(), 4);
+}
+
+}  // namespace
+}  // namespace hrmd::quillbrn
