@@ -244,7 +244,10 @@ bool looksPacked(std::string_view firstBytes) {
 }
 
 ListFile readListFile(const std::string& path) {
-  std::string bytes = readWholeFile(path);
+  return listFileFrom(path, readWholeFile(path));
+}
+
+ListFile listFileFrom(const std::string& path, std::string bytes) {
   std::optional<Signature> packer = packerOf(bytes);
   if (!packer) return ListFile{path, "", std::move(bytes)};
   // An empty ZIP is its end record alone, which the ZIP reader passes over.

@@ -43,5 +43,7 @@ bool looksPacked(std::string_view firstBytes);
 // (a file that cannot be read, a format libarchive cannot read, a damaged
 // archive, no or two candidates, a member beyond the bounds above).
 ListFile readListFile(const std::string& path);
+// The same for the bytes of a file already read; `path` names it in messages.
+ListFile listFileFrom(const std::string& path, std::string bytes);
 
 }  // namespace hrmd::quillbrn
