@@ -220,7 +220,7 @@ DoorUser doorUser() {
 // set, when that user cannot run the door from there either.
 std::string doorBinaryFor(const DoorUser& user, std::string& why) {
   if (user.uid == -1) return HRMD_DOOR_BINARY;
-  static TempDirectory place;  // lives as long as the tests
+  static ScratchDirectory place{Cwd::kKeep};  // lives as long as the tests
   static std::string copy;
   if (!copy.empty()) return copy;
   struct statvfs fs {};
@@ -259,7 +259,7 @@ class DamagedDatabase : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedDatabase, EndsInTheReportOrTheNoticeNeverACrashOrAHang) {
   const DamageCase& c = GetParam();
-  TempDirectory dir;
+  ScratchDirectory dir{Cwd::kKeep};
   ASSERT_TRUE(buildSampleDatabase(dir.path()));
   c.damage(dir.path());
   const DoorUser user = doorUser();

@@ -1,6 +1,5 @@
-// What the end-to-end tests share: a temporary directory holding the sample
-// database as the builder makes it, and the door's command line for a local
-// call in it.
+// What the end-to-end tests share: the sample database as the builder makes
+// it, and the door's command line for a local call in it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,32 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
 #include "support/scripted_caller.h"
 
 namespace hrmd::testing {
-
-// A fresh directory under /tmp, removed with everything in it.
-class TempDirectory {
- public:
-  TempDirectory() {
-    char pattern[] = "/tmp/hrmd-e2e-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    // Modes the test took away come back first, so everything can go.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Builds the sample node list into `directory` with the builder, as a
 // sysop would ("--country 1" drops the 1- of the telephone numbers). True

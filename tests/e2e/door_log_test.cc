@@ -76,7 +76,7 @@ struct DoorWithLog {
     start.directory = dir.path();
     return start;
   }
-  TempDirectory dir;
+  ScratchDirectory dir{Cwd::kKeep};
 };
 
 TEST(DoorLogEndToEnd, ACallIsNotedAtItsStartAndEndAndNothingTheCallerTypesIsLogged) {

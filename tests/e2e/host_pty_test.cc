@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
 #include "support/scripted_caller.h"
 
 namespace hrmd::testing {
@@ -21,12 +22,6 @@ constexpr const char* kTitle = "Harrowmeldine Door";
 
 class DoorInPty : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/hrmd-pty-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   void buildDatabase() {
     const std::string command = "cd '" + dir_ + "' && '" + HRMD_QUILLBRN_BINARY + "' -q '" +
                                 HRMD_SAMPLE_DIR + "/NODELIST.BBS' >/dev/null 2>&1";
@@ -51,7 +46,8 @@ class DoorInPty : public ::testing::Test {
     return start;
   }
 
-  std::string dir_;
+  ScratchDirectory scratch_{Cwd::kKeep};
+  const std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(DoorInPty, HangUpDuringTheTitleEndsTheDoorAtOnceWithStatus3) {

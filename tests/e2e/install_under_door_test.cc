@@ -60,7 +60,7 @@ std::string searchDal(ScriptedCaller& caller) {
 }
 
 TEST(InstallUnderADoor, TheCallersNextSearchAfterTwoInstallsReadsTheBuildItStartedIn) {
-  TempDirectory dir;
+  ScratchDirectory dir{Cwd::kKeep};
   const std::string root = dir.file("db");
   ASSERT_NE(install(root, std::string(HRMD_SAMPLE_DIR) + "/NODELIST.BBS"), "");
   const fs::path build = fs::canonical(root + "/current");

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/scratch_directory.h"
 #include "support/scripted_caller.h"
 #include "support/vterm_screen.h"
 
@@ -25,8 +26,6 @@ const std::string kNodeList =
 class NodeListText : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/hrmd-text-XXXXXX";
-    dir_ = mkdtemp(pattern);
     std::ofstream(dir_ + "/NODELIST.BBS", std::ios::binary) << kNodeList;
     const std::string command = "cd '" + dir_ + "' && '" + HRMD_QUILLBRN_BINARY +
                                 "' --country 1 NODELIST.BBS >summary.txt 2>&1";
@@ -34,7 +33,6 @@ class NodeListText : public ::testing::Test {
     std::ifstream in(dir_ + "/summary.txt");
     summary_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Starts the door, lists every board by BBS name, and returns what the
   // caller was sent for the record screen.
@@ -56,7 +54,8 @@ class NodeListText : public ::testing::Test {
     return shown;
   }
 
-  std::string dir_;
+  ScratchDirectory scratch_{Cwd::kKeep};
+  const std::string dir_ = scratch_.path().string();
   std::string summary_;
 };
 

@@ -173,7 +173,7 @@ void onePass(Script& s) {
 }
 
 TEST(Soak, AHundredThousandKeysLeaveTheDoorAsItWas) {
-  TempDirectory dir;
+  ScratchDirectory dir{Cwd::kKeep};
   ASSERT_TRUE(buildSampleDatabase(dir.path()));
   ScriptedCaller caller(localCall(dir.path()));
   ASSERT_TRUE(caller.started());

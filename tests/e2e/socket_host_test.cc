@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 namespace hrmd::testing {
 namespace {
 
@@ -133,14 +135,11 @@ class SocketDoor {
 class DoorOverSocket : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/hrmd-sock-XXXXXX";
-    dir_ = mkdtemp(pattern);
     std::ofstream(dir_ + "/boards.csv", std::ios::binary) << kNodeList;
     const std::string command =
         "cd '" + dir_ + "' && '" + HRMD_QUILLBRN_BINARY + "' -q --csv boards.csv >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // From the main menu: E for the CITY menu, 1 to list every record; the
   // first record's city then shows.
@@ -156,7 +155,8 @@ class DoorOverSocket : public ::testing::Test {
     ASSERT_TRUE(door.waitFor("ville")) << door.sinceMark();
   }
 
-  std::string dir_;
+  ScratchDirectory scratch_{Cwd::kKeep};
+  const std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(DoorOverSocket, CallerTalksOverTheSocketAndHangingUpEndsTheDoor) {

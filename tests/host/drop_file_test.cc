@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 namespace hrmd::testing {
 namespace {
 
@@ -205,17 +207,13 @@ TEST(DropFile, KindIsKnownByNameInAnyCase) {
 
 class DropFileOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/hrmd-drop-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string file(const std::string& name, const std::string& text) {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  std::string dir_;
+  ScratchDirectory scratch_{Cwd::kKeep};
+  const std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(DropFileOnDisk, ReadsAGoodFile) {

@@ -16,6 +16,7 @@
 #include "support/memory_transport.h"
 #include "support/recording_console.h"
 #include "support/recording_log.h"
+#include "support/scratch_directory.h"
 #include "support/vterm_screen.h"
 
 namespace hrmd::testing {
@@ -25,16 +26,6 @@ namespace {
 // notice that there is no database, and waits for a key.
 class CallOverStreamHost : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/hrmd-call-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
   int run(int16_t minutes) {
     StreamHostOptions options;
     options.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", minutes, true};
@@ -59,8 +50,7 @@ class CallOverStreamHost : public ::testing::Test {
   RecordingLog log;
   DoorSession session;
   RecordingConsole console;
-  std::filesystem::path previous_;
-  std::string dir_;
+  ScratchDirectory dir_;
 };
 
 TEST_F(CallOverStreamHost, AKeyAtTheNoticeReturnsToTheBbsWithStatus0) {

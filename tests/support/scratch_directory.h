@@ -1,11 +1,11 @@
-// A temporary directory for tests that write database files: created empty,
-// made the current directory, and on destruction the old current directory
-// is restored and the tree removed.
+// The tests' one temporary directory: created empty under the system's
+// temporary directory, made the current directory unless asked otherwise,
+// and on destruction the old current directory is restored, the modes a
+// test took away are given back, and the tree is removed.
 #pragma once
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -14,23 +14,41 @@
 
 namespace hrmd::testing {
 
+// Whether a scratch directory becomes the current directory (the door and
+// the builder read and write by bare name there) or is only a place.
+enum class Cwd { kEnter, kKeep };
+
 class ScratchDirectory {
  public:
-  ScratchDirectory() : previous_(std::filesystem::current_path()) {
+  explicit ScratchDirectory(Cwd cwd = Cwd::kEnter) {
     std::string pattern = (std::filesystem::temp_directory_path() / "hrmd-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
-    std::filesystem::current_path(path_);
+    if (cwd == Cwd::kEnter) {
+      previous_ = std::filesystem::current_path();
+      std::filesystem::current_path(path_);
+    }
   }
   ~ScratchDirectory() {
+    namespace fs = std::filesystem;
     std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    if (!previous_.empty()) fs::current_path(previous_, ignored);
+    // Modes the test took away come back first, so everything can go.
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator(path_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+      }
+    }
+    fs::remove_all(path_, ignored);
   }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // The path of `name` in this directory, as text.
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
 
   // Writes `bytes` to `name` (relative to this directory), replacing it.
   void write(const std::string& name, std::string_view bytes) const {
@@ -45,7 +63,7 @@ class ScratchDirectory {
   }
 
  private:
-  std::filesystem::path previous_;
+  std::filesystem::path previous_;  // empty when the directory was not entered
   std::filesystem::path path_;
 };
 
