@@ -14,7 +14,7 @@ Place startUp(DoorState& state) {
 
   session.programName = "Harrowmeldine";
   session.shortName = "HRMD";
-  session.versionText = "5.2";
+  session.versionText = HRMD_VERSION;
   session.startOption = 1;
 
   // The program-wide trap covers everything from here on, the host's own

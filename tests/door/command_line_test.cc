@@ -78,7 +78,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
                              "--sysop", "--caller", "--minutes", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(versionText(), "harrowmeldine 5.2\n");
+  EXPECT_EQ(versionText(), "harrowmeldine " HRMD_VERSION "\n");
 }
 
 TEST(CallSetup, ValuesComeFromTheDropFileThenTheOptionsThenDefaults) {

@@ -26,8 +26,11 @@ const char kHelpText[] =
     "  -q, --quiet        print nothing but errors\n"
     "  -v, --verbose      list each skipped entry and cut field with its line\n"
     "  -h, --help         show this help\n"
+    "  --version          show the version\n"
     "\n"
     "Exit status: 0 built, 1 the build failed, 2 bad command line.\n";
+
+const char kVersionText[] = "quillbrn " HRMD_VERSION "\n";
 
 namespace {
 
@@ -73,6 +76,7 @@ class Parser {
         {"--verbose", &out_.options.verbose},
         {"-h", &out_.options.help},
         {"--help", &out_.options.help},
+        {"--version", &out_.options.version},
     };
     std::vector<std::string> lists;
     for (size_t i = 0; i < args_.size() && out_.error.empty(); ++i) {
