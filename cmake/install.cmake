@@ -27,3 +27,9 @@ foreach(page IN LISTS HRMD_MAN_PAGES)
   install(FILES ${CMAKE_BINARY_DIR}/man/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${HRMD_MAN_OUTPUTS})
+
+# The end-to-end tests compare the pages with --help.
+if(TARGET e2e_tests)
+  target_compile_definitions(e2e_tests PRIVATE HRMD_MAN_DIR="${CMAKE_BINARY_DIR}/man")
+  add_dependencies(e2e_tests man_pages)
+endif()

@@ -55,3 +55,24 @@ FidoNet-style node list (FTS-5000) or a CSV list, and switches running
 doors to a new build safely.")
 
 include(CPack)
+
+# The package's test: CPack builds the package, then package_tests unpacks
+# it with dpkg -x and runs the programs from there. Not when cross-building:
+# the programs are the target's.
+if(NOT CMAKE_CROSSCOMPILING AND TARGET hrmd_test_support)
+  add_test(NAME package_build COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config CPackConfig.cmake
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(package_build PROPERTIES FIXTURES_SETUP hrmd_package LABELS package)
+  add_executable(package_tests tests/e2e/package/installed_package_test.cc)
+  target_link_libraries(package_tests PRIVATE hrmd_test_support GTest::gtest_main util)
+  target_compile_definitions(package_tests PRIVATE
+    HRMD_PACKAGE_FILE="${HRMD_PACKAGE_FILE}"
+    HRMD_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    HRMD_CMAKE_COMMAND="${CMAKE_COMMAND}"
+    HRMD_DOOR_BINARY="$<TARGET_FILE:harrowmeldine>"
+    HRMD_QUILLBRN_BINARY="$<TARGET_FILE:quillbrn>"
+    HRMD_SAMPLE_DIR="${CMAKE_SOURCE_DIR}/data/sample")
+  add_dependencies(package_tests harrowmeldine quillbrn man_pages debian_changelog)
+  gtest_discover_tests(package_tests DISCOVERY_TIMEOUT 60
+                       PROPERTIES FIXTURES_REQUIRED hrmd_package LABELS package TIMEOUT 300)
+endif()

@@ -40,8 +40,8 @@ inline const std::vector<TourStep>& screenTour() {
 // it by hand.
 inline CallerStart tourCall(const std::string& door, const std::string& databaseDirectory) {
   CallerStart start;
-  start.argv = {door,     "-L",        "--caller",  kTourCaller, "--bbs-name",
-                kTourBbs, "--sysop",   "Sam Sysop", "--minutes", "60"};
+  start.argv = {door,     "-L",      "--caller",  kTourCaller, "--bbs-name",
+                kTourBbs, "--sysop", "Sam Sysop", "--minutes", "60"};
   start.directory = databaseDirectory;
   return start;
 }

@@ -1,11 +1,12 @@
 // The screenshots' call reaches every screen, and each kept screen holds
 // what its picture is meant to show.
+#include "e2e/screen_tour.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "e2e/door_call.h"
-#include "e2e/screen_tour.h"
 #include "support/vterm_screen.h"
 
 namespace hrmd::testing {
