@@ -26,11 +26,13 @@ PACKAGE_DEPS := lintian crossbuild-essential-$(ARCH) qemu-user-static \
   libgtest-dev:$(ARCH) libgmock-dev:$(ARCH) libvterm-dev:$(ARCH) libarchive-dev:$(ARCH)
 PACKAGE_CMAKE_ARGS := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$(ARCH).cmake
 endif
-QEMU_arm64 := qemu-aarch64-static -L /usr/aarch64-linux-gnu
-QEMU_armhf := qemu-arm-static -L /usr/arm-linux-gnueabihf
+QEMU_arm64 := qemu-aarch64-static
+QEMU_armhf := qemu-arm-static
 
-# Debian's own compiler and linker flags for the target (hardening included).
-BUILDFLAGS = DEB_HOST_ARCH=$(ARCH) DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+# Debian's own compiler and linker flags for the target, all hardening
+# included; less -ffile-prefix-map, which makes __FILE__ relative, and the
+# tests find their files beside their sources through it.
+BUILDFLAGS = DEB_HOST_ARCH=$(ARCH) DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath"   dpkg-buildflags --get
 
 .PHONY: install package package-deps cross-test screenshots screenshot-deps
 
