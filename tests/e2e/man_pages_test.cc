@@ -1,8 +1,6 @@
 // The manual pages and --help name the same options, for both programs,
 // and man shows each page without a warning.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <regex>
@@ -10,25 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "support/command_output.h"
+
 namespace hrmd::testing {
 namespace {
-
-struct CommandOutput {
-  int status = -1;
-  std::string text;
-};
-
-CommandOutput run(const std::string& command) {
-  CommandOutput out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-  const int status = pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
 
 // The option names (-D, --bbs-name) among the words of `text`.
 std::set<std::string> optionNames(const std::string& text) {
@@ -91,7 +74,7 @@ const Program kPrograms[] = {
 
 TEST(ManPages, NameTheOptionsThatHelpLists) {
   for (const Program& program : kPrograms) {
-    const CommandOutput help = run(std::string("'") + program.binary + "' --help");
+    const CommandOutput help = runCommand(std::string("'") + program.binary + "' --help");
     ASSERT_EQ(help.status, 0) << program.binary;
     const std::set<std::string> listed = helpOptions(help.text);
     const std::set<std::string> described = manOptions(program.page);
@@ -123,8 +106,8 @@ TEST(ManPages, ReadTheirOptionsFromTheTagLinesOnly) {
 
 TEST(ManPages, ShowWithoutAWarning) {
   for (const char* page : {"harrowmeldine.1", "quillbrn.1", "harrowmeldine.5"}) {
-    const CommandOutput shown = run(std::string("MANWIDTH=80 man --warnings -l -Tutf8 '") +
-                                    HRMD_MAN_DIR + "/" + page + "' 2>&1 >/dev/null");
+    const CommandOutput shown = runCommand(std::string("MANWIDTH=80 man --warnings -l -Tutf8 '") +
+                                           HRMD_MAN_DIR + "/" + page + "' 2>&1 >/dev/null");
     EXPECT_EQ(shown.status, 0) << page;
     EXPECT_EQ(shown.text, "") << page;
   }

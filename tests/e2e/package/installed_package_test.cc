@@ -3,9 +3,6 @@
 // and a short call taken in a pseudo-terminal. And `cmake --install`
 // installs exactly the programs, the pages and the documentation.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +10,7 @@
 #include <string>
 
 #include "e2e/door_call.h"
+#include "support/command_output.h"
 #include "support/scripted_caller.h"
 
 namespace hrmd::testing {
@@ -20,21 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CommandOutput {
-  int status = -1;
-  std::string text;  // standard output and standard error
-};
-
+// Standard output and standard error of `command`.
 CommandOutput run(const std::string& command) {
-  CommandOutput out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-  const int status = pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
+  return runCommand(command + " 2>&1");
 }
 
 std::string quoted(const std::string& text) {
@@ -95,9 +81,9 @@ TEST_F(InstalledPackage, HoldsTheProgramsPagesAndDebiansDocumentationOnly) {
 
   // gzip -n: no file name and no time stamp in the header, so the same page
   // gives the same bytes in every build.
-  for (const char* page : {"share/man/man1/harrowmeldine.1.gz", "share/man/man1/quillbrn.1.gz",
-                           "share/man/man5/harrowmeldine.5.gz",
-                           "share/doc/harrowmeldine/changelog.gz"}) {
+  for (const char* page :
+       {"share/man/man1/harrowmeldine.1.gz", "share/man/man1/quillbrn.1.gz",
+        "share/man/man5/harrowmeldine.5.gz", "share/doc/harrowmeldine/changelog.gz"}) {
     std::ifstream in(installed(page), std::ios::binary);
     char header[10] = {};
     in.read(header, sizeof header);
@@ -118,7 +104,8 @@ TEST_F(InstalledPackage, DependsOnTheLibrariesItsProgramsUse) {
 
 TEST_F(InstalledPackage, BothProgramsSayTheirVersion) {
   for (const char* program : {"harrowmeldine", "quillbrn"}) {
-    const CommandOutput version = run(quoted(installed(std::string("bin/") + program)) + " --version");
+    const CommandOutput version =
+        run(quoted(installed(std::string("bin/") + program)) + " --version");
     EXPECT_EQ(version.status, 0) << program;
     EXPECT_EQ(version.text, std::string(program) + " " HRMD_VERSION "\n");
   }
@@ -151,9 +138,9 @@ TEST_F(InstalledPackage, BuildsTheSampleListAndTakesACall) {
 // `cmake --install` with a prefix and DESTDIR, as `make install` runs it.
 TEST(MakeInstall, PutsExactlyTheProgramsPagesAndDocumentationUnderDestdirAndPrefix) {
   TempDirectory destdir;
-  const CommandOutput install = run("DESTDIR=" + quoted(destdir.path()) + " " +
-                                    quoted(HRMD_CMAKE_COMMAND) + " --install " +
-                                    quoted(HRMD_BUILD_DIR) + " --prefix /opt/hrmd");
+  const CommandOutput install =
+      run("DESTDIR=" + quoted(destdir.path()) + " " + quoted(HRMD_CMAKE_COMMAND) + " --install " +
+          quoted(HRMD_BUILD_DIR) + " --prefix /opt/hrmd");
   ASSERT_EQ(install.status, 0) << install.text;
   std::set<std::string> expected;
   for (const std::string& f : kInstalled) expected.insert("opt/hrmd/" + f);
