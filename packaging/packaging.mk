@@ -19,12 +19,14 @@ PACKAGES += man-db dpkg-dev file
 ifeq ($(ARCH),$(NATIVE_ARCH))
 PACKAGE_DEPS := lintian
 PACKAGE_CMAKE_ARGS :=
-else
+else ifneq ($(wildcard cmake/toolchain-$(ARCH).cmake),)
 # The cross compilers, qemu-user to run what the build runs (the unit
 # tests' listing, the tests), and the target's libraries through multiarch.
 PACKAGE_DEPS := lintian crossbuild-essential-$(ARCH) qemu-user-static \
   libgtest-dev:$(ARCH) libgmock-dev:$(ARCH) libvterm-dev:$(ARCH) libarchive-dev:$(ARCH)
 PACKAGE_CMAKE_ARGS := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$(ARCH).cmake
+else
+PACKAGE_DEPS = $(error ARCH=$(ARCH): the packages are built for $(NATIVE_ARCH), arm64 and armhf)
 endif
 QEMU_arm64 := qemu-aarch64-static
 QEMU_armhf := qemu-arm-static
