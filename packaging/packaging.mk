@@ -63,3 +63,8 @@ screenshot-deps:
 
 screenshots: build screenshot-deps
 	packaging/screenshots $(BUILD) docs/screens
+
+clean: clean-packages
+clean-packages:
+	rm -rf build-deb-*
+.PHONY: clean-packages
