@@ -62,3 +62,5 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan
+
+include packaging/packaging.mk

@@ -203,7 +203,7 @@ std::string helpText() {
 }
 
 std::string versionText() {
-  return "harrowmeldine 5.2\n";
+  return "harrowmeldine " HRMD_VERSION "\n";
 }
 
 }  // namespace hrmd

@@ -15,7 +15,7 @@ Place startUp(CallState& state) {
 
   session.programName = "Harrowmeldine";
   session.shortName = "HRMD";
-  session.versionText = "5.2";
+  session.versionText = HRMD_VERSION;
   session.startOption = 1;
 
   // The program-wide trap covers everything from here on, the host's own

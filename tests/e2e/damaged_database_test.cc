@@ -242,9 +242,10 @@ std::string doorBinaryFor(const DoorUser& user, std::string& why) {
 
 void handOver(const std::string& dir, const DoorUser& user) {
   if (user.uid == -1) return;
-  chown(dir.c_str(), static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid));
+  ASSERT_EQ(chown(dir.c_str(), static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid)), 0);
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    chown(entry.path().c_str(), static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid));
+    ASSERT_EQ(
+        chown(entry.path().c_str(), static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid)), 0);
   }
 }
 

@@ -89,7 +89,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
         "--minutes", "--database DIR", "--log FILE", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(versionText(), "harrowmeldine 5.2\n");
+  EXPECT_EQ(versionText(), "harrowmeldine " HRMD_VERSION "\n");
 }
 
 TEST(CallSetup, ValuesComeFromTheDropFileThenTheOptionsThenDefaults) {

@@ -69,6 +69,13 @@ TEST(QuillbrnTest, HelpIsShortCompleteAndSucceeds) {
   EXPECT_EQ(quillbrn({"-h"}).out, kHelpText);
 }
 
+TEST(QuillbrnTest, VersionIsOneLineAndBuildsNothing) {
+  Outcome run = quillbrn({"--version", "NO-SUCH-LIST"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.out, "quillbrn " HRMD_VERSION "\n");
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(QuillbrnTest, ABadCommandLineGetsOneLineAndStatusTwo) {
   const struct {
     std::vector<std::string> args;

@@ -48,7 +48,7 @@ TEST(StartUp, GivesTheHostItsIdentityAndReachesTheMainMenu) {
   StartUpFixture f;
   f.writeDatabase();
   EXPECT_EQ(startUp(f.state), Place::mainMenu());
-  EXPECT_EQ(f.host.identity, "Harrowmeldine|HRMD|5.2|1");
+  EXPECT_EQ(f.host.identity, std::string("Harrowmeldine|HRMD|") + HRMD_VERSION + "|1");
   EXPECT_TRUE(f.state.database.isOpen());
   EXPECT_EQ(f.state.database.recordCount(), 1);
   // startSession comes first, then two line ends before the title.
@@ -84,7 +84,7 @@ TEST(StartUp, PausesOneSecondInsideTheTitleAndThreeAfterIt) {
   const auto& ops = f.host.ops();
   int lastTitle = -1, firstCredit = -1;
   for (int i = 0; i < static_cast<int>(ops.size()); ++i) {
-    if (ops[i].text == "5.2") lastTitle = i;
+    if (ops[i].text == HRMD_VERSION) lastTitle = i;
     if (ops[i].text.find("Shareware ") != std::string::npos) firstCredit = i;
   }
   ASSERT_GT(lastTitle, 0);

@@ -360,6 +360,10 @@ int runQuillbrn(const std::vector<std::string>& args, std::ostream& out, std::os
     out << kHelpText;
     return kExitBuilt;
   }
+  if (line.options.version) {
+    out << kVersionText;
+    return kExitBuilt;
+  }
   try {
     return Build(line.options, out, err, now).run();
   } catch (const BuildError& e) {

@@ -33,8 +33,11 @@ const char kHelpText[] =
     "  -q, --quiet        print nothing but errors (and --from's warnings)\n"
     "  -v, --verbose      list each skipped entry and cut field with its line\n"
     "  -h, --help         show this help\n"
+    "  --version          show the version\n"
     "\n"
     "Exit status: 0 built (or up to date), 1 the build failed, 2 bad command line.\n";
+
+const char kVersionText[] = "quillbrn " HRMD_VERSION "\n";
 
 namespace {
 
@@ -81,6 +84,7 @@ class Parser {
         {"--verbose", &out_.options.verbose},
         {"-h", &out_.options.help},
         {"--help", &out_.options.help},
+        {"--version", &out_.options.version},
     };
     std::vector<std::string> lists;
     for (size_t i = 0; i < args_.size() && out_.error.empty(); ++i) {

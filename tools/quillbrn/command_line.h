@@ -23,6 +23,7 @@ struct Options {
   bool quiet = false;
   bool verbose = false;
   bool help = false;
+  bool version = false;
 };
 
 struct CommandLine {
@@ -37,5 +38,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 // The --help text.
 extern const char kHelpText[];
+// The --version text.
+extern const char kVersionText[];
 
 }  // namespace hrmd::quillbrn

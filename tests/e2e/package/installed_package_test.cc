@@ -1,0 +1,151 @@
+// The Debian package as a sysop gets it: its files unpacked into a fresh
+// root with dpkg -x, both programs run from there, the sample list built
+// and a short call taken in a pseudo-terminal. And `cmake --install`
+// installs exactly the programs, the pages and the documentation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "e2e/door_call.h"
+#include "support/command_output.h"
+#include "support/scripted_caller.h"
+
+namespace hrmd::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Standard output and standard error of `command`.
+CommandOutput run(const std::string& command) {
+  return runCommand(command + " 2>&1");
+}
+
+std::string quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+// Every file and link under `root`, as paths from it ("usr/bin/quillbrn").
+std::set<std::string> filesUnder(const std::string& root) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_directory()) files.insert(fs::relative(entry.path(), root).string());
+  }
+  return files;
+}
+
+std::string listed(const std::set<std::string>& files) {
+  std::string text;
+  for (const std::string& f : files) text += f + "\n";
+  return text;
+}
+
+// What both ways of installing put under the prefix.
+const std::set<std::string> kInstalled = {
+    "bin/harrowmeldine",
+    "bin/quillbrn",
+    "share/doc/harrowmeldine/NODELIST.BBS",
+    "share/doc/harrowmeldine/README.md",
+    "share/man/man1/harrowmeldine.1.gz",
+    "share/man/man1/quillbrn.1.gz",
+    "share/man/man5/harrowmeldine.5.gz",
+};
+
+class InstalledPackage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new ScratchDirectory(Cwd::kKeep);
+    unpacked_ = run("dpkg -x " + quoted(HRMD_PACKAGE_FILE) + " " + quoted(root_->path()));
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  void SetUp() override { ASSERT_EQ(unpacked_.status, 0) << unpacked_.text; }
+  static std::string installed(const std::string& path) { return root_->file("usr/" + path); }
+
+  static ScratchDirectory* root_;
+  static CommandOutput unpacked_;
+};
+ScratchDirectory* InstalledPackage::root_ = nullptr;
+CommandOutput InstalledPackage::unpacked_;
+
+TEST_F(InstalledPackage, HoldsTheProgramsPagesAndDebiansDocumentationOnly) {
+  std::set<std::string> expected;
+  for (const std::string& f : kInstalled) expected.insert("usr/" + f);
+  expected.insert("usr/share/doc/harrowmeldine/copyright");
+  expected.insert("usr/share/doc/harrowmeldine/changelog.gz");
+  EXPECT_EQ(listed(filesUnder(root_->path())), listed(expected));
+
+  // gzip -n: no file name and no time stamp in the header, so the same page
+  // gives the same bytes in every build.
+  for (const char* page :
+       {"share/man/man1/harrowmeldine.1.gz", "share/man/man1/quillbrn.1.gz",
+        "share/man/man5/harrowmeldine.5.gz", "share/doc/harrowmeldine/changelog.gz"}) {
+    std::ifstream in(installed(page), std::ios::binary);
+    char header[10] = {};
+    in.read(header, sizeof header);
+    EXPECT_EQ(std::string(header, 3), "\x1f\x8b\x08") << page;
+    EXPECT_EQ(header[3], 0) << page << " keeps a file name";
+    EXPECT_EQ(std::string(header + 4, 4), std::string(4, '\0')) << page << " keeps a time";
+  }
+}
+
+TEST_F(InstalledPackage, DependsOnTheLibrariesItsProgramsUse) {
+  const CommandOutput depends = run("dpkg-deb -f " + quoted(HRMD_PACKAGE_FILE) + " Depends");
+  ASSERT_EQ(depends.status, 0) << depends.text;
+  EXPECT_NE(depends.text.find("libc6 (>= "), std::string::npos) << depends.text;
+  EXPECT_NE(depends.text.find("libstdc++6 (>= "), std::string::npos) << depends.text;
+  // The tests' own libraries are no part of the programs.
+  EXPECT_EQ(depends.text.find("libvterm"), std::string::npos) << depends.text;
+}
+
+TEST_F(InstalledPackage, BothProgramsSayTheirVersion) {
+  for (const char* program : {"harrowmeldine", "quillbrn"}) {
+    const CommandOutput version =
+        run(quoted(installed(std::string("bin/") + program)) + " --version");
+    EXPECT_EQ(version.status, 0) << program;
+    EXPECT_EQ(version.text, std::string(program) + " " HRMD_VERSION "\n");
+  }
+}
+
+TEST_F(InstalledPackage, BuildsTheSampleListAndTakesACall) {
+  ScratchDirectory db{Cwd::kKeep};
+  const CommandOutput built =
+      run(quoted(installed("bin/quillbrn")) + " --country 1 -o " + quoted(db.path()) + " " +
+          quoted(installed("share/doc/harrowmeldine/NODELIST.BBS")));
+  ASSERT_EQ(built.status, 0) << built.text;
+  EXPECT_NE(built.text.find("320 records written to "), std::string::npos) << built.text;
+
+  CallerStart start = localCall(db.path());
+  start.argv[0] = installed("bin/harrowmeldine");
+  ScriptedCaller caller(start);
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  caller.send("F");
+  ASSERT_TRUE(caller.waitFor(kKeyMenuPrompt)) << caller.pendingText();
+  caller.send("1");
+  ASSERT_TRUE(caller.waitFor(recordPrompt("BBS Name"))) << caller.pendingText();
+  caller.send("E");
+  ASSERT_TRUE(caller.waitFor(kExitPrompt)) << caller.pendingText();
+  caller.send("Y");
+  ASSERT_TRUE(caller.waitFor(std::string("Returning to ") + kBbsName)) << caller.pendingText();
+  EXPECT_EQ(caller.waitExit(), 0);
+}
+
+// `cmake --install` with a prefix and DESTDIR, as `make install` runs it.
+TEST(MakeInstall, PutsExactlyTheProgramsPagesAndDocumentationUnderDestdirAndPrefix) {
+  ScratchDirectory destdir{Cwd::kKeep};
+  const CommandOutput install =
+      run("DESTDIR=" + quoted(destdir.path()) + " " + quoted(HRMD_CMAKE_COMMAND) + " --install " +
+          quoted(HRMD_BUILD_DIR) + " --prefix /opt/hrmd");
+  ASSERT_EQ(install.status, 0) << install.text;
+  std::set<std::string> expected;
+  for (const std::string& f : kInstalled) expected.insert("opt/hrmd/" + f);
+  EXPECT_EQ(listed(filesUnder(destdir.path())), listed(expected));
+}
+
+}  // namespace
+}  // namespace hrmd::testing
