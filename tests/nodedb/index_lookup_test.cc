@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -174,6 +175,40 @@ TEST(LoadIndexRangeTest, FillsOnlyThePositionsOfTheRun) {
   loadIndexRange(SortKey::kCity, {true, 1, 5}, buffer);
   EXPECT_EQ(buffer.at(1), 12);
   EXPECT_EQ(buffer.at(5), 7);
+}
+
+// Entries are read a thousand or so at a time, four digits the quick way:
+// a run longer than one read, in every form an entry can take, reads as
+// readFileNumber reads each entry.
+TEST(LoadIndexRangeTest, ReadsLongRunsEntryByEntryRules) {
+  ScratchDirectory dir;
+  const char* forms[] = {"1234", "   7", "  12", " 123", "12  ", "0012",
+                         "7x9 ", "    ", "-5  ", "9999", "12 4", "\t 3 "};
+  std::string file;
+  std::vector<int> expected = {0};
+  for (int p = 1; p <= 2500; ++p) {
+    const std::string entry = std::string(forms[p % std::size(forms)]).substr(0, 4);
+    file += entry;
+    expected.push_back(readFileNumber(entry));
+  }
+  dir.write("CITY.NDX", file);
+  IndexBuffer buffer;
+  loadIndexRange(SortKey::kCity, {true, 3, 2500}, buffer);
+  for (int p = 3; p <= 2500; ++p) EXPECT_EQ(buffer.at(p), expected[p]) << "position " << p;
+  WholeIndex whole;
+  loadWholeIndex(SortKey::kCity, 2500, whole);
+  ASSERT_EQ(whole.recordNumbers.size(), 2500u);
+  EXPECT_EQ(whole.recordNumbers[2499], expected[2500]);
+  EXPECT_EQ(whole.recordNumbers[1100], expected[1101]);
+
+  // A file ending in half an entry: a run up to its last whole entry reads,
+  // one more fails as past the end.
+  std::filesystem::resize_file("CITY.NDX", 2000 * 4 + 2);
+  EXPECT_EQ(failureOf([&] { loadIndexRange(SortKey::kCity, {true, 1, 2000}, buffer); }), 0);
+  EXPECT_EQ(failureOf([&] {
+              loadIndexRange(SortKey::kCity, {true, 1, 2001}, buffer);
+            }),
+            kInputPastEnd);
 }
 
 TEST(LoadIndexRangeTest, RefusesPositionsOutsideTheBufferAndTheFile) {
