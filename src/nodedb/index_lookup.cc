@@ -15,7 +15,7 @@ namespace hrmd {
 namespace {
 
 constexpr int kEntryLength = 4;
-constexpr int kEntriesPerChunk = 1024;
+constexpr int kEntriesPerChunk = 4096;
 // A well-formed group line is a key part and at most four digits; anything
 // past this many bytes of a line is damage and is not kept.
 constexpr size_t kLongestGroupLine = 32;

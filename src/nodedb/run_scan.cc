@@ -13,15 +13,22 @@ namespace {
 // What the scan knows of one record number, one byte each. A record whose
 // read failed holds its failure number instead, so the walk can fail with
 // it at the very position where reading it record by record would have.
-using Verdict = uint8_t;
-constexpr Verdict kUnneeded = 0;     // not in the run
-constexpr Verdict kNeeded = 1;       // in the run, not read yet
-constexpr Verdict kMatches = 2;      // its field begins with the text
-constexpr Verdict kDiffers = 3;      // it does not, and is not past the text
-constexpr Verdict kPastTheText = 4;  // the early stop: the walk ends at it
+// Not a character type, so that storing one does not make the compiler
+// read everything else again.
+enum class Verdict : uint8_t {
+  kUnneeded,     // not in the run
+  kNeeded,       // in the run, not read yet
+  kMatches,      // its field begins with the text
+  kDiffers,      // it does not, and is not past the text
+  kPastTheText,  // the early stop: the walk ends at it
+};
 // Every failure number is above the verdicts and fits their byte.
-static_assert(kFileNotFound > kPastTheText && kPathNotFound <= UINT8_MAX);
-constexpr Verdict kReadShort = kInputPastEnd;
+static_assert(kFileNotFound > static_cast<int>(Verdict::kPastTheText) &&
+              kPathNotFound <= UINT8_MAX);
+constexpr Verdict failedWith(int16_t errorNumber) {
+  return static_cast<Verdict>(errorNumber);
+}
+constexpr Verdict kReadShort = failedWith(kInputPastEnd);
 
 // The text a field must begin with, in words of eight bytes, so that a
 // field is compared, and folded, eight bytes at a time: byte by byte, the
@@ -103,7 +110,7 @@ class RunScan {
         info_(sortKeyInfo(key)),
         text_(text),
         prefix_(text, kFieldWidths[info_.fieldSearched], info_.fieldFolded),
-        verdicts_(static_cast<size_t>(database.recordCount()) + 1, kUnneeded) {}
+        verdicts_(static_cast<size_t>(database.recordCount()) + 1, Verdict::kUnneeded) {}
 
   // Marks the records of the run as needed, up to the first record number
   // the walk fails on anyway.
@@ -112,7 +119,7 @@ class RunScan {
     for (int p = range.first; p <= range.last; ++p) {
       const int n = buffer.at(p);
       if (n < 1 || n > count) break;
-      verdicts_[n] = kNeeded;
+      verdicts_[n] = Verdict::kNeeded;
     }
   }
 
@@ -127,10 +134,10 @@ class RunScan {
     for (int start = 1; start <= count; start += kScanBlockRecords) {
       const int end = std::min(count, start + kScanBlockRecords - 1);
       int lo = start;
-      while (lo <= end && verdicts_[lo] != kNeeded) ++lo;
+      while (lo <= end && verdicts_[lo] != Verdict::kNeeded) ++lo;
       if (lo > end) continue;
       int hi = end;
-      while (verdicts_[hi] != kNeeded) --hi;
+      while (verdicts_[hi] != Verdict::kNeeded) --hi;
       readStretch(lo, hi, block.data());
     }
   }
@@ -143,9 +150,9 @@ class RunScan {
       const int n = buffer.at(p);
       if (n < 1 || n > count) throw OperationFailed(kBadRecordNumber);
       const Verdict verdict = verdicts_[n];
-      if (verdict > kPastTheText) throw OperationFailed(verdict);
-      if (verdict == kPastTheText) break;
-      if (verdict != kMatches) continue;
+      if (verdict > Verdict::kPastTheText) throw OperationFailed(static_cast<int16_t>(verdict));
+      if (verdict == Verdict::kPastTheText) break;
+      if (verdict != Verdict::kMatches) continue;
       matches.push_back(n);
       if (matches.size() >= static_cast<size_t>(kRecordCapacity)) break;
     }
@@ -163,7 +170,7 @@ class RunScan {
       return;
     }
     for (int n = lo; n <= hi; ++n) {
-      if (verdicts_[n] != kNeeded) continue;
+      if (verdicts_[n] != Verdict::kNeeded) continue;
       // Past the end the file holds now: each of these reads would have
       // come up short.
       verdicts_[n] =
@@ -173,19 +180,20 @@ class RunScan {
 
   void readOneByOne(int lo, int hi, char* record) {
     for (int n = lo; n <= hi; ++n) {
-      if (verdicts_[n] != kNeeded) continue;
+      if (verdicts_[n] != Verdict::kNeeded) continue;
       try {
         verdicts_[n] = database_.readRecords(n, 1, record) == 1 ? judge(record) : kReadShort;
       } catch (const OperationFailed& failure) {
-        verdicts_[n] = static_cast<Verdict>(failure.errorNumber());
+        verdicts_[n] = failedWith(failure.errorNumber());
       }
     }
   }
 
   Verdict judge(const char* record) const {
     const char* field = record + kFieldOffsets[info_.fieldSearched];
-    if (info_.earlyStop && pastTheText(field, text_, info_.fieldFolded)) return kPastTheText;
-    return prefix_.begins(field) ? kMatches : kDiffers;
+    if (info_.earlyStop && pastTheText(field, text_, info_.fieldFolded))
+      return Verdict::kPastTheText;
+    return prefix_.begins(field) ? Verdict::kMatches : Verdict::kDiffers;
   }
 
   NodeDatabase& database_;

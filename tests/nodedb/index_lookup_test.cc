@@ -177,7 +177,7 @@ TEST(LoadIndexRangeTest, FillsOnlyThePositionsOfTheRun) {
   EXPECT_EQ(buffer.at(5), 7);
 }
 
-// Entries are read a thousand or so at a time, four digits the quick way:
+// Entries are read thousands at a time, four digits the quick way:
 // a run longer than one read, in every form an entry can take, reads as
 // readFileNumber reads each entry.
 TEST(LoadIndexRangeTest, ReadsLongRunsEntryByEntryRules) {
@@ -186,20 +186,22 @@ TEST(LoadIndexRangeTest, ReadsLongRunsEntryByEntryRules) {
                          "7x9 ", "    ", "-5  ", "9999", "12 4", "\t 3 "};
   std::string file;
   std::vector<int> expected = {0};
-  for (int p = 1; p <= 2500; ++p) {
+  for (int p = 1; p <= kRecordCapacity; ++p) {
     const std::string entry = std::string(forms[p % std::size(forms)]).substr(0, 4);
     file += entry;
     expected.push_back(readFileNumber(entry));
   }
   dir.write("CITY.NDX", file);
   IndexBuffer buffer;
-  loadIndexRange(SortKey::kCity, {true, 3, 2500}, buffer);
-  for (int p = 3; p <= 2500; ++p) EXPECT_EQ(buffer.at(p), expected[p]) << "position " << p;
+  loadIndexRange(SortKey::kCity, {true, 3, kRecordCapacity}, buffer);
+  for (int p = 3; p <= kRecordCapacity; ++p)
+    EXPECT_EQ(buffer.at(p), expected[p]) << "position " << p;
   WholeIndex whole;
-  loadWholeIndex(SortKey::kCity, 2500, whole);
-  ASSERT_EQ(whole.recordNumbers.size(), 2500u);
-  EXPECT_EQ(whole.recordNumbers[2499], expected[2500]);
-  EXPECT_EQ(whole.recordNumbers[1100], expected[1101]);
+  loadWholeIndex(SortKey::kCity, kRecordCapacity, whole);
+  ASSERT_EQ(whole.recordNumbers.size(), static_cast<size_t>(kRecordCapacity));
+  for (int p = 1; p <= kRecordCapacity; ++p) {
+    EXPECT_EQ(whole.recordNumbers[static_cast<size_t>(p - 1)], expected[p]) << "position " << p;
+  }
 
   // A file ending in half an entry: a run up to its last whole entry reads,
   // one more fails as past the end.
