@@ -6,7 +6,8 @@
 //   pseudo-terminal, against a pseudo-terminal's echo of one byte;
 // - the time from a key to its echo in the search entry, against the same;
 // - a search by each key over 9,999 records, against reading the whole
-//   data file;
+//   data file in one read, and a search by Phone to its first record
+//   screen in a pseudo-terminal, against the same key's list-all;
 // - the peak memory of a door.
 // Everything runs the real door and builder in pseudo-terminals; the
 // database is 9,999 generated boards, as big as one can be.
@@ -30,6 +31,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "nodedb/index_lookup.h"
@@ -422,19 +424,42 @@ void entryEchoFigures(const std::string& dir, const EchoReferences& references, 
 
 // ---- Searches ------------------------------------------------------------
 
-// The median time of `run` over repetitions filling about a fifth of a
-// second (at least 20).
-double medianTime(const std::function<void()>& run) {
-  std::vector<double> times;
-  const double until = monotonicSeconds() + 0.2;
-  while (times.size() < 20 || (monotonicSeconds() < until && times.size() < 5000)) {
-    const double start = monotonicSeconds();
-    run();
-    times.push_back(monotonicSeconds() - start);
+constexpr double kSearchTargetRatio = 4;
+constexpr double kPtySearchTargetRatio = 2;
+constexpr int kPtySearches = 60;
+
+// The median times of `run` and of `reference`, taken in turns of about a
+// hundredth of a second each over about a fifth of a second (at least 20
+// times each), so both see the same machine and neither runs cold after
+// the other.
+std::pair<double, double> medianTimesBeside(const std::function<void()>& run,
+                                            const std::function<void()>& reference) {
+  std::vector<double> runs;
+  std::vector<double> references;
+  auto turn = [](const std::function<void()>& what, std::vector<double>& times) {
+    const double until = monotonicSeconds() + 0.01;
+    for (int i = 0; i < 2 || (monotonicSeconds() < until && i < 500); ++i) {
+      const double start = monotonicSeconds();
+      what();
+      times.push_back(monotonicSeconds() - start);
+    }
+  };
+  for (int i = 0; i < 10; ++i) {
+    turn(reference, references);
+    turn(run, runs);
   }
-  return median(times);
+  return {median(runs), median(references)};
 }
 
+std::string ratio(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2fx", value);
+  return text;
+}
+
+// Each key's search through the door's own functions (the text as
+// compared, the group lookup, the run's positions, the scan), beside one
+// read of the whole data file.
 void searchFigures(const std::string& dir) {
   const std::filesystem::path back = std::filesystem::current_path();
   std::filesystem::current_path(dir);
@@ -442,20 +467,15 @@ void searchFigures(const std::string& dir) {
   db.openNodeDatabase();
   IndexBuffer buffer;
 
-  // The references: one read of the whole data file, and every record read
-  // as the door reads one.
   const std::string data = dir + "/HRMD.DAT";
   std::vector<char> bytes(std::filesystem::file_size(data));
-  const double wholeRead = medianTime([&] {
+  const auto wholeRead = [&] {
     std::FILE* file = std::fopen(data.c_str(), "rb");
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) fail("short read");
+    if (file == nullptr || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+      fail("cannot read HRMD.DAT in one read");
+    }
     std::fclose(file);
-  });
-  const double everyRecord = medianTime([&] {
-    for (int n = 1; n <= db.recordCount(); ++n) (void)db.readNodeRecord(n);
-  });
-  const std::string reference = "record by record " + microseconds(everyRecord) +
-                                " (1x); HRMD.DAT in one read " + microseconds(wholeRead);
+  };
 
   struct Search {
     SortKey key;
@@ -467,17 +487,66 @@ void searchFigures(const std::string& dir) {
                              {SortKey::kSysop, "smi"}};
   for (const Search& search : searches) {
     size_t matches = 0;
-    const double time = medianTime(
-        [&] { matches = testing::doorSearch(db, search.key, search.typed, buffer).size(); });
-    // No target: the figure says what the index files save over a door
-    // that read its whole data file record by record.
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, " (%.2fx)", time / everyRecord);
+    const auto [time, reference] = medianTimesBeside(
+        [&] { matches = testing::doorSearch(db, search.key, search.typed, buffer).size(); },
+        wholeRead);
+    const double times = time / reference;
     rows.push_back({"search by " + std::string(sortKeyInfo(search.key).displayName) + " for '" +
                         search.typed + "' (" + std::to_string(matches) + " matches)",
-                    microseconds(time) + ratio, reference, "none", ""});
+                    microseconds(time) + " (" + ratio(times) + ")",
+                    "HRMD.DAT in one read: " + microseconds(reference),
+                    "< " + std::to_string(static_cast<int>(kSearchTargetRatio)) + "x one read",
+                    verdict(times < kSearchTargetRatio)});
   }
   std::filesystem::current_path(back);
+}
+
+// From the key that starts it to the whole first record screen, in a
+// pseudo-terminal: a search by Phone (Enter on the typed text), beside the
+// same key's list-all (choice 1), turn about in one door.
+void ptySearchFigures(const std::string& dir) {
+  const char typed[] = "950-5";
+  const std::string prompt = "Another Phone Number)";
+  auto door = doorAtMainMenu(dir);
+  if (!door->waitFor(kMainMenuPrompt, 60)) fail("search door: no main menu");
+  door->send("C");
+  if (!door->waitFor(kKeyMenuPrompt)) fail("search door: no Phone menu");
+  auto timed = [&](const std::string& key) {
+    const double start = monotonicSeconds();
+    door->send(key);
+    if (!door->waitFor(prompt)) fail("search door: no record screen");
+    return monotonicSeconds() - start;
+  };
+  std::vector<double> searches;
+  std::vector<double> listings;
+  // The first turns warm the files up and are not counted.
+  for (int i = 0; i < kPtySearches + 5; ++i) {
+    door->send("2");
+    if (!door->waitFor("-)")) fail("search door: no search entry");
+    door->send(typed);
+    if (!door->waitFor(typed)) fail("search door: the entry was not echoed");
+    const double search = timed("\r");
+    // A returns to the search entry; Enter on it to the key menu.
+    door->send("A");
+    if (!door->waitFor("-)")) fail("search door: no search entry after the browse");
+    door->send("\r");
+    if (!door->waitFor(kKeyMenuPrompt)) fail("search door: no Phone menu after the search");
+    const double listing = timed("1");
+    door->send("A");
+    if (!door->waitFor(kKeyMenuPrompt)) fail("search door: no Phone menu after list-all");
+    if (i < 5) continue;
+    searches.push_back(search);
+    listings.push_back(listing);
+  }
+  const double search = median(searches);
+  const double listing = median(listings);
+  rows.push_back(
+      {"search by Phone for '" + std::string(typed) + "' to its first record screen, median (" +
+           std::to_string(kPtySearches) + " searches)",
+       microseconds(search) + " (" + ratio(search / listing) + ")",
+       "list-all by Phone to its first record screen: " + microseconds(listing),
+       "at most " + std::to_string(static_cast<int>(kPtySearchTargetRatio)) + "x list-all",
+       verdict(search / listing <= kPtySearchTargetRatio)});
 }
 
 }  // namespace
@@ -502,6 +571,7 @@ int main() {
   screenFigures(dir, references, peakKiB);
   entryEchoFigures(dir, references, peakKiB);
   searchFigures(dir);
+  ptySearchFigures(dir);
   char peak[32];
   std::snprintf(peak, sizeof peak, "%.2f MiB", peakKiB / 1024.0);
   char idle[64];

@@ -1,11 +1,13 @@
 // How much a search gains from the index files: a search by each key
 // through its group and position files, against the same search done by
 // reading the whole data file (keep the matches, put them in the key's
-// order). Also list-all both ways. The database is 9,999 generated records,
-// as big as one can be.
+// order), and against reading the data file in one read, the least any
+// search over all of it could cost. Also list-all both ways. The database
+// is 9,999 generated records, as big as one can be.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -118,6 +120,22 @@ void BM_FullReadSearch(benchmark::State& state) {
   state.counters["matches"] = static_cast<double>(found);
 }
 
+// The reference for a search: HRMD.DAT in one read.
+void BM_OneReadOfTheDataFile(benchmark::State& state) {
+  Database& d = database();
+  std::vector<char> bytes(static_cast<size_t>(d.db.recordCount()) * kRecordLength);
+  for (auto _ : state) {
+    std::FILE* file = std::fopen("HRMD.DAT", "rb");
+    const size_t got = file == nullptr ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+    if (file != nullptr) std::fclose(file);
+    if (got != bytes.size()) {
+      state.SkipWithError("cannot read HRMD.DAT");
+      break;
+    }
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+
 void BM_ListAllIndexed(benchmark::State& state) {
   Database& d = database();
   for (auto _ : state) {
@@ -141,6 +159,7 @@ void BM_ListAllFullRead(benchmark::State& state) {
 
 BENCHMARK(BM_IndexedSearch)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullReadSearch)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneReadOfTheDataFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListAllIndexed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListAllFullRead)->Unit(benchmark::kMicrosecond);
 

@@ -15,6 +15,7 @@ namespace hrmd {
 namespace {
 
 constexpr int kEntryLength = 4;
+constexpr int kEntriesPerChunk = 4096;
 // A well-formed group line is a key part and at most four digits; anything
 // past this many bytes of a line is damage and is not kept.
 constexpr size_t kLongestGroupLine = 32;
@@ -79,14 +80,38 @@ bool groupMatches(std::string_view line, std::string_view text, int keyPartLengt
   return text.size() <= keyPart.size() && keyPart.substr(0, text.size()) == text;
 }
 
-// Reads entry `position`'s record number; the file is positioned at it.
-int readEntry(std::FILE* file) {
-  char entry[kEntryLength];
-  if (std::fread(entry, 1, kEntryLength, file) != kEntryLength) {
-    if (std::ferror(file)) failFromErrno(errno);
-    throw OperationFailed(kInputPastEnd);
+// The record number of one entry, as readFileNumber reads it, with four
+// digits (all but the first thousand records of a big database) read at
+// once: a run can be the whole file.
+int entryNumber(const char* entry) {
+  unsigned d[kEntryLength];
+  for (int i = 0; i < kEntryLength; ++i) d[i] = static_cast<unsigned char>(entry[i]) - 48u;
+  if ((d[0] < 10) & (d[1] < 10) & (d[2] < 10) & (d[3] < 10)) {
+    return static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
   }
   return readFileNumber(std::string_view(entry, kEntryLength));
+}
+
+// Reads the record numbers of the next `count` entries from where the
+// file stands and hands each to `take`, in order. The entries come a few
+// thousand at a time, not one by one: a run can be the whole file. Throws
+// 62 at the first entry past the end of the file, after handing over those
+// before it.
+template <typename Take>
+void readEntries(std::FILE* file, int64_t count, Take take) {
+  char chunk[kEntriesPerChunk * kEntryLength];
+  while (count > 0) {
+    const size_t wanted = static_cast<size_t>(std::min<int64_t>(count, kEntriesPerChunk));
+    const size_t got = std::fread(chunk, kEntryLength, wanted, file);
+    for (size_t i = 0; i < got; ++i) {
+      take(entryNumber(chunk + i * kEntryLength));
+    }
+    if (got < wanted) {
+      if (std::ferror(file)) failFromErrno(errno);
+      throw OperationFailed(kInputPastEnd);
+    }
+    count -= static_cast<int64_t>(wanted);
+  }
 }
 
 }  // namespace
@@ -138,7 +163,8 @@ void loadIndexRange(SortKey key, const KeyRange& range, IndexBuffer& buffer) {
   }
   long offset = static_cast<long>(range.first - 1) * kEntryLength;
   if (std::fseek(file.get(), offset, SEEK_SET) != 0) failFromErrno(errno);
-  for (int p = range.first; p <= range.last; ++p) buffer[p] = readEntry(file.get());
+  int p = range.first;
+  readEntries(file.get(), range.last - range.first + 1, [&](int n) { buffer[p++] = n; });
 }
 
 void loadWholeIndex(SortKey key, int recordCount, WholeIndex& out) {
@@ -152,7 +178,7 @@ void loadWholeIndex(SortKey key, int recordCount, WholeIndex& out) {
   int64_t entryCount = (length + kEntryLength / 2) / kEntryLength;
   int64_t wholeEntries = length / kEntryLength;
   int64_t n = std::min<int64_t>({std::max(recordCount, 0), wholeEntries, kRecordCapacity});
-  for (int64_t p = 1; p <= n; ++p) out.recordNumbers.push_back(readEntry(file.get()));
+  readEntries(file.get(), n, [&](int number) { out.recordNumbers.push_back(number); });
   out.entryCount = static_cast<int>(std::min<int64_t>(entryCount, INT_MAX));
 }
 

@@ -82,27 +82,34 @@ int NodeDatabase::recordCount() const {
 NodeRecord NodeDatabase::readNodeRecord(int n) {
   if (file_ == nullptr) throw OperationFailed(kBadFileMode);
   if (n < 1 || n > recordCount_) throw OperationFailed(kBadRecordNumber);
-  // One positioned read per record: the search reads its run in the key's
-  // order, which jumps about the file, and a buffered stream would refill
-  // its whole buffer at every jump.
   char bytes[kRecordLength];
-  off_t offset = static_cast<off_t>(n - 1) * kRecordLength;
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t r =
-        ::pread(::fileno(file_), bytes + got, sizeof bytes - got, offset + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) failFromErrno(errno);
-    // A trailing fragment counted as a record, or a file cut short since it
-    // was opened.
-    if (r == 0) throw OperationFailed(kInputPastEnd);
-    got += static_cast<size_t>(r);
-  }
+  if (readRecords(n, 1, bytes) == 0) throw OperationFailed(kInputPastEnd);
   NodeRecord record;
   for (int f = 1; f <= kFieldCount; ++f) {
     record.field[f].assign(bytes + kFieldOffsets[f], kFieldWidths[f]);
   }
   return record;
+}
+
+int NodeDatabase::readRecords(int first, int count, char* out) {
+  if (file_ == nullptr) throw OperationFailed(kBadFileMode);
+  if (first < 1 || count < 0 || count > recordCount_ - first + 1) {
+    throw OperationFailed(kBadRecordNumber);
+  }
+  // Positioned reads, no buffered stream: the browser jumps about the file
+  // and the search reads only the stretches its run needs. Never a mapping
+  // of the file, which a file cut short under the door turns into SIGBUS.
+  const size_t wanted = static_cast<size_t>(count) * kRecordLength;
+  const off_t offset = static_cast<off_t>(first - 1) * kRecordLength;
+  size_t got = 0;
+  while (got < wanted) {
+    ssize_t r = ::pread(::fileno(file_), out + got, wanted - got, offset + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) failFromErrno(errno);
+    if (r == 0) break;  // the end of the file
+    got += static_cast<size_t>(r);
+  }
+  return static_cast<int>(got / kRecordLength);
 }
 
 }  // namespace hrmd

@@ -18,7 +18,7 @@ namespace hrmd {
 class NodeDatabase {
  public:
   NodeDatabase() = default;
-  ~NodeDatabase();
+  virtual ~NodeDatabase();
   NodeDatabase(const NodeDatabase&) = delete;
   NodeDatabase& operator=(const NodeDatabase&) = delete;
 
@@ -33,6 +33,15 @@ class NodeDatabase {
   int recordCount() const;
   // Reads record n (1-based).
   NodeRecord readNodeRecord(int n);
+  // Reads the `count` records from record `first` on into `out`, which holds
+  // count * kRecordLength bytes, in as few positioned reads as the system
+  // allows. Returns how many whole records came: fewer than `count` when
+  // the file ends before them (a trailing fragment counted as a record, or a
+  // file cut short since it was opened); the bytes after those are
+  // unspecified. Throws 54 when not open, 63 when the records are not all
+  // within 1 to recordCount(), and the errno mapping when a read fails.
+  // Virtual so that a test can break one read.
+  virtual int readRecords(int first, int count, char* out);
 
  private:
   std::FILE* file_ = nullptr;

@@ -12,14 +12,25 @@
 
 namespace hrmd {
 
+// The most records the scan reads from the data file at once: about 64 KiB.
+constexpr int kScanBlockRecords = 690;
+
 // Reads the records of positions range.first to range.last of `buffer` (as
 // loadIndexRange filled it) and puts into `matches`, in the run's order, the
 // record numbers whose key field (folded when the key folds it) begins with
 // `text`, the text as compared (searchTextFor). Stops at the first field
 // past the text when the key has the early stop, and once kRecordCapacity
-// records match. `matches` is emptied first and keeps its storage. Throws
-// OperationFailed as readNodeRecord does; `matches` then holds what was
-// found before the failure.
+// records match. `matches` is emptied first and keeps its storage.
+//
+// The records are read in blocks of the data file, in file order, and the
+// run is then walked in its own order; the result and the failures are
+// those of reading each record with readNodeRecord as the walk reaches it.
+// Throws OperationFailed at the first position of the walk whose record
+// cannot be had (54 when the database is not open, 63 for a record number
+// outside 1 to recordCount, 62 for a record the file no longer holds, the
+// errno mapping for a failed read); `matches` then holds what the walk
+// found before it. A record the walk never reaches (past the early stop)
+// fails nothing. Holds one block and one byte per record while it runs.
 void scanRun(NodeDatabase& database, SortKey key, std::string_view text, const KeyRange& range,
              const IndexBuffer& buffer, std::vector<int>& matches);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -174,6 +175,42 @@ TEST(LoadIndexRangeTest, FillsOnlyThePositionsOfTheRun) {
   loadIndexRange(SortKey::kCity, {true, 1, 5}, buffer);
   EXPECT_EQ(buffer.at(1), 12);
   EXPECT_EQ(buffer.at(5), 7);
+}
+
+// Entries are read thousands at a time, four digits the quick way:
+// a run longer than one read, in every form an entry can take, reads as
+// readFileNumber reads each entry.
+TEST(LoadIndexRangeTest, ReadsLongRunsEntryByEntryRules) {
+  ScratchDirectory dir;
+  const char* forms[] = {"1234", "   7", "  12", " 123", "12  ", "0012",
+                         "7x9 ", "    ", "-5  ", "9999", "12 4", "\t 3 "};
+  std::string file;
+  std::vector<int> expected = {0};
+  for (int p = 1; p <= kRecordCapacity; ++p) {
+    const std::string entry = std::string(forms[p % std::size(forms)]).substr(0, 4);
+    file += entry;
+    expected.push_back(readFileNumber(entry));
+  }
+  dir.write("CITY.NDX", file);
+  IndexBuffer buffer;
+  loadIndexRange(SortKey::kCity, {true, 3, kRecordCapacity}, buffer);
+  for (int p = 3; p <= kRecordCapacity; ++p)
+    EXPECT_EQ(buffer.at(p), expected[p]) << "position " << p;
+  WholeIndex whole;
+  loadWholeIndex(SortKey::kCity, kRecordCapacity, whole);
+  ASSERT_EQ(whole.recordNumbers.size(), static_cast<size_t>(kRecordCapacity));
+  for (int p = 1; p <= kRecordCapacity; ++p) {
+    EXPECT_EQ(whole.recordNumbers[static_cast<size_t>(p - 1)], expected[p]) << "position " << p;
+  }
+
+  // A file ending in half an entry: a run up to its last whole entry reads,
+  // one more fails as past the end.
+  std::filesystem::resize_file("CITY.NDX", 2000 * 4 + 2);
+  EXPECT_EQ(failureOf([&] { loadIndexRange(SortKey::kCity, {true, 1, 2000}, buffer); }), 0);
+  EXPECT_EQ(failureOf([&] {
+              loadIndexRange(SortKey::kCity, {true, 1, 2001}, buffer);
+            }),
+            kInputPastEnd);
 }
 
 TEST(LoadIndexRangeTest, RefusesPositionsOutsideTheBufferAndTheFile) {

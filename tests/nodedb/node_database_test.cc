@@ -130,6 +130,34 @@ TEST(NodeDatabaseTest, FailuresCarryTheirNumbers) {
   EXPECT_EQ(db.readNodeRecord(1).field[1], sampleRecord(1).substr(0, 3));
 }
 
+TEST(NodeDatabaseTest, ReadsAStretchOfRecordsAndSaysHowManyWholeOnesCame) {
+  ScratchDirectory dir;
+  NodeDatabase db;
+  char out[4 * kRecordLength];
+  EXPECT_EQ(failureOf([&] { db.readRecords(1, 1, out); }), kBadFileMode);
+  // Three whole records and a fragment counted as a fourth.
+  const std::string whole = sampleRecord(1) + sampleRecord(2) + sampleRecord(3);
+  dir.write("HRMD.DAT", whole + std::string(48, 'f'));
+  db.openNodeDatabase();
+  ASSERT_EQ(db.recordCount(), 4);
+  const struct {
+    int first;
+    int count;
+    int got;  // -1: fails with 63
+  } rows[] = {{1, 3, 3},  {2, 3, 2},  {4, 1, 0},   {1, 0, 0}, {1, 4, 3},
+              {0, 1, -1}, {4, 2, -1}, {1, -1, -1}, {5, 1, -1}};
+  for (const auto& row : rows) {
+    int got = -1;
+    const int16_t failure = failureOf([&] { got = db.readRecords(row.first, row.count, out); });
+    EXPECT_EQ(failure, row.got < 0 ? kBadRecordNumber : 0) << row.first << "+" << row.count;
+    if (row.got < 0) continue;
+    EXPECT_EQ(got, row.got) << row.first << "+" << row.count;
+    EXPECT_EQ(std::string(out, static_cast<size_t>(got) * kRecordLength),
+              whole.substr(static_cast<size_t>(row.first - 1) * kRecordLength,
+                           static_cast<size_t>(got) * kRecordLength));
+  }
+}
+
 TEST(NodeDatabaseTest, RefusesMoreRecordsThanAPositionEntryCanNumber) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", "");
