@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "errors/operation_failed.h"
+#include "host/operation_failed.h"
 
 namespace hrmd {
 

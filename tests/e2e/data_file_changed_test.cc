@@ -125,7 +125,7 @@ class DataFileChanged : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(DataFileChanged, GivesTheReportOrACorrectScreenNeverACrash) {
   const ChangeCase& c = GetParam();
-  TempDirectory dir;
+  ScratchDirectory dir{Cwd::kKeep};
   ASSERT_TRUE(buildSampleDatabase(dir.path()));
   ScriptedCaller caller(localCall(dir.path()));
   ASSERT_TRUE(caller.started());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/operation_failed.h"
+#include "host/operation_failed.h"
 #include "support/failure_of.h"
 #include "support/scratch_directory.h"
 
