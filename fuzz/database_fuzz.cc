@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/operation_failed.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
+#include "nodedb/run_scan.h"
 
 namespace {
 
@@ -73,6 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       loadIndexRange(key, range, buffer);
       for (int p = range.first; p <= range.last && p - range.first < 20000; ++p) {
         readAll(p, buffer.at(p));
+      }
+      // The door's own scan over the same run: what it selects comes from
+      // the run, in the run's order, and never more than the capacity.
+      static std::vector<int> matches;
+      try {
+        scanRun(db, key, searchTextFor(key, searchText), range, buffer, matches);
+      } catch (const OperationFailed&) {
+      }
+      if (matches.size() > static_cast<size_t>(kRecordCapacity)) std::abort();
+      int p = range.first;
+      for (int recordNumber : matches) {
+        while (p <= range.last && buffer.at(p) != recordNumber) ++p;
+        if (p > range.last) std::abort();
+        ++p;
       }
     }
   } catch (const OperationFailed&) {
