@@ -13,6 +13,7 @@
 #include "quillbrn/archive_packer.h"
 #include "quillbrn/build_error.h"
 #include "quillbrn/builder.h"
+#include "quillbrn/quillbrn_run.h"
 #include "quillbrn/weekly_lists.h"
 #include "support/scratch_directory.h"
 
@@ -175,19 +176,6 @@ namespace hrmd::quillbrn {
 namespace {
 
 using namespace hrmd::testing;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome quillbrn(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  int status = runQuillbrn(args, out, err, 1767585600);
-  return {status, out.str(), err.str()};
-}
 
 TEST(QuillbrnArchiveTest, TakesAnArchiveWhereverItTakesAList) {
   ScratchDirectory dir;

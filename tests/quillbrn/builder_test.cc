@@ -11,6 +11,7 @@
 #include "quillbrn/command_line.h"
 #include "quillbrn/list_writer.h"
 #include "quillbrn/node_list_checksum.h"
+#include "quillbrn/quillbrn_run.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
@@ -19,19 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using hrmd::testing::checkedNodeList;
 using hrmd::testing::ScratchDirectory;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome quillbrn(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  int status = runQuillbrn(args, out, err, 1767585600);  // 2026-01-05 04:00:00 UTC
-  return {status, out.str(), err.str()};
-}
 
 const char kSmallBody[] =
     "Zone,1,Zone_One,Dallas_TX,Ann_Example,1-999-555-0100,9600,CM\r\n"

@@ -12,6 +12,7 @@
 #include "quillbrn/archive_packer.h"
 #include "quillbrn/build_record.h"
 #include "quillbrn/builder.h"
+#include "quillbrn/quillbrn_run.h"
 #include "quillbrn/weekly_lists.h"
 #include "support/scratch_directory.h"
 
@@ -20,19 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace hrmd::testing;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome quillbrn(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  int status = runQuillbrn(args, out, err, 1767585600);  // 2026-01-05 04:00:00 UTC
-  return {status, out.str(), err.str()};
-}
 
 TEST(ListDateTest, ReadsTheDateOfTheFirstLine) {
   std::optional<ListDate> date =
