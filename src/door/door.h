@@ -11,6 +11,7 @@
 #include "host/door_host.h"
 #include "host/door_session.h"
 #include "host/end_of_call.h"
+#include "host/idle_timer.h"
 
 namespace hrmd {
 
@@ -87,9 +88,8 @@ class Door {
     throw EndOfCall{CallEnd::kReturnToBbs};
   }
 
-  // The idle timer (door/waiting.h).
-  double idleStart = 0;
-  int idleWarnings = 0;
+  // The idle timer of the waiting screens (door/waiting.h).
+  IdleTimer idle;
 
  private:
   FailureHandler* temporaryTrap_ = nullptr;

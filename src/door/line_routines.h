@@ -30,6 +30,10 @@ void printCentredParagraph(Door& door, int colour, std::string_view text);
 // Leaves `text` pending in outputText in `colour`, for the next print.
 void leavePending(Door& door, int colour, std::string_view text);
 
+// The caller's colour switch: 1 becomes 0 and 0 becomes 1; any other value
+// stays.
+void toggleColour(DoorSession& session);
+
 // " 25", "-3", " 0": one sign position, then the digits.
 std::string signedForm(long n);
 // The signed form without its first character: "25", "3", "0".

@@ -1,7 +1,7 @@
 // The door's command line:
 //   harrowmeldine [-D DROPFILE] [-L] [-H FD] [--telnet] [--utf8]
 //                 [--bbs-name NAME] [--sysop "FIRST LAST"] [--caller NAME]
-//                 [--minutes N]
+//                 [--minutes N] [--idle-limit MINUTES]
 //   harrowmeldine --help | --version
 #pragma once
 
@@ -21,6 +21,9 @@ struct CommandLine {
   std::optional<std::string> sysop;  // "First Last"
   std::optional<std::string> callerName;
   std::optional<int> minutes;
+  // --idle-limit: no key at all for this many minutes ends the call through
+  // the good-bye, wherever the caller is; 0 turns it off.
+  int idleLimitMinutes = 10;
   bool help = false;
   bool version = false;
 };

@@ -42,8 +42,15 @@ struct HostFixture {
     session.outputText = text;
     host.writeLine();
   }
+  // Everything sent so far, the frame gathered since the last wait
+  // included.
+  const std::string& sent() {
+    host.flush();
+    return transport.output();
+  }
   // Everything sent since the last call, shown on a fresh 80-column screen.
   VtermScreen& screen() {
+    host.flush();
     vterm.feed(transport.takeOutput());
     return vterm;
   }
@@ -75,7 +82,7 @@ TEST(StreamHostStart, FillsTheSessionValuesAndIsReady) {
   EXPECT_EQ(f.session.minutesLeft, 45);
   EXPECT_EQ(f.session.colourOn, 1);
   EXPECT_EQ(f.session.hostReady, 1);
-  EXPECT_EQ(f.transport.output(), "");
+  EXPECT_EQ(f.sent(), "");
   HostFixture plain(false);
   EXPECT_EQ(plain.session.colourOn, 0);
 }
@@ -112,7 +119,7 @@ TEST(StreamHostOutput, ColourCodesOnlyWhenTheColourOfSentTextChanges) {
       f.session.colourOn = p.colourOn;
       f.write(p.colour, p.text);
     }
-    EXPECT_EQ(f.transport.output(), c.sent) << c.name;
+    EXPECT_EQ(f.sent(), c.sent) << c.name;
   }
 }
 
@@ -127,12 +134,12 @@ TEST(StreamHostOutput, LineEndsClearAndAlert) {
   f.session.alertNext = 1;
   f.write(7, "");
   f.host.clearScreen();
-  EXPECT_EQ(f.transport.output(), "x\r\n\r\ny\r\n\r\n\a\x1b[2J\x1b[H");
+  EXPECT_EQ(f.sent(), "x\r\n\r\ny\r\n\r\n\a\x1b[2J\x1b[H");
   EXPECT_EQ(f.session.alertNext, 0);
 
   HostFixture plain(false);
   plain.host.clearScreen();
-  EXPECT_EQ(plain.transport.output(), "\f");
+  EXPECT_EQ(plain.sent(), "\f");
 }
 
 TEST(StreamHostOutput, CentringRoundsDownAndIsClearedByEachPrint) {
@@ -145,13 +152,12 @@ TEST(StreamHostOutput, CentringRoundsDownAndIsClearedByEachPrint) {
     f.session.colourOn = 0;
     f.session.centreNext = 1;
     f.write(7, std::string(c.length, 'x'));
-    EXPECT_EQ(f.transport.output(), std::string(c.spaces, ' ') + std::string(c.length, 'x'))
-        << c.length;
+    EXPECT_EQ(f.sent(), std::string(c.spaces, ' ') + std::string(c.length, 'x')) << c.length;
     EXPECT_EQ(f.session.centreNext, 0);
     EXPECT_TRUE(f.session.outputText.empty());
     f.write(7, "y");
-    EXPECT_EQ(f.transport.output().back(), 'y');
-    EXPECT_EQ(f.transport.output().size(), c.spaces + c.length + 1);
+    EXPECT_EQ(f.sent().back(), 'y');
+    EXPECT_EQ(f.sent().size(), c.spaces + c.length + 1);
   }
 }
 
@@ -178,14 +184,14 @@ TEST(StreamHostOutput, TelnetDoublesByte255AndUtf8TranslatesCodePage437) {
   telnet.write(7,
                "a\xff"
                "b");
-  EXPECT_EQ(telnet.transport.output(),
+  EXPECT_EQ(telnet.sent(),
             "a\xff\xff"
             "b");
 
   HostFixture utf8(true, 45, false, true);
   utf8.session.colourOn = 0;
   utf8.write(7, "Z\x81rich \xc9\xcd\xbb");  // "Zürich ╔═╗"
-  EXPECT_EQ(utf8.transport.output(), "Z\xc3\xbcrich \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97");
+  EXPECT_EQ(utf8.sent(), "Z\xc3\xbcrich \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97");
 
   // Typed on a UTF-8 terminal: the line holds the code page 437 byte, the
   // echo is the character again.
@@ -193,29 +199,48 @@ TEST(StreamHostOutput, TelnetDoublesByte255AndUtf8TranslatesCodePage437) {
   utf8.transport.input("\xc3\xbc");
   utf8.host.pollLineKey();
   EXPECT_EQ(utf8.session.lineText, "\x81");
-  EXPECT_EQ(utf8.transport.output(), "\xc3\xbc");
+  EXPECT_EQ(utf8.sent(), "\xc3\xbc");
 
   HostFixture raw;
   raw.session.colourOn = 0;
   raw.write(7, "Z\x81rich\xff");
-  EXPECT_EQ(raw.transport.output(), "Z\x81rich\xff");
+  EXPECT_EQ(raw.sent(), "Z\x81rich\xff");
 }
 
-TEST(StreamHostInput, PollsWaitOneSliceAndDeliverKeysAsTyped) {
+TEST(StreamHostInput, PollsSleepUntilTheWakeTimeAndDeliverKeysAsTyped) {
   HostFixture f;
   const double start = f.clock.now();
+  // No wake time given: a look at the input only.
   f.host.pollKey();
   EXPECT_EQ(f.session.keyText, "");
-  EXPECT_NEAR(f.clock.now() - start, StreamHost::kPollSlice, 1e-9);
+  EXPECT_EQ(f.clock.now(), start);
+  f.host.wakeBy(start + 42);
+  f.host.pollKey();
+  EXPECT_EQ(f.session.keyText, "");
+  EXPECT_EQ(f.clock.now(), start + 42);
+  EXPECT_EQ(f.clock.deadlines().back(), start + 42);
 
-  f.transport.input("a\r\n\x1b[A");
+  f.host.wakeBy(start + 100);
+  f.transport.input("a\r\n\x1b[A", 3);
   std::vector<std::string> keys;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 3; ++i) {
     f.host.pollKey();
     keys.push_back(f.session.keyText);
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"a", "\r", "\x1b[A", ""}));
-  EXPECT_EQ(f.transport.output(), "");  // pollKey echoes nothing
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "\r", "\x1b[A"}));
+  EXPECT_EQ(f.clock.now(), start + 45);  // woken by the key
+  EXPECT_EQ(f.sent(), "");               // pollKey echoes nothing
+}
+
+TEST(StreamHostInput, ALoneEscIsAKeyFiftyMillisecondsLater) {
+  HostFixture f;
+  f.host.wakeBy(f.clock.now() + 100);
+  f.transport.input("\x1b");
+  const double start = f.clock.now();
+  f.host.pollKey();
+  EXPECT_EQ(f.session.keyText, "\x1b");
+  EXPECT_NEAR(f.clock.now() - start, InputDecoder::kEscapeWaitSeconds, 1e-9);
+  EXPECT_NEAR(f.clock.deadlines().back() - start, InputDecoder::kEscapeWaitSeconds, 1e-9);
 }
 
 TEST(StreamHostInput, PollLineKeyEditsAndEchoes) {
@@ -238,7 +263,7 @@ TEST(StreamHostInput, PollLineKeyEditsAndEchoes) {
     EXPECT_EQ(f.session.keyText, s.key) << s.bytes;
     EXPECT_EQ(f.session.lineText, s.line) << s.bytes;
   }
-  EXPECT_EQ(f.transport.output(),
+  EXPECT_EQ(f.sent(),
             "\x1b[1;32m"
             "dax\b \bl\b \b\b \b\b \b\x82");
   f.session.lineText = "";
@@ -256,7 +281,7 @@ TEST(StreamHostInput, WaitForKeyBlocksUntilAKey) {
   f.transport.input("q", 12.5);
   f.host.waitForKey();
   EXPECT_EQ(f.session.keyText, "q");
-  EXPECT_NEAR(f.clock.now() - start, 12.5, StreamHost::kPollSlice);
+  EXPECT_EQ(f.clock.now() - start, 12.5);
 }
 
 TEST(StreamHostInput, MorePromptAnswersInEitherCaseAndIsErased) {
@@ -284,7 +309,7 @@ TEST(StreamHostInput, MorePromptIsShownWhileItWaits) {
   HostFixture f;
   f.transport.input("n", 1);
   f.host.morePrompt();
-  const std::string sent = f.transport.output();
+  const std::string sent = f.sent();
   EXPECT_EQ(sent.find(std::string("\x1b[1;32m") + std::string(StreamHost::kMorePrompt)), 0u);
 }
 
@@ -305,11 +330,11 @@ TEST(StreamHostCall, MinutesCountDownAndTimeUpEndsTheCall) {
   EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kTimeUp);
   const std::string timeUp =
       "\r\n" + std::string(StreamHost::kTimeUpLine) + "\r\n" + std::string(kEsc) + "[0m";
-  EXPECT_EQ(f.transport.output(), timeUp);
+  EXPECT_EQ(f.sent(), timeUp);
   EXPECT_EQ(f.session.minutesLeft, 0);
   // The call stays over, and the line is not said twice.
   EXPECT_EQ(endOf([&] { f.write(7, "more"); }), CallEnd::kTimeUp);
-  EXPECT_EQ(f.transport.output(), timeUp);
+  EXPECT_EQ(f.sent(), timeUp);
 }
 
 TEST(StreamHostCall, TimeRunsOutDuringAWait) {
@@ -342,10 +367,12 @@ TEST(StreamHostCall, HangUpEndsEveryOperationAndIsNeverAFailure) {
     EXPECT_EQ(endOf([&] { c.operation(f); }), CallEnd::kHungUp) << c.name;
     EXPECT_EQ(f.session.expectedError, 0) << c.name;
   }
-  // A write that finds the caller gone.
+  // A frame that finds the caller gone.
   HostFixture f;
   f.transport.failSends(SendResult::kGone);
-  EXPECT_EQ(endOf([&] { f.write(7, "text"); }), CallEnd::kHungUp);
+  f.write(7, "text");
+  EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kHungUp);
+  EXPECT_EQ(f.session.expectedError, 0);
   EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kHungUp);
 }
 
@@ -366,21 +393,24 @@ TEST(StreamHostCall, RetryWaitSleepsOnTheClock) {
 TEST(StreamHostCall, EndAndAbortLeaveTheDoor) {
   HostFixture f;
   EXPECT_EQ(endOf([&] { f.host.endSession(); }), CallEnd::kReturnToBbs);
-  EXPECT_EQ(f.transport.output(), "");
+  EXPECT_EQ(f.sent(), "");
   // An abort after a report in colour resets the colours; nothing else.
   HostFixture g;
   g.writeLine(7, "Comm Port I/O Error.");
+  g.host.flush();
   g.transport.clearOutput();
   EXPECT_EQ(endOf([&] { g.host.abortSession(); }), CallEnd::kAborted);
-  EXPECT_EQ(g.transport.output(), std::string(kEsc) + "[0m");
+  EXPECT_EQ(g.sent(), std::string(kEsc) + "[0m");
   EXPECT_EQ(g.session.hostReady, 0);
 }
 
 TEST(StreamHostErrors, AStalledSendIsFailure57UnderTheMarker) {
   HostFixture f;
   f.transport.failSends(SendResult::kStalled);
+  f.write(7, "lost");  // gathered: the failure shows where the frame is sent
+  EXPECT_EQ(f.session.expectedError, 0);
   try {
-    f.write(7, "lost");
+    f.host.flush();
     ADD_FAILURE() << "no failure";
   } catch (const OperationFailed& failure) {
     EXPECT_EQ(failure.errorNumber(), 57);
@@ -389,36 +419,48 @@ TEST(StreamHostErrors, AStalledSendIsFailure57UnderTheMarker) {
   EXPECT_TRUE(f.session.outputText.empty());
   f.session.retryCount = 4;
   f.write(7, "sent");
+  f.host.flush();
   EXPECT_EQ(f.session.retryCount, 0);
   EXPECT_EQ(f.session.expectedError, 0);
   // The colour is sent again after a failed send.
-  EXPECT_EQ(f.transport.output(), "\x1b[1;37msent");
+  EXPECT_EQ(f.sent(), "\x1b[1;37msent");
 }
 
-TEST(StreamHostErrors, TheTrapContinuesAfterTenStallsInARowAndReportsTheEleventh) {
+// A failed send is found at the wait that sends the frame: the trap counts
+// failed frames in a row, and the wait it continues after is abandoned.
+TEST(StreamHostErrors, TheTrapContinuesAfterTenFailedFramesInARowAndReportsTheEleventh) {
   HostFixture f;
   RecordingConsole console;
   Door door(f.session, f.host, f.clock, console);
   f.transport.failSends(SendResult::kStalled, 10);
   for (int i = 0; i < 10; ++i) {
     f.session.outputText = "x";
-    EXPECT_FALSE(door.write());
+    EXPECT_TRUE(door.write());
+    f.session.outputText = "y";
+    EXPECT_TRUE(door.write());
+    EXPECT_FALSE(door.pollKey());
     EXPECT_EQ(f.session.retryCount, i + 1);
     EXPECT_EQ(f.session.expectedError, 1);
   }
   f.session.outputText = "y";
-  EXPECT_TRUE(door.write());
+  door.write();
+  EXPECT_TRUE(door.pollKey());
   EXPECT_EQ(f.session.retryCount, 0);
+  EXPECT_EQ(f.transport.output(), "\x1b[1;37my");  // the failed frames are dropped whole
 
   f.transport.failSends(SendResult::kFailed, 100);
   for (int i = 0; i < 10; ++i) {
     f.session.outputText = "x";
-    EXPECT_FALSE(door.write());
+    door.write();
+    EXPECT_FALSE(door.pollKey());
   }
   f.session.outputText = "x";
-  EXPECT_EQ(endOf([&] { door.write(); }), CallEnd::kAborted);
+  door.write();
+  door.passLocation(1234);
+  EXPECT_EQ(endOf([&] { door.pollKey(); }), CallEnd::kAborted);
   ASSERT_EQ(console.lines.size(), 3u);
   EXPECT_EQ(console.lines[0], "Comm Port I/O Error.");
+  EXPECT_EQ(console.lines[2], "Error # 57 in line 1234.");
   EXPECT_EQ(f.session.expectedError, 57);
   EXPECT_EQ(f.session.retryCount, -1);
 }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "door/door.h"
+#include "host/end_of_call.h"
 #include "host/stream_host.h"
 #include "session/run_door.h"
 #include "support/fake_clock.h"
@@ -71,12 +73,43 @@ TEST_F(CallOverStreamHost, AHangUpEndsTheCallWithStatus3) {
   EXPECT_EQ(transport.output().find("database"), std::string::npos);
 }
 
-TEST_F(CallOverStreamHost, ACallerWhoStopsTakingBytesIsReportedAndTheDoorEnds) {
+// Each frame that cannot be sent is one failure the trap continues after:
+// the title before its pause, the credits before theirs, the notice, and
+// the return line before its pause.
+// The door goes back to the BBS without waiting for a key it never showed
+// the prompt for.
+TEST_F(CallOverStreamHost, ACallerWhoStopsTakingBytesLosesEachFrameAndTheDoorGoesBack) {
   transport.failSends(SendResult::kStalled, 1000);
-  EXPECT_EQ(run(30), 1);
-  // The report could not reach the caller, so the sysop's console has it.
-  ASSERT_EQ(console.lines.size(), 3u);
-  EXPECT_EQ(console.lines[0], "Comm Port I/O Error.");
+  EXPECT_EQ(run(30), 0);
+  EXPECT_EQ(transport.output(), "");
+  EXPECT_EQ(transport.sends(), 4);
+  EXPECT_LT(clock.now() - 1000.0, 10);
+  EXPECT_TRUE(console.lines.empty());
+}
+
+// Ten failed frames in a row are reported; the report cannot reach the
+// caller, so the sysop's console has it.
+TEST_F(CallOverStreamHost, TenFailedFramesInARowAreReportedOnTheConsole) {
+  transport.failSends(SendResult::kStalled, 1000);
+  session.retryCount = 0;
+  StreamHostOptions options;
+  options.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", 30, true};
+  StreamHost host(session, transport, clock, options);
+  RecordingConsole trapConsole;
+  Door door(session, host, clock, trapConsole);
+  host.startSession();
+  door.passLocation(77);
+  for (int i = 0; i < 10; ++i) {
+    session.outputText = "lost";
+    door.write();
+    EXPECT_FALSE(door.pollKey());
+  }
+  session.outputText = "lost";
+  door.write();
+  EXPECT_THROW(door.pollKey(), EndOfCall);
+  ASSERT_EQ(trapConsole.lines.size(), 3u);
+  EXPECT_EQ(trapConsole.lines[0], "Comm Port I/O Error.");
+  EXPECT_EQ(trapConsole.lines[2], "Error # 57 in line 77.");
 }
 
 }  // namespace
