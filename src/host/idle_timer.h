@@ -50,8 +50,8 @@ inline IdleTimer::Due IdleTimer::check(double now) {
 }
 
 inline double IdleTimer::nextDeadline() const {
-  const double limit = warnings >= 0 && warnings < 4 ? kIdleWarningSeconds[warnings]
-                                                     : kIdleTimeOutSeconds;
+  const double limit =
+      warnings >= 0 && warnings < 4 ? kIdleWarningSeconds[warnings] : kIdleTimeOutSeconds;
   return startTime + limit + kPastLimit;
 }
 

@@ -37,6 +37,12 @@ TEST(CommandLine, TakesEveryOptionInItsForms) {
   EXPECT_FALSE(line.telnet);
   EXPECT_EQ(line.minutes, std::nullopt);
 
+  EXPECT_EQ(line.idleLimitMinutes, 10);
+  ASSERT_TRUE(parseCommandLine({"-L", "--idle-limit", "0"}, line, error)) << error;
+  EXPECT_EQ(line.idleLimitMinutes, 0);
+  ASSERT_TRUE(parseCommandLine({"-L", "--idle-limit=45"}, line, error)) << error;
+  EXPECT_EQ(line.idleLimitMinutes, 45);
+
   ASSERT_TRUE(parseCommandLine({"--help"}, line, error));
   EXPECT_TRUE(line.help);
   ASSERT_TRUE(parseCommandLine({"--version"}, line, error));
@@ -61,6 +67,10 @@ TEST(CommandLine, FaultsAreOneClearLine) {
       {{"-L", "--minutes=1.5"},
        "--minutes needs a whole number of minutes from 1 to 32767, not \"1.5\""},
       {{"--telnet=yes", "-L"}, "--telnet takes no value"},
+      {{"-L", "--idle-limit", "-1"},
+       "--idle-limit needs a whole number of minutes from 0 to 32767, not \"-1\""},
+      {{"-L", "--idle-limit", "ten"},
+       "--idle-limit needs a whole number of minutes from 0 to 32767, not \"ten\""},
       {{}, "no drop file: give -D DROPFILE, or -L for local mode (try --help)"},
       {{"--caller", "Ann"}, "no drop file: give -D DROPFILE, or -L for local mode (try --help)"},
   };
@@ -74,8 +84,9 @@ TEST(CommandLine, FaultsAreOneClearLine) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   const std::string help = helpText();
-  for (const char* option : {"-D DROPFILE", "-L", "-H FD", "--telnet", "--utf8", "--bbs-name",
-                             "--sysop", "--caller", "--minutes", "--help", "--version"}) {
+  for (const char* option :
+       {"-D DROPFILE", "-L", "-H FD", "--telnet", "--utf8", "--bbs-name", "--sysop", "--caller",
+        "--minutes", "--idle-limit", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(versionText(), "harrowmeldine 5.2\n");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,14 +23,20 @@ constexpr const char* kEsc = "\x1b";
 struct HostFixture {
   explicit HostFixture(bool ansi = true, int16_t minutes = 45, bool telnet = false,
                        bool utf8 = false)
-      : transport(clock), host(session, transport, clock, options(ansi, minutes, telnet, utf8)) {
+      : HostFixture(options(ansi, minutes, telnet, utf8)) {}
+  explicit HostFixture(StreamHostOptions options)
+      : transport(clock), host(session, transport, clock, withStop(options)) {
     host.startSession();
   }
-  StreamHostOptions options(bool ansi, int16_t minutes, bool telnet, bool utf8) {
+  static StreamHostOptions options(bool ansi, int16_t minutes = 45, bool telnet = false,
+                                   bool utf8 = false) {
     StreamHostOptions o;
     o.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", minutes, ansi};
     o.telnet = telnet;
     o.utf8 = utf8;
+    return o;
+  }
+  StreamHostOptions withStop(StreamHostOptions o) {
     o.stopRequested = [this] { return stop; };
     return o;
   }
@@ -311,6 +319,132 @@ TEST(StreamHostInput, MorePromptIsShownWhileItWaits) {
   f.host.morePrompt();
   const std::string sent = f.sent();
   EXPECT_EQ(sent.find(std::string("\x1b[1;32m") + std::string(StreamHost::kMorePrompt)), 0u);
+}
+
+// The host's own waits keep the door's idle rule: one sleep to each
+// warning, the alert, and after 300 seconds the time-out.
+TEST(StreamHostInput, TheHostsOwnWaitsWarnFourTimesThenTimeOut) {
+  const struct {
+    const char* name;
+    void (*operation)(HostFixture&);
+  } cases[] = {
+      {"waitForKey", [](HostFixture& f) { f.host.waitForKey(); }},
+      {"morePrompt", [](HostFixture& f) { f.host.morePrompt(); }},
+  };
+  for (const auto& c : cases) {
+    HostFixture f;
+    f.session.colourOn = 0;
+    const double start = f.clock.now();
+    EXPECT_EQ(endOf([&] { c.operation(f); }), CallEnd::kIdleTimeOut) << c.name;
+    std::vector<double> waits;
+    for (double d : f.clock.deadlines()) {
+      if (d > start) waits.push_back(d - start);
+    }
+    const std::vector<double> expected = {180.001, 210.001, 240.001, 270.001, 300.001};
+    ASSERT_EQ(waits.size(), expected.size()) << c.name;
+    for (size_t i = 0; i < waits.size(); ++i) EXPECT_NEAR(waits[i], expected[i], 1e-6) << c.name;
+    const std::string sent = f.sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 4) << c.name;
+    EXPECT_TRUE(sent.ends_with("\a\a\a\a")) << c.name;
+  }
+  // A key before the time-out answers; the warnings given stay given.
+  HostFixture f;
+  f.transport.input("k", 250);
+  f.host.waitForKey();
+  EXPECT_EQ(f.session.keyText, "k");
+  EXPECT_EQ(f.sent(), "\a\a\a");
+}
+
+TEST(StreamHostInput, TheBackstopEndsTheCallOnceAfterItsTimeWithoutAKey) {
+  StreamHostOptions options = HostFixture::options(true, 45);
+  options.idleLimitSeconds = 600;
+  HostFixture f(options);
+  const double start = f.clock.now();
+  f.transport.input("a", 500);
+  f.host.wakeBy(std::numeric_limits<double>::infinity());  // text typed: no idle deadline
+  f.host.pollKey();
+  EXPECT_EQ(f.session.keyText, "a");
+  EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kIdleTimeOut);
+  EXPECT_EQ(f.clock.now() - start, 1100);  // 600 seconds after the last key
+  // The good-bye's own waits come after it; it does not end them again.
+  f.host.wakeBy(f.clock.now() + 5);
+  f.host.pollKey();
+  EXPECT_EQ(f.session.keyText, "");
+  EXPECT_EQ(f.clock.now() - start, 1105);
+
+  // Without the backstop only the caller's time ends such a wait.
+  HostFixture off(HostFixture::options(true, 45));
+  off.host.wakeBy(std::numeric_limits<double>::infinity());
+  EXPECT_EQ(endOf([&] { off.host.pollKey(); }), CallEnd::kTimeUp);
+}
+
+TEST(StreamHostInput, APauseIsOneSleepAndKeepsTheKeysTypedDuringIt) {
+  HostFixture f;
+  f.session.colourOn = 0;
+  f.write(7, "title");
+  f.transport.input("k", 1);
+  const double start = f.clock.now();
+  f.host.pause(3);
+  EXPECT_EQ(f.clock.now() - start, 3);
+  EXPECT_EQ(f.transport.output(), "title");  // sent before the pause
+  f.host.pollKey();
+  EXPECT_EQ(f.session.keyText, "k");
+}
+
+TEST(StreamHostOutput, PrintsGoOutAsOneFrameAtTheNextWait) {
+  HostFixture f;
+  f.host.clearScreen();
+  for (int i = 0; i < 30; ++i) f.writeLine(i % 7 + 1, "line " + std::to_string(i));
+  EXPECT_EQ(f.transport.sends(), 0);
+  f.host.pollKey();
+  EXPECT_EQ(f.transport.sends(), 1);
+  f.host.pollKey();  // nothing new: nothing sent
+  EXPECT_EQ(f.transport.sends(), 1);
+  // A long page goes out once it passes the frame's limit.
+  f.session.colourOn = 0;
+  for (int i = 0; i < 50; ++i) f.writeLine(7, std::string(99, 'x'));
+  EXPECT_EQ(f.transport.sends(), 2);
+  EXPECT_GE(f.transport.output().size(), StreamHost::kFrameLimit);
+}
+
+TEST(StreamHostOutput, ACallerWithoutAnsiGetsNoEscapeSequenceAtAll) {
+  HostFixture f(false);
+  f.write(7, "Returning to ");
+  f.write(7, "Test BBS\x1b[;0;m");
+  f.writeLine(2,
+              "\x1b[1;31mred\x1b[0m and \x1b"
+              "7saved");
+  EXPECT_EQ(f.sent(), "Returning to Test BBSred and saved\r\n");
+  // With ANSI the door's own sequences stay.
+  HostFixture ansi;
+  ansi.session.colourOn = 0;
+  ansi.write(7, "x\x1b[;0;m");
+  EXPECT_EQ(ansi.sent(), "x\x1b[;0;m");
+}
+
+TEST(StreamHostCall, LocalModeEndsTheLastLineBeforeTheShellPromptComesBack) {
+  const struct {
+    bool local;
+    bool lineEnded;
+    const char* sent;
+  } cases[] = {
+      {true, false, "Returning to Test BBS\r\n"},
+      {true, true, "Returning to Test BBS\r\n"},
+      {false, false, "Returning to Test BBS"},
+  };
+  for (const auto& c : cases) {
+    StreamHostOptions options = HostFixture::options(true);
+    options.local = c.local;
+    HostFixture f(options);
+    f.session.colourOn = 0;
+    if (c.lineEnded) {
+      f.writeLine(7, "Returning to Test BBS");
+    } else {
+      f.write(7, "Returning to Test BBS");
+    }
+    EXPECT_EQ(endOf([&] { f.host.endSession(); }), CallEnd::kReturnToBbs);
+    EXPECT_EQ(f.transport.output(), c.sent) << c.local << c.lineEnded;
+  }
 }
 
 TEST(StreamHostCall, MinutesCountDownAndTimeUpEndsTheCall) {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -33,9 +34,10 @@ class CallOverStreamHost : public ::testing::Test {
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }
-  int run(int16_t minutes) {
+  int run(int16_t minutes, bool ansi = true, bool local = false) {
     StreamHostOptions options;
-    options.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", minutes, true};
+    options.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", minutes, ansi};
+    options.local = local;
     StreamHost host(session, transport, clock, options);
     return runDoor(session, host, clock, console);
   }
@@ -52,6 +54,32 @@ TEST_F(CallOverStreamHost, AKeyAtTheNoticeReturnsToTheBbsWithStatus0) {
   transport.input("x", 20);
   EXPECT_EQ(run(30), 0);
   EXPECT_TRUE(transport.output().ends_with("Returning to \x1b[1;37mTest BBS\x1b[;0;m"));
+}
+
+// A caller who walks away from the notice: four alerts, and after 300
+// seconds the return to the BBS, as after a key.
+TEST_F(CallOverStreamHost, TheNoticeWithoutAKeyReturnsToTheBbsAfterThreeHundredSeconds) {
+  EXPECT_EQ(run(30), 0);
+  const std::string& sent = transport.output();
+  const size_t notice = sent.find("QUILLBRN.EXE");
+  ASSERT_NE(notice, std::string::npos);
+  EXPECT_EQ(std::count(sent.begin() + notice, sent.end(), '\a'), 4);  // after the notice's own
+  EXPECT_TRUE(sent.ends_with("Returning to \x1b[1;37mTest BBS\x1b[;0;m"));
+  // Title 1 + 3 seconds, the wait, the return's 1 second.
+  EXPECT_NEAR(clock.now() - 1000.0, 4 + 300.001 + 1, 1e-3);
+}
+
+TEST_F(CallOverStreamHost, WithoutAnsiNotOneEscapeSequenceIsSent) {
+  transport.input("x", 20);
+  EXPECT_EQ(run(30, false), 0);
+  EXPECT_EQ(transport.output().find('\x1b'), std::string::npos);
+  EXPECT_TRUE(transport.output().ends_with("Returning to Test BBS"));
+}
+
+TEST_F(CallOverStreamHost, LocalModeEndsTheDoorsLastLine) {
+  transport.input("x", 20);
+  EXPECT_EQ(run(30, true, true), 0);
+  EXPECT_TRUE(transport.output().ends_with("Returning to \x1b[1;37mTest BBS\x1b[;0;m\r\n"));
 }
 
 TEST_F(CallOverStreamHost, TimeRunningOutEndsTheCallWithStatus4AndOneLine) {
