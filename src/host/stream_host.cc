@@ -348,21 +348,30 @@ void StreamHost::morePrompt() {
   session_.expectedError = 0;
 }
 
+// The trap's wait before a retry sends nothing: a send that failed here
+// would be a second failure inside the handling of the first. The frame
+// goes out at the next wait.
 void StreamHost::retryWait(double& seconds) {
-  pause(seconds);
+  checkCall();
+  sleepFor(seconds);
+  session_.expectedError = 0;
+}
+
+void StreamHost::pause(double seconds) {
+  checkCall();
+  flush();
+  sleepFor(seconds);
+  session_.expectedError = 0;
 }
 
 // The one pause of the host and the door: one sleep until its end, woken
 // only by the caller's bytes (kept for the next poll), a hang-up or a signal.
-void StreamHost::pause(double seconds) {
-  checkCall();
-  flush();
+void StreamHost::sleepFor(double seconds) {
   const double end = clock_.now() + seconds;
   while (clock_.now() < end) {
     readInput(std::min(end, timeUpTime()));
     endIfCallIsOver(false);
   }
-  session_.expectedError = 0;
 }
 
 std::string StreamHost::lastBytes() {

@@ -98,6 +98,9 @@ class StreamHost : public DoorHost {
   // Reads what the caller sends until `until` into the decoder; true when
   // bytes came.
   bool readInput(double until);
+  // Returns after `seconds`, reading what the caller sends meanwhile into
+  // the decoder; the call may end meanwhile.
+  void sleepFor(double seconds);
   // Waits for a key under the idle rule of the host's own waits.
   std::string keyWithinIdleRule();
   // The moment the backstop ends the call; kNever when it is off.

@@ -517,11 +517,18 @@ TEST(StreamHostCall, AStopRequestEndsTheCallAtOnce) {
   EXPECT_EQ(endOf([&] { f.host.checkCall(); }), CallEnd::kHungUp);
 }
 
-TEST(StreamHostCall, RetryWaitSleepsOnTheClock) {
+// The trap's wait sends nothing (its send could fail inside the handling
+// of another failure); the frame waits for the next wait.
+TEST(StreamHostCall, RetryWaitSleepsOnTheClockAndSendsNothing) {
   HostFixture f;
+  f.session.colourOn = 0;
+  f.write(7, "pending");
   double seconds = 3;
   f.host.retryWait(seconds);
   EXPECT_NEAR(f.clock.totalSlept(), 3, 1e-9);
+  EXPECT_EQ(f.transport.sends(), 0);
+  f.host.pollKey();
+  EXPECT_EQ(f.transport.output(), "pending");
 }
 
 TEST(StreamHostCall, EndAndAbortLeaveTheDoor) {
