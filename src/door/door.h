@@ -82,6 +82,12 @@ class Door {
   bool morePrompt() {
     return guarded([&] { host.morePrompt(); });
   }
+  // A fixed pause, with what was printed before it on the caller's screen
+  // (the title before its pause, say); keys typed meanwhile wait for the
+  // next poll.
+  bool pause(double seconds) {
+    return guarded([&] { host.pause(seconds); });
+  }
   [[noreturn]] void endSession() {
     host.endSession();
     // A host that came back from endSession still ends the call.

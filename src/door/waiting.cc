@@ -57,8 +57,4 @@ void idleCheck(Door& door) {
   if (!door.session.keyText.empty() || !door.session.lineText.empty()) door.idle.start(now);
 }
 
-void pauseSeconds(Door& door, double seconds) {
-  door.guarded([&] { door.host.pause(seconds); });
-}
-
 }  // namespace hrmd

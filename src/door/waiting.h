@@ -1,6 +1,6 @@
 // How the door's waiting screens wait for a key: polls that sleep until a
-// key or the idle timer's next deadline, the timer's four warnings and its
-// time-out, and the door's fixed pauses.
+// key or the idle timer's next deadline, and the timer's four warnings and
+// its time-out.
 #pragma once
 
 #include <string>
@@ -30,9 +30,5 @@ double idleDeadline(const Door& door);
 // than 300 idle seconds. While keyText or lineText holds text the stretch
 // starts again, so a caller who has typed something is never timed out.
 void idleCheck(Door& door);
-// Returns after `seconds` on the door's clock, with what was printed before
-// it already on the caller's screen; reads no key, but ends promptly if the
-// call ends meanwhile.
-void pauseSeconds(Door& door, double seconds);
 
 }  // namespace hrmd

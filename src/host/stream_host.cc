@@ -162,7 +162,8 @@ std::string StreamHost::colourChange() {
 //   stalls (the caller stopped taking bytes for longer than the transport's
 //   bound) or fails for a reason that may pass is a failure the host is
 //   prepared for: it throws OperationFailed(57) and the trap continues after
-//   the print, ten times in a row at most (the trap counts in retryCount);
+//   the operation, ten times in a row at most (the trap counts in
+//   retryCount);
 // - after every send that went through, retryCount is reset to 0, so only
 //   failures in a row count towards the ten;
 // - expectedError goes back to 0 at the end of every operation that did not

@@ -170,16 +170,5 @@ TEST(Waiting, BeginInputWaitEmptiesTheInputState) {
   EXPECT_EQ(f.door.idle.startTime, f.clock.now());
 }
 
-TEST(Waiting, PauseSecondsSleepsOnTheClockAndReadsNoKey) {
-  WaitFixture f;
-  f.host.queueKey("x");
-  const double start = f.clock.now();
-  pauseSeconds(f.door, 3);
-  EXPECT_NEAR(f.clock.now() - start, 3.0, 1e-9);
-  EXPECT_NEAR(f.clock.totalSlept(), 3.0, 1e-9);
-  f.door.pollKey();
-  EXPECT_EQ(f.session.keyText, "x");  // still there for the next poll
-}
-
 }  // namespace
 }  // namespace hrmd::testing
