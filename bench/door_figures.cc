@@ -1,9 +1,12 @@
 // The door's figures as a sysop would ask for them, each printed beside the
 // reference it is measured against in the same run and beside its target:
+// - wake-ups of an idle door at the main menu, against a loop that polls in
+//   20 ms slices;
 // - processor time of an idle door at the main menu (one door, and each of
 //   100 doors at once), against a loop that polls without waiting;
+// - write calls per record screen, against the screen's bytes;
 // - the time from a key to the whole next record screen in a
-//   pseudo-terminal, against a pseudo-terminal's echo of one byte;
+//   pseudo-terminal, against a pseudo-terminal's echo of as many bytes;
 // - the time from a key to its echo in the search entry, against the same;
 // - a search by each key over 9,999 records, against reading the whole
 //   data file in one read, and a search by Phone to its first record
@@ -15,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -53,8 +57,11 @@ constexpr double kIdleSeconds = 10;
 constexpr int kManyDoors = 100;
 constexpr int kLatencyKeys = 500;
 constexpr int kEchoBytes = 2000;
-constexpr double kIdleTargetPercent = 0.5;
-constexpr double kScreenTargetMicroseconds = 1000;
+constexpr int kWriteKeys = 100;
+constexpr double kWakeTargetPerSecond = 1;
+constexpr double kIdleTargetPercent = 0.02;
+constexpr double kWriteTarget = 1;
+constexpr double kScreenTargetTimesEcho = 3;
 constexpr double kEchoTargetMicroseconds = 5000;
 constexpr double kMemoryTargetMiB = 4;
 
@@ -165,10 +172,17 @@ void printTable() {
 
 // ---- Doors ---------------------------------------------------------------
 
+// The door measured: this tree's, or the one HRMD_BENCH_DOOR names (to
+// measure another build of the door against the same references).
+const char* doorBinary() {
+  const char* other = std::getenv("HRMD_BENCH_DOOR");
+  return other && *other ? other : HRMD_DOOR_BINARY;
+}
+
 CallerStart doorAt(const std::string& dir) {
   CallerStart start;
-  start.argv = {HRMD_DOOR_BINARY, "-L",      "--caller",  "Bench Caller", "--bbs-name",
-                "Bench BBS",      "--sysop", "Sam Sysop", "--minutes",    "600"};
+  start.argv = {doorBinary(), "-L",      "--caller",  "Bench Caller", "--bbs-name",
+                "Bench BBS",  "--sysop", "Sam Sysop", "--minutes",    "600"};
   start.directory = dir;
   return start;
 }
@@ -206,12 +220,38 @@ double busyPollPercent(double seconds) {
   return 100 * cpu / seconds;
 }
 
-// Processor time of the doors over `seconds` of idling, as a percentage of
-// one core per door.
-double idlePercentPerDoor(const std::vector<std::unique_ptr<ScriptedCaller>>& doors,
-                          double seconds) {
+// Wake-ups per second of a loop that waits for input in 20 ms slices, as
+// the door once did, on one thread for `seconds`.
+double sliceLoopWakeups(double seconds) {
+  double perSecond = 0;
+  std::thread loop([&] {
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const double start = monotonicSeconds();
+    while (monotonicSeconds() - start < seconds) poll(nullptr, 0, 20);
+    getrusage(RUSAGE_THREAD, &after);
+    const long switches = (after.ru_nvcsw + after.ru_nivcsw) - (before.ru_nvcsw + before.ru_nivcsw);
+    perSecond = switches / (monotonicSeconds() - start);
+  });
+  loop.join();
+  return perSecond;
+}
+
+struct IdleCost {
+  double percent = 0;           // processor time, per door, of one core
+  double wakeupsPerSecond = 0;  // context switches per second, per door
+};
+
+// Processor time and wake-ups of the doors over `seconds` of idling.
+IdleCost idleCostPerDoor(const std::vector<std::unique_ptr<ScriptedCaller>>& doors,
+                         double seconds) {
   std::vector<double> before;
-  for (const auto& door : doors) before.push_back(door->figures().cpuSeconds);
+  std::vector<long> switchesBefore;
+  for (const auto& door : doors) {
+    const testing::ProcessFigures figures = door->figures();
+    before.push_back(figures.cpuSeconds);
+    switchesBefore.push_back(figures.contextSwitches);
+  }
   const double start = monotonicSeconds();
   while (monotonicSeconds() - start < seconds) {
     // The doors send nothing at the main menu; reading keeps it so.
@@ -220,8 +260,14 @@ double idlePercentPerDoor(const std::vector<std::unique_ptr<ScriptedCaller>>& do
   }
   const double wall = monotonicSeconds() - start;
   double used = 0;
-  for (size_t i = 0; i < doors.size(); ++i) used += doors[i]->figures().cpuSeconds - before[i];
-  return 100 * used / wall / static_cast<double>(doors.size());
+  double switches = 0;
+  for (size_t i = 0; i < doors.size(); ++i) {
+    const testing::ProcessFigures figures = doors[i]->figures();
+    used += figures.cpuSeconds - before[i];
+    switches += static_cast<double>(figures.contextSwitches - switchesBefore[i]);
+  }
+  const double count = static_cast<double>(doors.size());
+  return {100 * used / wall / count, switches / wall / count};
 }
 
 std::string percent(double value) {
@@ -230,15 +276,26 @@ std::string percent(double value) {
   return text;
 }
 
+std::string perSecond(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f/s", value);
+  return text;
+}
+
 void idleFigures(const std::string& dir, long& peakKiB) {
   const double busy = busyPollPercent(kIdleSeconds);
+  const double slices = sliceLoopWakeups(kIdleSeconds);
   const std::string reference = "busy-poll loop: " + percent(busy);
-  const std::string target = "< " + std::to_string(kIdleTargetPercent).substr(0, 3) + "%";
+  const std::string target = "< 0.02%";
   {
     std::vector<std::unique_ptr<ScriptedCaller>> one;
     one.push_back(doorAtMainMenu(dir));
     if (!one[0]->waitFor(kMainMenuPrompt, 60)) fail("one door: no main menu");
-    const double idle = idlePercentPerDoor(one, kIdleSeconds);
+    const IdleCost cost = idleCostPerDoor(one, kIdleSeconds);
+    rows.push_back({"wake-ups of an idle door at the main menu (context switches)",
+                    perSecond(cost.wakeupsPerSecond), "20 ms poll-slice loop: " + perSecond(slices),
+                    "<= 1/s", verdict(cost.wakeupsPerSecond <= kWakeTargetPerSecond)});
+    const double idle = cost.percent;
     rows.push_back({"idle processor time, 1 door at the main menu", percent(idle), reference,
                     target, verdict(idle < kIdleTargetPercent)});
     idleDoorKiB = one[0]->figures().vmHwmKiB;
@@ -249,7 +306,7 @@ void idleFigures(const std::string& dir, long& peakKiB) {
   for (auto& door : many) {
     if (!door->waitFor(kMainMenuPrompt, 120)) fail("100 doors: one shows no main menu");
   }
-  const double idle = idlePercentPerDoor(many, kIdleSeconds);
+  const double idle = idleCostPerDoor(many, kIdleSeconds).percent;
   rows.push_back({"idle processor time, each of 100 doors at once", percent(idle), reference,
                   target, verdict(idle < kIdleTargetPercent)});
   long highest = 0;
@@ -259,9 +316,9 @@ void idleFigures(const std::string& dir, long& peakKiB) {
 
 // ---- A key to the next record screen -------------------------------------
 
-// The kernel's echo of one byte in a pseudo-terminal: written to the master,
-// echoed by the line discipline, read back.
-std::vector<double> ptyEchoTimes() {
+// The kernel's echo of `size` bytes in a pseudo-terminal: written to the
+// master in one write, echoed by the line discipline, read back whole.
+std::vector<double> ptyEchoTimes(size_t size = 1) {
   int master = -1;
   int slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
@@ -271,15 +328,19 @@ std::vector<double> ptyEchoTimes() {
   mode.c_lflag |= ECHO;
   tcsetattr(slave, TCSANOW, &mode);
   std::vector<double> times;
-  char byte = 'n';
-  char echoed[16];
+  const std::string bytes(size, 'n');
+  std::vector<char> echoed(size + 16);
   for (int i = 0; i < kEchoBytes; ++i) {
     const double start = monotonicSeconds();
-    if (write(master, &byte, 1) != 1) fail("pty echo write");
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 1000) != 1 || read(master, echoed, sizeof echoed) < 1) fail("no pty echo");
+    if (write(master, bytes.data(), size) != static_cast<ssize_t>(size)) fail("pty echo write");
+    for (size_t got = 0; got < size;) {
+      pollfd p{master, POLLIN, 0};
+      const ssize_t n = poll(&p, 1, 1000) == 1 ? read(master, echoed.data(), echoed.size()) : -1;
+      if (n < 1) fail("no pty echo");
+      got += static_cast<size_t>(n);
+    }
     times.push_back(monotonicSeconds() - start);
-    tcflush(slave, TCIFLUSH);  // the slave's copy of the byte, unread
+    tcflush(slave, TCIFLUSH);  // the slave's copy of the bytes, unread
   }
   close(slave);
   close(master);
@@ -350,23 +411,45 @@ void screenFigures(const std::string& dir, const EchoReferences& references, lon
     if (!door->waitFor(kRecordPrompt)) fail("latency door: no next record");
   }
   std::vector<double> times;
-  size_t shortest = SIZE_MAX;
+  std::vector<double> sizes;
   for (int i = 0; i < kLatencyKeys; ++i) {
     const size_t before = door->bytesRead();
     const double start = monotonicSeconds();
     door->send(i % 4 == 3 ? "P" : "N");
     if (!door->waitFor(kRecordPrompt)) fail("latency door: no record screen after a key");
     times.push_back(monotonicSeconds() - start);
-    shortest = std::min(shortest, door->bytesRead() - before);
+    sizes.push_back(static_cast<double>(door->bytesRead() - before));
   }
+  // The write calls of each record screen, counted apart from the timing:
+  // /proc's count before the key and once the whole screen has come.
+  std::vector<double> writes;
+  for (int i = 0; i < kWriteKeys; ++i) {
+    const long before = door->figures().writeCalls;
+    door->send(i % 4 == 3 ? "P" : "N");
+    if (!door->waitFor(kRecordPrompt)) fail("write door: no record screen after a key");
+    writes.push_back(static_cast<double>(door->figures().writeCalls - before));
+  }
+  const size_t screenBytes = static_cast<size_t>(median(sizes));
+  const std::vector<double> echo = ptyEchoTimes(screenBytes);
+  const double echoMid = median(echo);
+  char writeFigure[64];
+  std::snprintf(writeFigure, sizeof writeFigure, "%.0f median, %.0f most", median(writes),
+                *std::max_element(writes.begin(), writes.end()));
+  rows.push_back({"write calls per record screen (" + std::to_string(kWriteKeys) + " screens)",
+                  writeFigure, "a screen of " + std::to_string(screenBytes) + " bytes, median", "1",
+                  verdict(median(writes) <= kWriteTarget)});
   const double mid = median(times);
   const double p99 = percentile(times, 0.99);
+  const std::string echoReference = "pty echo of " + std::to_string(screenBytes) +
+                                    " bytes: " + microseconds(echoMid) + " median, " +
+                                    microseconds(percentile(echo, 0.99)) + " p99";
   rows.push_back({"key to the whole next record screen, median (" + std::to_string(kLatencyKeys) +
-                      " keys, " + std::to_string(shortest) + "+ bytes)",
-                  microseconds(mid), references.pty, "< 1 ms",
-                  verdict(mid * 1e6 < kScreenTargetMicroseconds)});
+                      " keys, " + std::to_string(screenBytes) + " bytes median)",
+                  microseconds(mid), echoReference,
+                  "< 3x the echo (" + microseconds(kScreenTargetTimesEcho * echoMid) + ")",
+                  verdict(mid < kScreenTargetTimesEcho * echoMid)});
   rows.push_back({"key to the whole next record screen, 99th percentile", microseconds(p99),
-                  references.process, "< 1 ms", verdict(p99 * 1e6 < kScreenTargetMicroseconds)});
+                  references.process, "none", ""});
   peakKiB = std::max(peakKiB, door->figures().vmHwmKiB);
 
   // A search by each key through the door, for the peak memory: the

@@ -12,6 +12,7 @@
 #include "host/door_log.h"
 #include "host/door_session.h"
 #include "host/end_of_call.h"
+#include "host/idle_timer.h"
 
 namespace hrmd {
 
@@ -83,15 +84,20 @@ class Door {
   bool morePrompt() {
     return guarded([&] { host.morePrompt(); });
   }
+  // A fixed pause, with what was printed before it on the caller's screen
+  // (the title before its pause, say); keys typed meanwhile wait for the
+  // next poll.
+  bool pause(double seconds) {
+    return guarded([&] { host.pause(seconds); });
+  }
   [[noreturn]] void endSession() {
     host.endSession();
     // A host that came back from endSession still ends the call.
     throw EndOfCall{CallEnd::kReturnToBbs};
   }
 
-  // The idle timer (door/waiting.h).
-  double idleStart = 0;
-  int idleWarnings = 0;
+  // The idle timer of the waiting screens (door/waiting.h).
+  IdleTimer idle;
 
  private:
   FailureHandler* temporaryTrap_ = nullptr;

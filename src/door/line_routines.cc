@@ -74,4 +74,12 @@ std::string spaces(int count) {
   return std::string(count > 0 ? count : 0, ' ');
 }
 
+void toggleColour(DoorSession& session) {
+  if (session.colourOn == 1) {
+    session.colourOn = 0;
+  } else if (session.colourOn == 0) {
+    session.colourOn = 1;
+  }
+}
+
 }  // namespace hrmd

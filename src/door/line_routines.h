@@ -31,6 +31,10 @@ void printCentredParagraph(Door& door, int colour, std::string_view text);
 // Leaves `text` pending in outputText in `colour`, for the next print.
 void leavePending(Door& door, int colour, std::string_view text);
 
+// The caller's colour switch: 1 becomes 0 and 0 becomes 1; any other value
+// stays.
+void toggleColour(DoorSession& session);
+
 // base − length / 2, with a half rounded down, never below 0. The door's
 // hand-centred lines use base 40 (centred on column 40).
 int handIndent(int base, int length);

@@ -18,6 +18,7 @@ TrapResult ErrorTrap::handle(int16_t errorNumber, int location) {
         // the host cannot send it, the console gets it.
         try {
           host_.writeLine();
+          host_.flush();
         } catch (const OperationFailed&) {
           showFailureLine();
         }
@@ -69,7 +70,10 @@ void ErrorTrap::showFailureLine() {
   if (session_.hostReady == 1) {
     const std::string line = session_.outputText;
     try {
+      // Sent at once, so a host that can no longer send is noticed at this
+      // line and the rest of the report goes to the console.
       host_.writeLine();
+      host_.flush();
       return;
     } catch (const OperationFailed&) {
     } catch (const EndOfCall&) {

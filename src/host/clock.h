@@ -1,4 +1,6 @@
-// The door's sense of time, behind an interface so tests never sleep.
+// The door's sense of time, behind an interface so tests never sleep. The
+// door never sleeps on the clock itself: it waits in the kernel for the
+// caller's connection until a deadline read from it (host/transport.h).
 #pragma once
 
 namespace hrmd {
@@ -8,16 +10,12 @@ class Clock {
   virtual ~Clock() = default;
   // Monotonic seconds with fractions; only differences mean anything.
   virtual double now() = 0;
-  // Waits about `seconds`. May return early (a signal); callers that need the
-  // full time read now() again.
-  virtual void sleepFor(double seconds) = 0;
 };
 
 // The real clock: std::chrono::steady_clock, so midnight needs no care.
 class SteadyClock : public Clock {
  public:
   double now() override;
-  void sleepFor(double seconds) override;
 };
 
 }  // namespace hrmd

@@ -17,6 +17,7 @@ enum class Option {
   kSysop,
   kCaller,
   kMinutes,
+  kIdleLimit,
   kDatabase,
   kLog,
   kHelp,
@@ -30,13 +31,14 @@ struct OptionRow {
 };
 
 constexpr OptionRow kOptions[] = {
-    {"-D", Option::kDropFile, true},       {"-L", Option::kLocal, false},
-    {"-H", Option::kSocket, true},         {"--telnet", Option::kTelnet, false},
-    {"--utf8", Option::kUtf8, false},      {"--bbs-name", Option::kBbsName, true},
-    {"--sysop", Option::kSysop, true},     {"--caller", Option::kCaller, true},
-    {"--minutes", Option::kMinutes, true}, {"--database", Option::kDatabase, true},
-    {"--log", Option::kLog, true},         {"--help", Option::kHelp, false},
-    {"-h", Option::kHelp, false},          {"--version", Option::kVersion, false},
+    {"-D", Option::kDropFile, true},         {"-L", Option::kLocal, false},
+    {"-H", Option::kSocket, true},           {"--telnet", Option::kTelnet, false},
+    {"--utf8", Option::kUtf8, false},        {"--bbs-name", Option::kBbsName, true},
+    {"--sysop", Option::kSysop, true},       {"--caller", Option::kCaller, true},
+    {"--minutes", Option::kMinutes, true},   {"--idle-limit", Option::kIdleLimit, true},
+    {"--database", Option::kDatabase, true}, {"--log", Option::kLog, true},
+    {"--help", Option::kHelp, false},        {"-h", Option::kHelp, false},
+    {"--version", Option::kVersion, false},
 };
 
 // A whole number from `low` to `high`, written in digits only.
@@ -112,6 +114,13 @@ bool apply(const OptionRow& row, const std::string& value, CommandLine& line, st
       line.minutes = minutes;
       return true;
     }
+    case Option::kIdleLimit:
+      if (!wholeNumber(value, 0, 32767, line.idleLimitMinutes)) {
+        error =
+            "--idle-limit needs a whole number of minutes from 0 to 32767, not \"" + value + "\"";
+        return false;
+      }
+      return true;
     case Option::kDatabase:
       if (value.empty()) {
         error = "--database needs the path of the database directory";
@@ -189,6 +198,8 @@ std::string helpText() {
          "  --sysop \"FIRST LAST\"  the sysop's name, where the drop file has none\n"
          "  --caller NAME      the caller's name, where the drop file has none\n"
          "  --minutes N        minutes the call may last, where the drop file has none\n"
+         "  --idle-limit MINUTES  no key at all for this long ends the call with the\n"
+         "                     good-bye, wherever the caller is (default 10; 0: off)\n"
          "  --database DIR     change to the database directory DIR first; relative\n"
          "                     paths of -D and --log are then taken from DIR\n"
          "  --log FILE         append a line to FILE at each call's start and end\n"

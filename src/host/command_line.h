@@ -1,7 +1,7 @@
 // The door's command line:
 //   harrowmeldine [-D DROPFILE] [-L] [-H FD] [--telnet] [--utf8]
 //                 [--bbs-name NAME] [--sysop "FIRST LAST"] [--caller NAME]
-//                 [--minutes N] [--database DIR] [--log FILE]
+//                 [--minutes N] [--idle-limit MINUTES] [--database DIR] [--log FILE]
 //   harrowmeldine --help | --version
 #pragma once
 
@@ -23,6 +23,9 @@ struct CommandLine {
   std::optional<int> minutes;
   std::string databaseDir;  // --database: the door's directory; empty: stay
   std::string logFile;      // --log; empty: no log
+  // --idle-limit: no key at all for this many minutes ends the call through
+  // the good-bye, wherever the caller is; 0 turns it off.
+  int idleLimitMinutes = 10;
   bool help = false;
   bool version = false;
 };

@@ -12,6 +12,16 @@ namespace hrmd {
 // fails throws OperationFailed with its failure number (after setting
 // expectedError where it is prepared for that failure); a hang-up, a signal
 // from the BBS or the end of the caller's time throws EndOfCall instead.
+//
+// A host may gather what the prints send and pass it on as one frame; it
+// sends the frame before every wait (the polls, the key wait, the more
+// prompt, the pauses), when the frame grows large, on flush(), and when the
+// call ends. A send that fails then fails the operation that sent it.
+//
+// Waits for the caller end after 300 seconds without a key: the host's own
+// waits (waitForKey, morePrompt) warn with the alert after more than 180,
+// 210, 240 and 270 seconds and then throw EndOfCall{kIdleTimeOut}; the
+// door's polls keep the same rule themselves (door/waiting.h).
 class DoorHost {
  public:
   virtual ~DoorHost() = default;
@@ -27,7 +37,8 @@ class DoorHost {
   virtual void clearScreen() = 0;
   // Returns after any key (keyText holds it).
   virtual void waitForKey() = 0;
-  // Returns soon: keyText = the key as typed, "" if none came.
+  // keyText = the key as typed, "" if none came by the wake time (see
+  // wakeBy); sleeps until then.
   virtual void pollKey() = 0;
   // Like pollKey, and keeps the line typed so far in lineText: printable keys
   // are appended and echoed, Backspace and DEL remove the last one; keyText
@@ -43,10 +54,18 @@ class DoorHost {
   // Ends the door after a reported failure. Never returns (throws EndOfCall).
   [[noreturn]] virtual void abortSession() = 0;
 
-  // The host's own addition for pauses, which send and read nothing: returns
-  // at once, or ends the call (throws EndOfCall) when the caller has hung
-  // up, the BBS asked the door to stop, or the caller's time ran out.
-  virtual void checkCall() {}
+  // The door's own additions to the operations above.
+  //
+  // The latest moment (on the door's clock) the next polls may sleep to
+  // without a key: the door's next idle warning or time-out. Until it is
+  // given, polls return at once.
+  virtual void wakeBy(double moment) = 0;
+  // A pause of the door's own (under the title, before the return to the
+  // BBS): sends what was gathered, then returns after `seconds`. Keys typed
+  // meanwhile wait for the next poll.
+  virtual void pause(double seconds) = 0;
+  // Sends what was gathered now.
+  virtual void flush() {}
 };
 
 }  // namespace hrmd

@@ -1,6 +1,9 @@
 #include "host/fd_transport.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,25 +11,50 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "host/signals.h"
 
 namespace hrmd {
 
 namespace {
 
 constexpr size_t kReadSize = 4096;
-// Small enough that a write after poll() said "writable" fits in the room
-// a pipe, a pseudo-terminal or a socket then has.
-constexpr size_t kWriteSize = 512;
-constexpr double kWaitSlice = 0.1;
+// Without a descriptor of its own that never blocks, a write after ppoll
+// said "writable" stays small enough to fit in the room a pipe or a
+// pseudo-terminal then has.
+constexpr size_t kBlockingWriteSize = 512;
 
-int toMilliseconds(double seconds) {
-  if (!(seconds > 0)) return 0;
-  return static_cast<int>(std::ceil(std::min(seconds, 86400.0) * 1000));
+// One ppoll until `seconds` from now (infinity: no limit); its result.
+int waitFor(pollfd& p, double seconds) {
+  if (!(seconds < 1e9)) return ppoll(&p, 1, nullptr, signalMaskForWaits());
+  timespec limit{0, 0};
+  if (seconds > 0) {
+    limit.tv_sec = static_cast<time_t>(std::floor(seconds));
+    limit.tv_nsec = static_cast<long>(std::ceil((seconds - std::floor(seconds)) * 1e9));
+    if (limit.tv_nsec >= 1000000000L) {
+      limit.tv_sec += 1;
+      limit.tv_nsec -= 1000000000L;
+    }
+  }
+  return ppoll(&p, 1, &limit, signalMaskForWaits());
 }
 
 bool isSocket(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// A second descriptor on the terminal or pipe `fd` is, opened non-blocking,
+// so a whole frame can be tried in one write without changing the flags of
+// the descriptor the BBS shares. Regular files and the rest never block
+// for long and need none.
+int openNonBlocking(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  if (!isatty(fd) && !S_ISFIFO(st.st_mode)) return -1;
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 }  // namespace
@@ -58,11 +86,34 @@ FdTransport::FdTransport(int inFd, int outFd, Clock& clock, std::function<bool()
       outIsSocket_(isSocket(outFd)),
       clock_(clock),
       interrupted_(std::move(interrupted)),
-      stallSeconds_(stallSeconds) {}
+      stallSeconds_(stallSeconds) {
+  if (outIsSocket_) {
+    // A screen is one write, so Nagle's algorithm has nothing left to
+    // gather; it would only hold back the tail of a screen longer than one
+    // segment, and each echoed key, until the caller's delayed
+    // acknowledgement comes.
+    int noDelay = 0;
+    socklen_t size = sizeof noDelay;
+    if (getsockopt(outFd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size) == 0) {
+      savedNoDelay_ = noDelay;
+      const int on = 1;
+      setsockopt(outFd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+  } else {
+    nonBlockingOut_ = openNonBlocking(outFd_);
+  }
+}
 
-ReceiveResult FdTransport::receive(std::string& bytes, double seconds) {
+FdTransport::~FdTransport() {
+  if (savedNoDelay_ == 0) {
+    setsockopt(outFd_, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, sizeof savedNoDelay_);
+  }
+  if (nonBlockingOut_ >= 0) close(nonBlockingOut_);
+}
+
+ReceiveResult FdTransport::receive(std::string& bytes, double until) {
   pollfd p{inFd_, POLLIN, 0};
-  const int ready = poll(&p, 1, toMilliseconds(seconds));
+  const int ready = waitFor(p, until - clock_.now());
   if (ready < 0) return errno == EINTR ? ReceiveResult::kNothing : ReceiveResult::kFailed;
   if (ready == 0) return ReceiveResult::kNothing;
   if (p.revents & POLLNVAL) return ReceiveResult::kEnd;
@@ -85,7 +136,7 @@ bool FdTransport::waitWritable(double seconds, bool& gone) {
     // At least one look, even when no time is left.
     const double left = seconds - (clock_.now() - start);
     pollfd p{outFd_, POLLOUT, 0};
-    const int ready = poll(&p, 1, toMilliseconds(std::min(left, kWaitSlice)));
+    const int ready = waitFor(p, std::max(left, 0.0));
     if (ready > 0) {
       if (p.revents & POLLNVAL) {
         gone = true;
@@ -100,29 +151,42 @@ bool FdTransport::waitWritable(double seconds, bool& gone) {
   }
 }
 
+ssize_t FdTransport::writeSome(const char* data, size_t size) {
+  if (outIsSocket_) return ::send(outFd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (nonBlockingOut_ >= 0) return ::write(nonBlockingOut_, data, size);
+  return ::write(outFd_, data, size);
+}
+
 SendResult FdTransport::send(std::string_view bytes) {
   size_t done = 0;
   // The bound is on time without progress: a slow caller who keeps taking
   // bytes never stalls.
   double lastProgress = clock_.now();
+  // A descriptor that never blocks takes the whole frame at once when there
+  // is room; the others wait for room before every small piece.
+  const bool mayBlock = !outIsSocket_ && nonBlockingOut_ < 0;
+  bool waitFirst = mayBlock;
   while (done < bytes.size()) {
-    bool gone = false;
-    if (!waitWritable(stallSeconds_ - (clock_.now() - lastProgress), gone)) {
-      if (gone) return SendResult::kGone;
-      return interrupted_ && interrupted_() ? SendResult::kFailed : SendResult::kStalled;
+    if (waitFirst) {
+      bool gone = false;
+      if (!waitWritable(stallSeconds_ - (clock_.now() - lastProgress), gone)) {
+        if (gone) return SendResult::kGone;
+        return interrupted_ && interrupted_() ? SendResult::kFailed : SendResult::kStalled;
+      }
     }
-    const size_t piece = std::min(kWriteSize, bytes.size() - done);
-    const ssize_t n = outIsSocket_
-                          ? ::send(outFd_, bytes.data() + done, piece, MSG_NOSIGNAL | MSG_DONTWAIT)
-                          : ::write(outFd_, bytes.data() + done, piece);
+    waitFirst = true;
+    const size_t left = bytes.size() - done;
+    const ssize_t n =
+        writeSome(bytes.data() + done, mayBlock ? std::min(kBlockingWriteSize, left) : left);
     if (n > 0) {
       done += static_cast<size_t>(n);
       lastProgress = clock_.now();
+      // What did not fit waits for room; a blocking descriptor waits anyway.
       continue;
     }
     if (n == 0) continue;
     const int err = errno;
-    if (err == EAGAIN || err == EWOULDBLOCK) continue;  // waitWritable again
+    if (err == EAGAIN || err == EWOULDBLOCK) continue;  // waitWritable, then again
     if (err == EINTR) {
       if (interrupted_ && interrupted_()) return SendResult::kFailed;
       continue;

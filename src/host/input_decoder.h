@@ -38,6 +38,8 @@ class InputDecoder {
   // True while a started escape sequence (or UTF-8 character) waits for
   // more bytes.
   bool sequencePending() const { return !sequence_.empty() || utf8Length_ > 0; }
+  // When a pending sequence is given up waiting and delivered as it stands.
+  double sequenceDue() const { return sequenceTime_ + kEscapeWaitSeconds; }
 
  private:
   enum class Telnet { kData, kCommand, kOption, kSub, kSubCommand };

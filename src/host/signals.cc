@@ -11,6 +11,9 @@ namespace hrmd {
 namespace {
 
 volatile sig_atomic_t g_stopSignal = 0;
+constexpr int kStopSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+sigset_t g_waitMask;
+bool g_installed = false;
 
 void onStop(int sig) {
   g_stopSignal = sig;
@@ -34,7 +37,15 @@ void install(int sig, void (*handler)(int), int flags) {
 }  // namespace
 
 void installSignalHandlers() {
-  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) install(sig, onStop, 0);
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int sig : kStopSignals) {
+    install(sig, onStop, 0);
+    sigaddset(&stops, sig);
+  }
+  sigprocmask(SIG_BLOCK, &stops, &g_waitMask);
+  for (int sig : kStopSignals) sigdelset(&g_waitMask, sig);
+  g_installed = true;
   for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) {
     install(sig, onFatal, SA_RESETHAND | SA_NODEFER);
   }
@@ -47,6 +58,10 @@ bool stopRequested() {
 
 int stopSignal() {
   return g_stopSignal;
+}
+
+const sigset_t* signalMaskForWaits() {
+  return g_installed ? &g_waitMask : nullptr;
 }
 
 }  // namespace hrmd

@@ -9,6 +9,7 @@
 #include "host/cp437.h"
 #include "host/end_of_call.h"
 #include "host/error_numbers.h"
+#include "host/idle_timer.h"
 #include "host/operation_failed.h"
 
 namespace hrmd {
@@ -20,9 +21,8 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kClearAnsi = "\x1b[2J\x1b[H";
 constexpr std::string_view kColourReset = "\x1b[0m";
 constexpr int kPromptColour = 2;
-// Sleeps are cut into slices so a hang-up or a signal ends a wait promptly.
-constexpr double kSleepSlice = 0.1;
 constexpr int kUnknownColour = -1;
+constexpr char kEsc = '\x1b';
 // How often the host looks at the input for a hang-up while it is not
 // waiting for a key.
 constexpr double kPeekInterval = 0.05;
@@ -35,6 +35,25 @@ bool isPrintable(const std::string& key) {
 
 bool isErase(const std::string& key) {
   return key == "\b" || key == "\x7f";
+}
+
+// The text without its escape sequences (ESC [ ... final byte, or ESC and
+// one character), for a caller whose terminal shows them as garbage.
+std::string withoutEscapes(const std::string& text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != kEsc) {
+      plain += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '[') {
+      i += 2;
+      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7e)) ++i;
+    } else {
+      ++i;
+    }
+  }
+  return plain;
 }
 
 }  // namespace
@@ -57,6 +76,7 @@ void StreamHost::startSession() {
   session_.minutesLeft = values.minutesLeft;
   session_.colourOn = values.ansi ? 1 : 0;
   startTime_ = clock_.now();
+  lastKeyTime_ = startTime_;
   started_ = true;
   // The connection and the terminal mode were set up before the host was
   // made; from here on output works.
@@ -81,6 +101,7 @@ void StreamHost::print(int lineEnds) {
   // of it: a print the error trap abandons is not sent again later.
   std::string text = std::move(session_.outputText);
   session_.outputText.clear();
+  if (!options_.values.ansi && text.find(kEsc) != std::string::npos) text = withoutEscapes(text);
   const bool centre = session_.centreNext != 0;
   const bool alert = session_.alertNext != 0;
   session_.centreNext = 0;
@@ -100,12 +121,25 @@ void StreamHost::print(int lineEnds) {
     session_.expectedError = 0;
     return;
   }
-  sendGuarded(bytes);
   if (lineEnds > 0) {
     atLineStart_ = true;
   } else if (!text.empty()) {
     atLineStart_ = false;
   }
+  gather(bytes);
+  session_.expectedError = 0;
+}
+
+void StreamHost::gather(std::string_view bytes) {
+  frame_ += bytes;
+  if (frame_.size() >= kFrameLimit) flush();
+}
+
+void StreamHost::flush() {
+  if (frame_.empty()) return;
+  std::string bytes = std::move(frame_);
+  frame_.clear();
+  sendGuarded(bytes);
 }
 
 std::string StreamHost::colourChange() {
@@ -124,16 +158,25 @@ std::string StreamHost::colourChange() {
 }
 
 // The error protocol for output, shared with the error trap:
-// - expectedError is set to 57 while the bytes are sent, so a send that
+// - expectedError is set to 57 while a frame is sent, so a send that
 //   stalls (the caller stopped taking bytes for longer than the transport's
 //   bound) or fails for a reason that may pass is a failure the host is
 //   prepared for: it throws OperationFailed(57) and the trap continues after
-//   the print, ten times in a row at most (the trap counts in retryCount);
+//   the operation, ten times in a row at most (the trap counts in
+//   retryCount);
 // - after every send that went through, retryCount is reset to 0, so only
 //   failures in a row count towards the ten;
 // - expectedError goes back to 0 at the end of every operation that did not
 //   fail (after a failure the trap leaves it at 1);
 // - a hang-up is never a failure to retry: it ends the call.
+// The prints only gather; a failed send is found where the frame goes out:
+// in a wait, a pause, flush(), or the print that filled the frame. That
+// operation fails with 57, and the whole frame is dropped (every print of
+// it, not only the last). So the ten in a row count failed frames, not
+// failed prints; a print no longer fails for its own text; and the location
+// the trap reports, if it gets that far, is the location of the operation
+// that sent (usually the wait after a screen), not of the print whose text
+// was lost.
 void StreamHost::sendGuarded(const std::string& bytes) {
   session_.expectedError = kCommPortIo;
   switch (sendRaw(bytes)) {
@@ -170,48 +213,94 @@ SendResult StreamHost::sendRaw(std::string_view bytes) {
 
 void StreamHost::clearScreen() {
   checkCall();
-  sendGuarded(options_.values.ansi ? std::string(kClearAnsi) : std::string("\f"));
   atLineStart_ = true;
+  gather(options_.values.ansi ? kClearAnsi : std::string_view("\f"));
+  session_.expectedError = 0;
 }
 
-bool StreamHost::nextKey(std::string& key, double seconds) {
-  if (decoder_.takeKey(key)) return true;
-  double wait = seconds;
-  if (decoder_.sequencePending()) wait = std::min(wait, InputDecoder::kEscapeWaitSeconds);
+double StreamHost::backstopTime() const {
+  if (backstopUsed_ || !(options_.idleLimitSeconds > 0)) return kNever;
+  return lastKeyTime_ + options_.idleLimitSeconds;
+}
+
+double StreamHost::timeUpTime() const {
+  // updateMinutes ends the call once the whole minutes passed reach them.
+  return startTime_ + 60.0 * options_.values.minutesLeft;
+}
+
+bool StreamHost::readInput(double until) {
   std::string bytes;
+  const ReceiveResult result = transport_.receive(bytes, until);
   lastLook_ = clock_.now();
-  switch (transport_.receive(bytes, wait)) {
+  switch (result) {
     case ReceiveResult::kData:
       decoder_.feed(bytes);
-      break;
+      return true;
     case ReceiveResult::kEnd:
       hangUp();
     case ReceiveResult::kNothing:
-      break;
+      return false;
     case ReceiveResult::kFailed:
-      throw OperationFailed(kCommPortIo);
+      break;
   }
-  return decoder_.takeKey(key);
+  throw OperationFailed(kCommPortIo);
 }
 
-std::string StreamHost::blockingKey() {
+// One wait: the frame goes out, then one sleep in the kernel per event (a
+// key's bytes, a signal, the deadline). The waits read the input
+// themselves, so they look for the end of the call without peeking first.
+bool StreamHost::nextKey(std::string& key, double until) {
+  flush();
+  for (;;) {
+    if (decoder_.takeKey(key)) {
+      lastKeyTime_ = clock_.now();
+      return true;
+    }
+    endIfCallIsOver(false);
+    const double now = clock_.now();
+    if (now >= backstopTime()) {
+      backstopUsed_ = true;
+      throw EndOfCall{CallEnd::kIdleTimeOut};
+    }
+    double wake = std::min({until, timeUpTime(), backstopTime()});
+    if (decoder_.sequencePending()) wake = std::min(wake, decoder_.sequenceDue());
+    if (!readInput(wake) && clock_.now() >= until) {
+      // A lone ESC may have become due at the same moment.
+      if (!decoder_.takeKey(key)) return false;
+      lastKeyTime_ = clock_.now();
+      return true;
+    }
+  }
+}
+
+std::string StreamHost::keyWithinIdleRule() {
+  IdleTimer idle;
+  idle.start(clock_.now());
   std::string key;
-  while (!nextKey(key, kPollSlice)) endIfCallIsOver(false);
+  while (!nextKey(key, idle.nextDeadline())) {
+    switch (idle.check(clock_.now())) {
+      case IdleTimer::Due::kWarning:
+        gather("\a");
+        break;
+      case IdleTimer::Due::kTimeOut:
+        throw EndOfCall{CallEnd::kIdleTimeOut};
+      case IdleTimer::Due::kNothing:
+        break;
+    }
+  }
   return key;
 }
 
-// The waits read the input themselves, so they look for the end of the call
-// without peeking at it first: one system call per slice.
 void StreamHost::waitForKey() {
   endIfCallIsOver(false);
-  session_.keyText = blockingKey();
+  session_.keyText = keyWithinIdleRule();
   session_.expectedError = 0;
 }
 
 void StreamHost::pollKey() {
   endIfCallIsOver(false);
   std::string key;
-  if (!nextKey(key, kPollSlice)) key.clear();
+  if (!nextKey(key, wakeTime_)) key.clear();
   session_.keyText = key;
   session_.expectedError = 0;
 }
@@ -222,13 +311,15 @@ void StreamHost::pollLineKey() {
   if (isErase(key)) {
     if (!session_.lineText.empty()) {
       session_.lineText.pop_back();
-      sendGuarded("\b \b");
       atLineStart_ = false;
+      gather("\b \b");
     }
   } else if (isPrintable(key)) {
+    // The echo goes out with the next wait's frame, together with whatever
+    // the door adds first (the erase of a character the entry cannot take).
     session_.lineText += key;
-    sendGuarded(colourChange() + key);
     atLineStart_ = false;
+    gather(colourChange() + key);
   }
   session_.expectedError = 0;
 }
@@ -240,11 +331,12 @@ void StreamHost::morePrompt() {
   std::string prompt = colourChange();
   session_.colour = colour;
   prompt += kMorePrompt;
-  sendGuarded(prompt);
-  const std::string key = blockingKey();
+  gather(prompt);
+  const std::string key = keyWithinIdleRule();
   // The prompt is taken off its line; the cursor goes back where it began.
+  // That goes out with the next page.
   const size_t width = kMorePrompt.size();
-  sendGuarded(std::string(width, '\b') + std::string(width, ' ') + std::string(width, '\b'));
+  gather(std::string(width, '\b') + std::string(width, ' ') + std::string(width, '\b'));
   session_.keyText = key;
   // Either case is the same answer.
   char answer =
@@ -257,19 +349,45 @@ void StreamHost::morePrompt() {
   session_.expectedError = 0;
 }
 
+// The trap's wait before a retry sends nothing: a send that failed here
+// would be a second failure inside the handling of the first. The frame
+// goes out at the next wait.
 void StreamHost::retryWait(double& seconds) {
   checkCall();
-  const double start = clock_.now();
-  for (;;) {
-    const double left = seconds - (clock_.now() - start);
-    if (left <= 0) break;
-    clock_.sleepFor(std::min(left, kSleepSlice));
-    checkCall();
-  }
+  sleepFor(seconds);
   session_.expectedError = 0;
 }
 
+void StreamHost::pause(double seconds) {
+  checkCall();
+  flush();
+  sleepFor(seconds);
+  session_.expectedError = 0;
+}
+
+// The one pause of the host and the door: one sleep until its end, woken
+// only by the caller's bytes (kept for the next poll), a hang-up or a signal.
+void StreamHost::sleepFor(double seconds) {
+  const double end = clock_.now() + seconds;
+  while (clock_.now() < end) {
+    readInput(std::min(end, timeUpTime()));
+    endIfCallIsOver(false);
+  }
+}
+
+std::string StreamHost::lastBytes() {
+  std::string bytes = std::move(frame_);
+  frame_.clear();
+  if (options_.local && !atLineStart_) bytes += kLineEnd;
+  return bytes;
+}
+
+// Whether the last frame arrives no longer matters once the call ends.
 void StreamHost::endSession() {
+  if (!ended_) {
+    const std::string bytes = lastBytes();
+    if (!bytes.empty()) sendRaw(bytes);
+  }
   session_.hostReady = 0;
   throw EndOfCall{CallEnd::kReturnToBbs};
 }
@@ -278,7 +396,11 @@ void StreamHost::abortSession() {
   // After the failure report the caller goes back to the BBS with the
   // terminal's colours as they were before the door; if even that cannot be
   // sent, the door ends all the same.
-  if (!ended_ && options_.values.ansi && sentColour_ != 0) sendRaw(kColourReset);
+  if (!ended_) {
+    std::string bytes = lastBytes();
+    if (options_.values.ansi && sentColour_ != 0) bytes += kColourReset;
+    if (!bytes.empty()) sendRaw(bytes);
+  }
   session_.hostReady = 0;
   throw EndOfCall{CallEnd::kAborted};
 }
@@ -289,6 +411,8 @@ void StreamHost::checkCall() {
 
 void StreamHost::endIfCallIsOver(bool peekAtInput) {
   if (options_.stopRequested && options_.stopRequested()) {
+    // Nothing more is sent once the BBS has asked for the node back.
+    frame_.clear();
     session_.hostReady = 0;
     throw EndOfCall{CallEnd::kHungUp};
   }
@@ -324,6 +448,7 @@ void StreamHost::updateMinutes() {
 }
 
 void StreamHost::hangUp() {
+  frame_.clear();
   ended_ = true;
   endedBy_ = CallEnd::kHungUp;
   session_.hostReady = 0;
@@ -332,8 +457,11 @@ void StreamHost::hangUp() {
 }
 
 void StreamHost::timeUp() {
-  // Said once, in one line of its own; whether it arrives no longer matters.
-  std::string line = atLineStart_ ? "" : std::string(kLineEnd);
+  // Said once, in one line of its own, after what was gathered; whether it
+  // arrives no longer matters.
+  std::string line = std::move(frame_);
+  frame_.clear();
+  if (!atLineStart_) line += kLineEnd;
   line += kTimeUpLine;
   line += kLineEnd;
   // The caller goes back to the BBS with the terminal's colours as they

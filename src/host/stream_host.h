@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -25,21 +26,32 @@ struct StreamHostOptions {
   // True once the BBS or the system has asked the door to stop (SIGHUP,
   // SIGTERM, ...). Empty: never.
   std::function<bool()> stopRequested;
+  // Local mode: the sysop's own terminal, whose shell prompt comes back
+  // after the door; the door's last line is ended before it leaves.
+  bool local = false;
+  // The backstop: no key at all for this long, in any wait, ends the call
+  // through the good-bye (EndOfCall{kIdleTimeOut}), once. 0: none.
+  double idleLimitSeconds = 0;
 };
 
 // What the caller sees (all of it exactly so):
 // - colour n (1 to 7) is ESC[1;3nm, sent before text whose colour differs
 //   from the colour last sent, while colourOn is 1 and the caller has ANSI;
 //   when colour goes off one ESC[0m is sent; a caller without ANSI gets no
-//   escape sequences from the host at all;
+//   escape sequence at all (those in the door's own text are dropped too);
 // - clear screen is ESC[2J ESC[H with ANSI, a form feed without;
 // - a line end is CR LF, the alert is BEL (sent before the text);
 // - a centred text of length L gets (80 - L) / 2 leading spaces, rounded
 //   down, none when L >= 80.
-// Keys are read through InputDecoder; a poll waits up to kPollSlice for one.
+// Keys are read through InputDecoder. What the prints send is gathered
+// into one frame and sent at the next wait (see DoorHost), or once it
+// reaches kFrameLimit. A wait sleeps until a key, the end of the call, or
+// the earliest deadline that matters to it: the wake time the door gave, a
+// lone ESC's wait, the end of the caller's time, the backstop, the next
+// idle warning of the host's own waits, the end of a pause.
 class StreamHost : public DoorHost {
  public:
-  static constexpr double kPollSlice = 0.02;
+  static constexpr size_t kFrameLimit = 4096;
   // The host's own more prompt.
   static constexpr std::string_view kMorePrompt = "More? (Y)es, (N)o, (C)ontinuous";
   // What the caller reads when the time left runs out.
@@ -59,9 +71,18 @@ class StreamHost : public DoorHost {
   void retryWait(double& seconds) override;
   [[noreturn]] void endSession() override;
   [[noreturn]] void abortSession() override;
-  void checkCall() override;
+  void wakeBy(double moment) override { wakeTime_ = moment; }
+  void pause(double seconds) override;
+  void flush() override;
+  // Returns at once, or ends the call (throws EndOfCall) when the caller has
+  // hung up, the BBS asked the door to stop, or the caller's time ran out.
+  void checkCall();
 
  private:
+  static constexpr double kNever = std::numeric_limits<double>::infinity();
+
+  // Adds bytes to the frame; sends the frame once it reaches kFrameLimit.
+  void gather(std::string_view bytes);
   // Sends outputText with the output flags, then `lineEnds` line ends.
   void print(int lineEnds);
   // The colour sequence due before text in the session's colour ("" when
@@ -71,10 +92,24 @@ class StreamHost : public DoorHost {
   void sendGuarded(const std::string& bytes);
   // Sends bytes, translated for the stream; returns how it went.
   SendResult sendRaw(std::string_view bytes);
-  // Waits up to `seconds` for a key; true with `key` when one came.
-  bool nextKey(std::string& key, double seconds);
-  // Blocks until a key comes (the call may end meanwhile).
-  std::string blockingKey();
+  // Sends the frame and waits until a key comes (true, with `key`) or the
+  // moment `until` passes (false); the call may end meanwhile.
+  bool nextKey(std::string& key, double until);
+  // Reads what the caller sends until `until` into the decoder; true when
+  // bytes came.
+  bool readInput(double until);
+  // Returns after `seconds`, reading what the caller sends meanwhile into
+  // the decoder; the call may end meanwhile.
+  void sleepFor(double seconds);
+  // Waits for a key under the idle rule of the host's own waits.
+  std::string keyWithinIdleRule();
+  // The moment the backstop ends the call; kNever when it is off.
+  double backstopTime() const;
+  // The moment the caller's time runs out.
+  double timeUpTime() const;
+  // The frame and, in local mode, a line end for an unended last line: what
+  // goes out when the call ends.
+  std::string lastBytes();
   // Ends the call (throws EndOfCall) on a stop request, a hang-up seen
   // before, or time up; with `peekAtInput` it first looks at the input
   // without waiting, to notice a hang-up.
@@ -88,7 +123,11 @@ class StreamHost : public DoorHost {
   Clock& clock_;
   StreamHostOptions options_;
   InputDecoder decoder_;
+  std::string frame_;  // gathered since the last send
+  double wakeTime_ = -kNever;
   double startTime_ = 0;
+  double lastKeyTime_ = 0;
+  bool backstopUsed_ = false;
   double lastLook_ = -1e18;  // when the input was last read or peeked at
   bool started_ = false;
   bool ended_ = false;  // the call is over: every later operation ends it again

@@ -1,6 +1,6 @@
 // The caller's connection as a plain stream of bytes, behind an interface so
 // the host can be tested over memory. The real one is over file descriptors
-// (door/fd_transport.h).
+// (host/fd_transport.h).
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@ namespace hrmd {
 
 enum class ReceiveResult {
   kData,     // bytes were appended
-  kNothing,  // nothing came within the time (or a signal cut the wait short)
+  kNothing,  // nothing came by the deadline (or a signal cut the wait short)
   kEnd,      // end of input: the caller hung up
   kFailed,   // the connection reported an error that may pass
 };
@@ -25,11 +25,14 @@ enum class SendResult {
 class Transport {
  public:
   virtual ~Transport() = default;
-  // Waits up to `seconds` (0: not at all) for input and appends what came
-  // to `bytes`.
-  virtual ReceiveResult receive(std::string& bytes, double seconds) = 0;
-  // Sends all of `bytes`, waiting as long as the caller keeps taking them.
-  // On kStalled or kFailed a part of the bytes may have gone out.
+  // Waits for input until the moment `until` on the door's clock (a moment
+  // passed: not at all; infinity: as long as it takes) and appends what
+  // came to `bytes`. The wait sleeps in the kernel; a stop signal from the
+  // BBS cuts it short.
+  virtual ReceiveResult receive(std::string& bytes, double until) = 0;
+  // Sends all of `bytes` (a whole frame), waiting as long as the caller
+  // keeps taking them. On kStalled or kFailed a part of the bytes may have
+  // gone out.
   virtual SendResult send(std::string_view bytes) = 0;
 };
 

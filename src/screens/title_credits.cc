@@ -4,7 +4,6 @@
 
 #include "door/door.h"
 #include "door/line_routines.h"
-#include "door/waiting.h"
 
 namespace hrmd {
 
@@ -26,7 +25,7 @@ void showTitleAndCredits(Door& door) {
   const std::string& version = door.session.versionText;
   printLine(door, 3, version.size() > 3 ? version.substr(version.size() - 3) : version);
   door.writeLine();
-  pauseSeconds(door, 1);
+  door.pause(1);
 
   const int noticeLength =
       static_cast<int>(kNotice[0].size() + kNotice[1].size() + kNotice[2].size());

@@ -14,6 +14,14 @@ namespace hrmd {
 
 namespace {
 
+// Backspace, space, backspace with the alert: the character before the
+// cursor disappears.
+void eraseLastTyped(Door& door) {
+  door.session.outputText = "\b \b";
+  door.session.alertNext = 1;
+  door.write();
+}
+
 void drawEntryScreen(CallState& state, SortKey key) {
   Door& door = state.door;
   const SearchRules& rules = searchRules(key);
@@ -36,10 +44,7 @@ Place runSearchEntry(CallState& state, SortKey key) {
   state.currentKey = key;
   drawEntryScreen(state, key);
   for (;;) {
-    session.keyText.clear();  // a poll the trap abandoned brings no key
-    door.pollLineKey();
-    if (!session.keyText.empty()) restartIdleTimer(door);
-    if (session.keyText == "\r") {
+    if (pollForLineKey(door) == "\r") {
       // An entry of spaces is not empty and is searched like any other.
       if (session.lineText.empty()) return Place::keyMenu(key);
       const std::string typed = session.lineText;

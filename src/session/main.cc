@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
   options.telnet = line.telnet;
   options.utf8 = line.utf8;
   options.stopRequested = stopRequested;
+  options.local = line.local;
+  options.idleLimitSeconds = 60.0 * line.idleLimitMinutes;
 
   RawTerminal terminal(connection.onStandardIo ? connection.inFd : -1);
   SteadyClock clock;

@@ -3,6 +3,7 @@
 #include "door/call_state.h"
 #include "door/line_routines.h"
 #include "errors/locations.h"
+#include "host/end_of_call.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
 #include "session/way_out.h"
@@ -49,7 +50,13 @@ bool groupFileReadable(CallState& state) {
   door.session.alertNext = 1;
   printCentredParagraph(door, 1,
                         "QUILLBRN.EXE with NODELIST.BBS must be run to create the database");
-  door.waitForKey();
+  try {
+    door.waitForKey();
+  } catch (const EndOfCall& end) {
+    // A caller who walks away from this notice goes back to the BBS the
+    // same way, without the good-bye.
+    if (end.reason != CallEnd::kIdleTimeOut) throw;
+  }
   returnToBbs(door);
 }
 

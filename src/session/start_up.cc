@@ -1,7 +1,6 @@
 #include "session/start_up.h"
 
 #include "door/line_routines.h"
-#include "door/waiting.h"
 #include "errors/locations.h"
 #include "nodedb/node_database.h"
 #include "screens/title_credits.h"
@@ -33,7 +32,7 @@ Place startUp(CallState& state) {
   session.outputText.clear();
   door.writeLines(2);
   showTitleAndCredits(door);
-  pauseSeconds(door, 3);
+  door.pause(3);
 
   checkDatabasePresent(state);
   door.installTrap(nullptr);

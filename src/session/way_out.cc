@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "door/line_routines.h"
-#include "door/waiting.h"
 #include "errors/locations.h"
 #include "nodedb/node_database.h"
 #include "screens/title_credits.h"
@@ -61,7 +60,7 @@ void sayGoodbye(CallState& state) {
   door.writeLine();
 
   showTitleAndCredits(door);
-  pauseSeconds(door, 1);
+  door.pause(1);
   returnToBbs(door);
 }
 
@@ -69,7 +68,7 @@ void returnToBbs(Door& door) {
   door.passLocation(location::kReturnToBbs);
   write(door, kSameColour, "Returning to ");
   write(door, 7, door.session.bbsName + std::string(kAttributeReset));
-  pauseSeconds(door, 1);
+  door.pause(1);
   door.endSession();
 }
 

@@ -48,5 +48,15 @@ TEST(LineRoutines, EachRoutineSendsPendingTextFirstAndLeavesNothing) {
   EXPECT_EQ(f.session.centreNext, 0);
 }
 
+TEST(LineRoutines, ToggleColourFlipsOnlyZeroAndOne) {
+  DoorSession s;
+  const struct { int before, after; } cases[] = {{1, 0}, {0, 1}, {2, 2}, {-1, -1}};
+  for (const auto& c : cases) {
+    s.colourOn = c.before;
+    toggleColour(s);
+    EXPECT_EQ(s.colourOn, c.after);
+  }
+}
+
 }  // namespace
 }  // namespace hrmd::testing

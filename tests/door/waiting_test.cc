@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "host/end_of_call.h"
 #include "support/recording_console.h"
 #include "support/recording_host.h"
@@ -56,7 +59,7 @@ TEST(IdleCheck, WarnsOncePerLimitAndTimesOutAfterThreeHundredSeconds) {
   for (const IdleCase& c : cases) {
     WaitFixture f;
     beginInputWait(f.door);
-    f.door.idleWarnings = c.warningsBefore;
+    f.door.idle.warnings = c.warningsBefore;
     if (c.keyTyped) f.session.keyText = "x";
     f.clock.advance(c.idle);
     bool timedOut = false;
@@ -66,22 +69,24 @@ TEST(IdleCheck, WarnsOncePerLimitAndTimesOutAfterThreeHundredSeconds) {
       timedOut = end.reason == CallEnd::kIdleTimeOut;
     }
     EXPECT_EQ(timedOut, c.timedOut) << c.idle;
-    EXPECT_EQ(f.door.idleWarnings, c.warningsAfter) << c.idle;
+    EXPECT_EQ(f.door.idle.warnings, c.warningsAfter) << c.idle;
     EXPECT_EQ(f.alerts(), c.alert ? 1 : 0) << c.idle;
     if (c.keyTyped) {
-      EXPECT_EQ(f.door.idleStart, f.clock.now());
+      EXPECT_EQ(f.door.idle.startTime, f.clock.now());
     }
   }
 }
 
-TEST(IdleCheck, AnIdleWaitHearsFourAlertsThenTimesOut) {
+TEST(IdleCheck, AnIdleWaitSleepsToEachWarningThenTimesOut) {
   WaitFixture f(86395.0);  // a few seconds before midnight makes no difference
   beginInputWait(f.door);
   const double start = f.clock.now();
   std::vector<double> alertTimes;
+  int polls = 0;
   bool timedOut = false;
   while (!timedOut) {
-    f.door.pollKey();
+    pollForKey(f.door);
+    ++polls;
     const int before = f.alerts();
     try {
       idleCheck(f.door);
@@ -90,25 +95,50 @@ TEST(IdleCheck, AnIdleWaitHearsFourAlertsThenTimesOut) {
     }
     if (f.alerts() > before) alertTimes.push_back(f.clock.now() - start);
   }
+  // One wait to each warning and one to the time-out, each asking for the
+  // moment just past its limit.
+  EXPECT_EQ(polls, 5);
+  const double limits[] = {180, 210, 240, 270, 300};
+  ASSERT_EQ(f.clock.deadlines().size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(f.clock.deadlines()[i] - start, limits[i] + IdleTimer::kPastLimit, 1e-6);
+  }
   ASSERT_EQ(alertTimes.size(), 4u);
-  const double limits[] = {180, 210, 240, 270};
   for (int i = 0; i < 4; ++i) {
     EXPECT_GT(alertTimes[i], limits[i]);
-    EXPECT_LT(alertTimes[i], limits[i] + 0.2);
+    EXPECT_LT(alertTimes[i], limits[i] + 0.01);
   }
   EXPECT_GT(f.clock.now() - start, 300);
-  EXPECT_LT(f.clock.now() - start, 300.2);
+  EXPECT_LT(f.clock.now() - start, 300.01);
+}
+
+TEST(IdleCheck, AKeyWakesThePollAndTheNextDeadlineStartsFromIt) {
+  WaitFixture f;
+  beginInputWait(f.door);
+  const double start = f.clock.now();
+  f.host.queueKey("x", 100);
+  EXPECT_EQ(pollForKey(f.door), "x");
+  idleCheck(f.door);
+  f.session.keyText.clear();
+  pollForKey(f.door);
+  ASSERT_EQ(f.clock.deadlines().size(), 2u);
+  EXPECT_NEAR(f.clock.deadlines()[0] - start, 180.001, 1e-6);
+  EXPECT_NEAR(f.clock.deadlines()[1] - start, 280.001, 1e-6);
 }
 
 TEST(IdleCheck, TypedTextKeepsACallerFromTimingOut) {
   WaitFixture f;
   beginInputWait(f.door);
   f.session.lineText = "D";
-  for (int i = 0; i < 10000; ++i) {  // 500 seconds of polls
-    f.door.pollLineKey();
-    EXPECT_NO_THROW(idleCheck(f.door));
-  }
+  // With text typed the poll has no idle deadline: it sleeps until the
+  // next key, however long that takes.
+  f.host.queueKey("a", 500);
+  EXPECT_EQ(pollForLineKey(f.door), "a");
+  EXPECT_NO_THROW(idleCheck(f.door));
+  ASSERT_EQ(f.clock.deadlines().size(), 1u);
+  EXPECT_EQ(f.clock.deadlines()[0], std::numeric_limits<double>::infinity());
   EXPECT_EQ(f.alerts(), 0);
+  EXPECT_EQ(f.session.lineText, "Da");
 }
 
 TEST(IdleCheck, AKeyRestartsTheStretchAndClearsTheWarnings) {
@@ -116,62 +146,28 @@ TEST(IdleCheck, AKeyRestartsTheStretchAndClearsTheWarnings) {
   beginInputWait(f.door);
   f.clock.advance(185);
   idleCheck(f.door);
-  EXPECT_EQ(f.door.idleWarnings, 1);
+  EXPECT_EQ(f.door.idle.warnings, 1);
   restartIdleTimer(f.door);
-  EXPECT_EQ(f.door.idleWarnings, 1);  // unchanged until the next check sees the key
+  EXPECT_EQ(f.door.idle.warnings, 1);  // unchanged until the next check sees the key
   f.session.keyText = "K";
   idleCheck(f.door);
-  EXPECT_EQ(f.door.idleWarnings, 0);
+  EXPECT_EQ(f.door.idle.warnings, 0);
   f.session.keyText.clear();
   f.clock.advance(200);
   idleCheck(f.door);
-  EXPECT_EQ(f.door.idleWarnings, 1);
+  EXPECT_EQ(f.door.idle.warnings, 1);
 }
 
 TEST(Waiting, BeginInputWaitEmptiesTheInputState) {
   WaitFixture f;
   f.session.keyText = "x";
   f.session.lineText = "abc";
-  f.door.idleWarnings = 3;
+  f.door.idle.warnings = 3;
   beginInputWait(f.door);
   EXPECT_EQ(f.session.keyText, "");
   EXPECT_EQ(f.session.lineText, "");
-  EXPECT_EQ(f.door.idleWarnings, 0);
-  EXPECT_EQ(f.door.idleStart, f.clock.now());
-}
-
-TEST(Waiting, PauseSecondsSleepsOnTheClockAndReadsNoKey) {
-  WaitFixture f;
-  f.host.queueKey("x");
-  const double start = f.clock.now();
-  pauseSeconds(f.door, 3);
-  EXPECT_NEAR(f.clock.now() - start, 3.0, 1e-9);
-  EXPECT_NEAR(f.clock.totalSlept(), 3.0, 1e-9);
-  f.door.pollKey();
-  EXPECT_EQ(f.session.keyText, "x");  // still there for the next poll
-}
-
-TEST(Waiting, EraseLastTypedIsBackspaceSpaceBackspaceWithTheAlert) {
-  WaitFixture f;
-  eraseLastTyped(f.door);
-  ASSERT_EQ(f.host.ops().size(), 1u);
-  EXPECT_EQ(f.host.ops()[0].name, "write");
-  EXPECT_EQ(f.host.ops()[0].text, "\b \b");
-  EXPECT_TRUE(f.host.ops()[0].alert);
-}
-
-TEST(Waiting, ToggleColourFlipsOnlyZeroAndOne) {
-  DoorSession s;
-  const struct { int before, after; } cases[] = {{1, 0}, {0, 1}, {2, 2}, {-1, -1}};
-  for (const auto& c : cases) {
-    s.colourOn = c.before;
-    toggleColour(s);
-    EXPECT_EQ(s.colourOn, c.after);
-  }
-  s.colourOn = 1;
-  toggleColour(s);
-  toggleColour(s);
-  EXPECT_EQ(s.colourOn, 1);
+  EXPECT_EQ(f.door.idle.warnings, 0);
+  EXPECT_EQ(f.door.idle.startTime, f.clock.now());
 }
 
 }  // namespace

@@ -42,6 +42,12 @@ TEST(CommandLine, TakesEveryOptionInItsForms) {
   EXPECT_EQ(line.databaseDir, "");
   EXPECT_EQ(line.logFile, "");
 
+  EXPECT_EQ(line.idleLimitMinutes, 10);
+  ASSERT_TRUE(parseCommandLine({"-L", "--idle-limit", "0"}, line, error)) << error;
+  EXPECT_EQ(line.idleLimitMinutes, 0);
+  ASSERT_TRUE(parseCommandLine({"-L", "--idle-limit=45"}, line, error)) << error;
+  EXPECT_EQ(line.idleLimitMinutes, 45);
+
   ASSERT_TRUE(parseCommandLine({"--help"}, line, error));
   EXPECT_TRUE(line.help);
   ASSERT_TRUE(parseCommandLine({"--version"}, line, error));
@@ -71,6 +77,10 @@ TEST(CommandLine, FaultsAreOneClearLine) {
       {{"-L", "--log", ""}, "--log needs the path of the log file"},
       // No short form: -D is the drop file.
       {{"-L", "--data", "db"}, "unknown option --data (try --help)"},
+      {{"-L", "--idle-limit", "-1"},
+       "--idle-limit needs a whole number of minutes from 0 to 32767, not \"-1\""},
+      {{"-L", "--idle-limit", "ten"},
+       "--idle-limit needs a whole number of minutes from 0 to 32767, not \"ten\""},
       {{}, "no drop file: give -D DROPFILE, or -L for local mode (try --help)"},
       {{"--caller", "Ann"}, "no drop file: give -D DROPFILE, or -L for local mode (try --help)"},
   };
@@ -86,7 +96,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
   const std::string help = helpText();
   for (const char* option :
        {"-D DROPFILE", "-L", "-H FD", "--telnet", "--utf8", "--bbs-name", "--sysop", "--caller",
-        "--minutes", "--database DIR", "--log FILE", "--help", "--version"}) {
+        "--minutes", "--idle-limit", "--database DIR", "--log FILE", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(versionText(), "harrowmeldine " HRMD_VERSION "\n");

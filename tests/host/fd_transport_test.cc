@@ -1,11 +1,15 @@
 #include "host/fd_transport.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -106,6 +110,76 @@ TEST(FdTransport, ACallerWhoTakesNoBytesStallsTheSend) {
   FdTransport stopping(
       pair.door, pair.door, clock, [] { return true; }, 0);
   EXPECT_EQ(stopping.send("more"), SendResult::kFailed);
+}
+
+// A clock on which every look takes a second, so the send bound is spent
+// after a few looks unless progress starts it again.
+class TickingClock : public Clock {
+ public:
+  double now() override { return ticks_ += 1.0; }
+
+ private:
+  std::atomic<double> ticks_{0};
+};
+
+TEST(FdTransport, ASlowCallerWhoKeepsTakingBytesNeverStallsTheSend) {
+  TickingClock clock;
+  SocketPair pair;
+  // Small buffers, so the frame needs many waits for room.
+  const int small = 4096;
+  setsockopt(pair.door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(pair.caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  std::string frame;
+  for (int i = 0; i < 256 * 1024; ++i) frame += static_cast<char>('a' + i % 26);
+  std::string received;
+  std::thread caller([&] {
+    char buffer[512];
+    while (received.size() < frame.size()) {
+      const ssize_t n = read(pair.caller, buffer, sizeof buffer);
+      if (n <= 0) break;
+      received.append(buffer, static_cast<size_t>(n));
+    }
+  });
+  // Far more looks than the bound allows pass during the send; none passes
+  // without progress for long.
+  FdTransport transport(pair.door, pair.door, clock, {}, 6);
+  EXPECT_EQ(transport.send(frame), SendResult::kSent);
+  shutdown(pair.door, SHUT_WR);  // the caller's read ends even after a stall
+  caller.join();
+  EXPECT_EQ(received, frame);
+  EXPECT_GT(clock.now(), 100);
+}
+
+TEST(FdTransport, ATcpConnectionSendsWithoutDelayDuringTheCallOnly) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  ASSERT_EQ(listen(listener, 1), 0);
+  const int caller = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int door = accept(listener, nullptr, nullptr);
+  ASSERT_GE(door, 0);
+  auto noDelay = [&] {
+    int value = -1;
+    socklen_t size = sizeof value;
+    getsockopt(door, IPPROTO_TCP, TCP_NODELAY, &value, &size);
+    return value;
+  };
+  EXPECT_EQ(noDelay(), 0);
+  {
+    SteadyClock clock;
+    FdTransport transport(door, door, clock);
+    EXPECT_EQ(noDelay(), 1);
+  }
+  EXPECT_EQ(noDelay(), 0);  // the BBS gets its socket back as it was
+  close(door);
+  close(caller);
+  close(listener);
 }
 
 TEST(FdTransport, AClosedDescriptorIsTheEndOfTheCall) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,14 +23,20 @@ constexpr const char* kEsc = "\x1b";
 struct HostFixture {
   explicit HostFixture(bool ansi = true, int16_t minutes = 45, bool telnet = false,
                        bool utf8 = false)
-      : transport(clock), host(session, transport, clock, options(ansi, minutes, telnet, utf8)) {
+      : HostFixture(options(ansi, minutes, telnet, utf8)) {}
+  explicit HostFixture(StreamHostOptions options)
+      : transport(clock), host(session, transport, clock, withStop(options)) {
     host.startSession();
   }
-  StreamHostOptions options(bool ansi, int16_t minutes, bool telnet, bool utf8) {
+  static StreamHostOptions options(bool ansi, int16_t minutes = 45, bool telnet = false,
+                                   bool utf8 = false) {
     StreamHostOptions o;
     o.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", minutes, ansi};
     o.telnet = telnet;
     o.utf8 = utf8;
+    return o;
+  }
+  StreamHostOptions withStop(StreamHostOptions o) {
     o.stopRequested = [this] { return stop; };
     return o;
   }
@@ -42,8 +50,15 @@ struct HostFixture {
     session.outputText = text;
     host.writeLine();
   }
+  // Everything sent so far, the frame gathered since the last wait
+  // included.
+  const std::string& sent() {
+    host.flush();
+    return transport.output();
+  }
   // Everything sent since the last call, shown on a fresh 80-column screen.
   VtermScreen& screen() {
+    host.flush();
     vterm.feed(transport.takeOutput());
     return vterm;
   }
@@ -75,7 +90,7 @@ TEST(StreamHostStart, FillsTheSessionValuesAndIsReady) {
   EXPECT_EQ(f.session.minutesLeft, 45);
   EXPECT_EQ(f.session.colourOn, 1);
   EXPECT_EQ(f.session.hostReady, 1);
-  EXPECT_EQ(f.transport.output(), "");
+  EXPECT_EQ(f.sent(), "");
   HostFixture plain(false);
   EXPECT_EQ(plain.session.colourOn, 0);
 }
@@ -112,7 +127,7 @@ TEST(StreamHostOutput, ColourCodesOnlyWhenTheColourOfSentTextChanges) {
       f.session.colourOn = p.colourOn;
       f.write(p.colour, p.text);
     }
-    EXPECT_EQ(f.transport.output(), c.sent) << c.name;
+    EXPECT_EQ(f.sent(), c.sent) << c.name;
   }
 }
 
@@ -127,12 +142,12 @@ TEST(StreamHostOutput, LineEndsClearAndAlert) {
   f.session.alertNext = 1;
   f.write(7, "");
   f.host.clearScreen();
-  EXPECT_EQ(f.transport.output(), "x\r\n\r\ny\r\n\r\n\a\x1b[2J\x1b[H");
+  EXPECT_EQ(f.sent(), "x\r\n\r\ny\r\n\r\n\a\x1b[2J\x1b[H");
   EXPECT_EQ(f.session.alertNext, 0);
 
   HostFixture plain(false);
   plain.host.clearScreen();
-  EXPECT_EQ(plain.transport.output(), "\f");
+  EXPECT_EQ(plain.sent(), "\f");
 }
 
 TEST(StreamHostOutput, CentringRoundsDownAndIsClearedByEachPrint) {
@@ -145,13 +160,12 @@ TEST(StreamHostOutput, CentringRoundsDownAndIsClearedByEachPrint) {
     f.session.colourOn = 0;
     f.session.centreNext = 1;
     f.write(7, std::string(c.length, 'x'));
-    EXPECT_EQ(f.transport.output(), std::string(c.spaces, ' ') + std::string(c.length, 'x'))
-        << c.length;
+    EXPECT_EQ(f.sent(), std::string(c.spaces, ' ') + std::string(c.length, 'x')) << c.length;
     EXPECT_EQ(f.session.centreNext, 0);
     EXPECT_TRUE(f.session.outputText.empty());
     f.write(7, "y");
-    EXPECT_EQ(f.transport.output().back(), 'y');
-    EXPECT_EQ(f.transport.output().size(), c.spaces + c.length + 1);
+    EXPECT_EQ(f.sent().back(), 'y');
+    EXPECT_EQ(f.sent().size(), c.spaces + c.length + 1);
   }
 }
 
@@ -178,14 +192,14 @@ TEST(StreamHostOutput, TelnetDoublesByte255AndUtf8TranslatesCodePage437) {
   telnet.write(7,
                "a\xff"
                "b");
-  EXPECT_EQ(telnet.transport.output(),
+  EXPECT_EQ(telnet.sent(),
             "a\xff\xff"
             "b");
 
   HostFixture utf8(true, 45, false, true);
   utf8.session.colourOn = 0;
   utf8.write(7, "Z\x81rich \xc9\xcd\xbb");  // "Zürich ╔═╗"
-  EXPECT_EQ(utf8.transport.output(), "Z\xc3\xbcrich \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97");
+  EXPECT_EQ(utf8.sent(), "Z\xc3\xbcrich \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97");
 
   // Typed on a UTF-8 terminal: the line holds the code page 437 byte, the
   // echo is the character again.
@@ -193,29 +207,48 @@ TEST(StreamHostOutput, TelnetDoublesByte255AndUtf8TranslatesCodePage437) {
   utf8.transport.input("\xc3\xbc");
   utf8.host.pollLineKey();
   EXPECT_EQ(utf8.session.lineText, "\x81");
-  EXPECT_EQ(utf8.transport.output(), "\xc3\xbc");
+  EXPECT_EQ(utf8.sent(), "\xc3\xbc");
 
   HostFixture raw;
   raw.session.colourOn = 0;
   raw.write(7, "Z\x81rich\xff");
-  EXPECT_EQ(raw.transport.output(), "Z\x81rich\xff");
+  EXPECT_EQ(raw.sent(), "Z\x81rich\xff");
 }
 
-TEST(StreamHostInput, PollsWaitOneSliceAndDeliverKeysAsTyped) {
+TEST(StreamHostInput, PollsSleepUntilTheWakeTimeAndDeliverKeysAsTyped) {
   HostFixture f;
   const double start = f.clock.now();
+  // No wake time given: a look at the input only.
   f.host.pollKey();
   EXPECT_EQ(f.session.keyText, "");
-  EXPECT_NEAR(f.clock.now() - start, StreamHost::kPollSlice, 1e-9);
+  EXPECT_EQ(f.clock.now(), start);
+  f.host.wakeBy(start + 42);
+  f.host.pollKey();
+  EXPECT_EQ(f.session.keyText, "");
+  EXPECT_EQ(f.clock.now(), start + 42);
+  EXPECT_EQ(f.clock.deadlines().back(), start + 42);
 
-  f.transport.input("a\r\n\x1b[A");
+  f.host.wakeBy(start + 100);
+  f.transport.input("a\r\n\x1b[A", 3);
   std::vector<std::string> keys;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 3; ++i) {
     f.host.pollKey();
     keys.push_back(f.session.keyText);
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"a", "\r", "\x1b[A", ""}));
-  EXPECT_EQ(f.transport.output(), "");  // pollKey echoes nothing
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "\r", "\x1b[A"}));
+  EXPECT_EQ(f.clock.now(), start + 45);  // woken by the key
+  EXPECT_EQ(f.sent(), "");               // pollKey echoes nothing
+}
+
+TEST(StreamHostInput, ALoneEscIsAKeyFiftyMillisecondsLater) {
+  HostFixture f;
+  f.host.wakeBy(f.clock.now() + 100);
+  f.transport.input("\x1b");
+  const double start = f.clock.now();
+  f.host.pollKey();
+  EXPECT_EQ(f.session.keyText, "\x1b");
+  EXPECT_NEAR(f.clock.now() - start, InputDecoder::kEscapeWaitSeconds, 1e-9);
+  EXPECT_NEAR(f.clock.deadlines().back() - start, InputDecoder::kEscapeWaitSeconds, 1e-9);
 }
 
 TEST(StreamHostInput, PollLineKeyEditsAndEchoes) {
@@ -238,7 +271,7 @@ TEST(StreamHostInput, PollLineKeyEditsAndEchoes) {
     EXPECT_EQ(f.session.keyText, s.key) << s.bytes;
     EXPECT_EQ(f.session.lineText, s.line) << s.bytes;
   }
-  EXPECT_EQ(f.transport.output(),
+  EXPECT_EQ(f.sent(),
             "\x1b[1;32m"
             "dax\b \bl\b \b\b \b\b \b\x82");
   f.session.lineText = "";
@@ -256,7 +289,7 @@ TEST(StreamHostInput, WaitForKeyBlocksUntilAKey) {
   f.transport.input("q", 12.5);
   f.host.waitForKey();
   EXPECT_EQ(f.session.keyText, "q");
-  EXPECT_NEAR(f.clock.now() - start, 12.5, StreamHost::kPollSlice);
+  EXPECT_EQ(f.clock.now() - start, 12.5);
 }
 
 TEST(StreamHostInput, MorePromptAnswersInEitherCaseAndIsErased) {
@@ -284,8 +317,134 @@ TEST(StreamHostInput, MorePromptIsShownWhileItWaits) {
   HostFixture f;
   f.transport.input("n", 1);
   f.host.morePrompt();
-  const std::string sent = f.transport.output();
+  const std::string sent = f.sent();
   EXPECT_EQ(sent.find(std::string("\x1b[1;32m") + std::string(StreamHost::kMorePrompt)), 0u);
+}
+
+// The host's own waits keep the door's idle rule: one sleep to each
+// warning, the alert, and after 300 seconds the time-out.
+TEST(StreamHostInput, TheHostsOwnWaitsWarnFourTimesThenTimeOut) {
+  const struct {
+    const char* name;
+    void (*operation)(HostFixture&);
+  } cases[] = {
+      {"waitForKey", [](HostFixture& f) { f.host.waitForKey(); }},
+      {"morePrompt", [](HostFixture& f) { f.host.morePrompt(); }},
+  };
+  for (const auto& c : cases) {
+    HostFixture f;
+    f.session.colourOn = 0;
+    const double start = f.clock.now();
+    EXPECT_EQ(endOf([&] { c.operation(f); }), CallEnd::kIdleTimeOut) << c.name;
+    std::vector<double> waits;
+    for (double d : f.clock.deadlines()) {
+      if (d > start) waits.push_back(d - start);
+    }
+    const std::vector<double> expected = {180.001, 210.001, 240.001, 270.001, 300.001};
+    ASSERT_EQ(waits.size(), expected.size()) << c.name;
+    for (size_t i = 0; i < waits.size(); ++i) EXPECT_NEAR(waits[i], expected[i], 1e-6) << c.name;
+    const std::string sent = f.sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 4) << c.name;
+    EXPECT_TRUE(sent.ends_with("\a\a\a\a")) << c.name;
+  }
+  // A key before the time-out answers; the warnings given stay given.
+  HostFixture f;
+  f.transport.input("k", 250);
+  f.host.waitForKey();
+  EXPECT_EQ(f.session.keyText, "k");
+  EXPECT_EQ(f.sent(), "\a\a\a");
+}
+
+TEST(StreamHostInput, TheBackstopEndsTheCallOnceAfterItsTimeWithoutAKey) {
+  StreamHostOptions options = HostFixture::options(true, 45);
+  options.idleLimitSeconds = 600;
+  HostFixture f(options);
+  const double start = f.clock.now();
+  f.transport.input("a", 500);
+  f.host.wakeBy(std::numeric_limits<double>::infinity());  // text typed: no idle deadline
+  f.host.pollKey();
+  EXPECT_EQ(f.session.keyText, "a");
+  EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kIdleTimeOut);
+  EXPECT_EQ(f.clock.now() - start, 1100);  // 600 seconds after the last key
+  // The good-bye's own waits come after it; it does not end them again.
+  f.host.wakeBy(f.clock.now() + 5);
+  f.host.pollKey();
+  EXPECT_EQ(f.session.keyText, "");
+  EXPECT_EQ(f.clock.now() - start, 1105);
+
+  // Without the backstop only the caller's time ends such a wait.
+  HostFixture off(HostFixture::options(true, 45));
+  off.host.wakeBy(std::numeric_limits<double>::infinity());
+  EXPECT_EQ(endOf([&] { off.host.pollKey(); }), CallEnd::kTimeUp);
+}
+
+TEST(StreamHostInput, APauseIsOneSleepAndKeepsTheKeysTypedDuringIt) {
+  HostFixture f;
+  f.session.colourOn = 0;
+  f.write(7, "title");
+  f.transport.input("k", 1);
+  const double start = f.clock.now();
+  f.host.pause(3);
+  EXPECT_EQ(f.clock.now() - start, 3);
+  EXPECT_EQ(f.transport.output(), "title");  // sent before the pause
+  f.host.pollKey();
+  EXPECT_EQ(f.session.keyText, "k");
+}
+
+TEST(StreamHostOutput, PrintsGoOutAsOneFrameAtTheNextWait) {
+  HostFixture f;
+  f.host.clearScreen();
+  for (int i = 0; i < 30; ++i) f.writeLine(i % 7 + 1, "line " + std::to_string(i));
+  EXPECT_EQ(f.transport.sends(), 0);
+  f.host.pollKey();
+  EXPECT_EQ(f.transport.sends(), 1);
+  f.host.pollKey();  // nothing new: nothing sent
+  EXPECT_EQ(f.transport.sends(), 1);
+  // A long page goes out once it passes the frame's limit.
+  f.session.colourOn = 0;
+  for (int i = 0; i < 50; ++i) f.writeLine(7, std::string(99, 'x'));
+  EXPECT_EQ(f.transport.sends(), 2);
+  EXPECT_GE(f.transport.output().size(), StreamHost::kFrameLimit);
+}
+
+TEST(StreamHostOutput, ACallerWithoutAnsiGetsNoEscapeSequenceAtAll) {
+  HostFixture f(false);
+  f.write(7, "Returning to ");
+  f.write(7, "Test BBS\x1b[;0;m");
+  f.writeLine(2,
+              "\x1b[1;31mred\x1b[0m and \x1b"
+              "7saved");
+  EXPECT_EQ(f.sent(), "Returning to Test BBSred and saved\r\n");
+  // With ANSI the door's own sequences stay.
+  HostFixture ansi;
+  ansi.session.colourOn = 0;
+  ansi.write(7, "x\x1b[;0;m");
+  EXPECT_EQ(ansi.sent(), "x\x1b[;0;m");
+}
+
+TEST(StreamHostCall, LocalModeEndsTheLastLineBeforeTheShellPromptComesBack) {
+  const struct {
+    bool local;
+    bool lineEnded;
+    const char* sent;
+  } cases[] = {
+      {true, false, "Returning to Test BBS\r\n"},
+      {true, true, "Returning to Test BBS\r\n"},
+      {false, false, "Returning to Test BBS"},
+  };
+  for (const auto& c : cases) {
+    StreamHostOptions options = HostFixture::options(true);
+    options.local = c.local;
+    HostFixture f(options);
+    f.session.colourOn = 0;
+    if (c.lineEnded) {
+      f.writeLine(7, "Returning to Test BBS");
+    } else {
+      f.write(7, "Returning to Test BBS");
+    }
+    EXPECT_EQ(endOf([&] { f.host.endSession(); }), CallEnd::kReturnToBbs);
+    EXPECT_EQ(f.transport.output(), c.sent) << c.local << c.lineEnded;
+  }
 }
 
 TEST(StreamHostCall, MinutesCountDownAndTimeUpEndsTheCall) {
@@ -305,11 +464,11 @@ TEST(StreamHostCall, MinutesCountDownAndTimeUpEndsTheCall) {
   EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kTimeUp);
   const std::string timeUp =
       "\r\n" + std::string(StreamHost::kTimeUpLine) + "\r\n" + std::string(kEsc) + "[0m";
-  EXPECT_EQ(f.transport.output(), timeUp);
+  EXPECT_EQ(f.sent(), timeUp);
   EXPECT_EQ(f.session.minutesLeft, 0);
   // The call stays over, and the line is not said twice.
   EXPECT_EQ(endOf([&] { f.write(7, "more"); }), CallEnd::kTimeUp);
-  EXPECT_EQ(f.transport.output(), timeUp);
+  EXPECT_EQ(f.sent(), timeUp);
 }
 
 TEST(StreamHostCall, TimeRunsOutDuringAWait) {
@@ -342,10 +501,12 @@ TEST(StreamHostCall, HangUpEndsEveryOperationAndIsNeverAFailure) {
     EXPECT_EQ(endOf([&] { c.operation(f); }), CallEnd::kHungUp) << c.name;
     EXPECT_EQ(f.session.expectedError, 0) << c.name;
   }
-  // A write that finds the caller gone.
+  // A frame that finds the caller gone.
   HostFixture f;
   f.transport.failSends(SendResult::kGone);
-  EXPECT_EQ(endOf([&] { f.write(7, "text"); }), CallEnd::kHungUp);
+  f.write(7, "text");
+  EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kHungUp);
+  EXPECT_EQ(f.session.expectedError, 0);
   EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kHungUp);
 }
 
@@ -356,31 +517,41 @@ TEST(StreamHostCall, AStopRequestEndsTheCallAtOnce) {
   EXPECT_EQ(endOf([&] { f.host.checkCall(); }), CallEnd::kHungUp);
 }
 
-TEST(StreamHostCall, RetryWaitSleepsOnTheClock) {
+// The trap's wait sends nothing (its send could fail inside the handling
+// of another failure); the frame waits for the next wait.
+TEST(StreamHostCall, RetryWaitSleepsOnTheClockAndSendsNothing) {
   HostFixture f;
+  f.session.colourOn = 0;
+  f.write(7, "pending");
   double seconds = 3;
   f.host.retryWait(seconds);
   EXPECT_NEAR(f.clock.totalSlept(), 3, 1e-9);
+  EXPECT_EQ(f.transport.sends(), 0);
+  f.host.pollKey();
+  EXPECT_EQ(f.transport.output(), "pending");
 }
 
 TEST(StreamHostCall, EndAndAbortLeaveTheDoor) {
   HostFixture f;
   EXPECT_EQ(endOf([&] { f.host.endSession(); }), CallEnd::kReturnToBbs);
-  EXPECT_EQ(f.transport.output(), "");
+  EXPECT_EQ(f.sent(), "");
   // An abort after a report in colour resets the colours; nothing else.
   HostFixture g;
   g.writeLine(7, "Comm Port I/O Error.");
+  g.host.flush();
   g.transport.clearOutput();
   EXPECT_EQ(endOf([&] { g.host.abortSession(); }), CallEnd::kAborted);
-  EXPECT_EQ(g.transport.output(), std::string(kEsc) + "[0m");
+  EXPECT_EQ(g.sent(), std::string(kEsc) + "[0m");
   EXPECT_EQ(g.session.hostReady, 0);
 }
 
 TEST(StreamHostErrors, AStalledSendIsFailure57UnderTheMarker) {
   HostFixture f;
   f.transport.failSends(SendResult::kStalled);
+  f.write(7, "lost");  // gathered: the failure shows where the frame is sent
+  EXPECT_EQ(f.session.expectedError, 0);
   try {
-    f.write(7, "lost");
+    f.host.flush();
     ADD_FAILURE() << "no failure";
   } catch (const OperationFailed& failure) {
     EXPECT_EQ(failure.errorNumber(), 57);
@@ -389,36 +560,48 @@ TEST(StreamHostErrors, AStalledSendIsFailure57UnderTheMarker) {
   EXPECT_TRUE(f.session.outputText.empty());
   f.session.retryCount = 4;
   f.write(7, "sent");
+  f.host.flush();
   EXPECT_EQ(f.session.retryCount, 0);
   EXPECT_EQ(f.session.expectedError, 0);
   // The colour is sent again after a failed send.
-  EXPECT_EQ(f.transport.output(), "\x1b[1;37msent");
+  EXPECT_EQ(f.sent(), "\x1b[1;37msent");
 }
 
-TEST(StreamHostErrors, TheTrapContinuesAfterTenStallsInARowAndReportsTheEleventh) {
+// A failed send is found at the wait that sends the frame: the trap counts
+// failed frames in a row, and the wait it continues after is abandoned.
+TEST(StreamHostErrors, TheTrapContinuesAfterTenFailedFramesInARowAndReportsTheEleventh) {
   HostFixture f;
   RecordingConsole console;
   Door door(f.session, f.host, f.clock, console);
   f.transport.failSends(SendResult::kStalled, 10);
   for (int i = 0; i < 10; ++i) {
     f.session.outputText = "x";
-    EXPECT_FALSE(door.write());
+    EXPECT_TRUE(door.write());
+    f.session.outputText = "y";
+    EXPECT_TRUE(door.write());
+    EXPECT_FALSE(door.pollKey());
     EXPECT_EQ(f.session.retryCount, i + 1);
     EXPECT_EQ(f.session.expectedError, 1);
   }
   f.session.outputText = "y";
-  EXPECT_TRUE(door.write());
+  door.write();
+  EXPECT_TRUE(door.pollKey());
   EXPECT_EQ(f.session.retryCount, 0);
+  EXPECT_EQ(f.transport.output(), "\x1b[1;37my");  // the failed frames are dropped whole
 
   f.transport.failSends(SendResult::kFailed, 100);
   for (int i = 0; i < 10; ++i) {
     f.session.outputText = "x";
-    EXPECT_FALSE(door.write());
+    door.write();
+    EXPECT_FALSE(door.pollKey());
   }
   f.session.outputText = "x";
-  EXPECT_EQ(endOf([&] { door.write(); }), CallEnd::kAborted);
+  door.write();
+  door.passLocation(1234);
+  EXPECT_EQ(endOf([&] { door.pollKey(); }), CallEnd::kAborted);
   ASSERT_EQ(console.lines.size(), 3u);
   EXPECT_EQ(console.lines[0], "Comm Port I/O Error.");
+  EXPECT_EQ(console.lines[2], "Error # 57 in line 1234.");
   EXPECT_EQ(f.session.expectedError, 57);
   EXPECT_EQ(f.session.retryCount, -1);
 }

@@ -15,9 +15,10 @@ namespace {
 // began.
 class WatchingClock : public FakeClock {
  public:
-  void sleepFor(double seconds) override {
-    if (transport) sentAtSleep.push_back(transport->output().size());
-    FakeClock::sleepFor(seconds);
+  void waitUntil(double deadline, double woken) override {
+    // Only waits that sleep, not the host's looks at the input.
+    if (transport && deadline > now()) sentAtSleep.push_back(transport->output().size());
+    FakeClock::waitUntil(deadline, woken);
   }
   MemoryTransport* transport = nullptr;
   std::vector<size_t> sentAtSleep;
@@ -44,6 +45,7 @@ struct TitleFixture {
 TEST(TitleAndCredits, LinesColumnsAndColoursAsTheCallerSeesThem) {
   TitleFixture f;
   showTitleAndCredits(f.door);
+  f.host.flush();
   VtermScreen screen;
   screen.feed(f.transport.output());
 
@@ -98,6 +100,7 @@ TEST(TitleAndCredits, OnlyTheLastThreeCharactersOfTheVersionAreShown) {
   TitleFixture f;
   f.session.versionText = "v10.5.2";
   showTitleAndCredits(f.door);
+  f.host.flush();
   VtermScreen screen;
   screen.feed(f.transport.output());
   EXPECT_EQ(screen.row(1), std::string(34, ' ') + "Version  5.2");

@@ -104,6 +104,19 @@ TEST(MainMenu, AnIdleCallerIsWarnedFourTimesThenTimedOut) {
   EXPECT_LT(f.clock.now() - start, 301);
 }
 
+// The host's own waits end with the idle time-out too (the more prompt
+// here); the loop turns it into the good-bye as from any waiting screen.
+TEST(MainMenu, AnIdleMorePromptInTheHelpEndsInTheGoodbye) {
+  DoorFixture f;
+  f.host.queueKey("H");
+  f.host.outOfKeys = CallEnd::kIdleTimeOut;
+  // The good-bye ends the call as an idle time-out, which the log tells apart
+  // from a return to the BBS (both exit with status 0).
+  EXPECT_EQ(f.endOf([&] { runScreenLoop(f.state, Place::mainMenu()); }), CallEnd::kIdleTimeOut);
+  EXPECT_NE(f.host.transcript().find("Good-bye"), std::string::npos);
+  EXPECT_EQ(f.host.ops().back().name, "endSession");
+}
+
 TEST(MainMenu, ColourHelpAndTheExitQuestion) {
   {
     DoorFixture f;

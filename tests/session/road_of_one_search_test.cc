@@ -50,6 +50,7 @@ struct Road {
   Place run(const Place& place, const std::string& keys) {
     if (!keys.empty()) transport.input(keys);
     Place next = runPlace(state, place);
+    host.flush();  // what the next place's first wait would send
     screen.feed(transport.takeOutput());
     return next;
   }

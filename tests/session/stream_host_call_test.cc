@@ -4,11 +4,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "door/door.h"
 #include "host/door_log.h"
+#include "host/end_of_call.h"
 #include "host/stream_host.h"
 #include "search/test_database.h"
 #include "session/run_door.h"
@@ -26,9 +29,10 @@ namespace {
 // notice that there is no database, and waits for a key.
 class CallOverStreamHost : public ::testing::Test {
  protected:
-  int run(int16_t minutes) {
+  int run(int16_t minutes, bool ansi = true, bool local = false) {
     StreamHostOptions options;
-    options.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", minutes, true};
+    options.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", minutes, ansi};
+    options.local = local;
     StreamHost host(session, transport, clock, options);
     return exitStatusFor(runDoor(session, host, clock, console));
   }
@@ -59,6 +63,32 @@ TEST_F(CallOverStreamHost, AKeyAtTheNoticeReturnsToTheBbsWithStatus0) {
   EXPECT_TRUE(transport.output().ends_with("Returning to \x1b[1;37mTest BBS\x1b[;0;m"));
 }
 
+// A caller who walks away from the notice: four alerts, and after 300
+// seconds the return to the BBS, as after a key.
+TEST_F(CallOverStreamHost, TheNoticeWithoutAKeyReturnsToTheBbsAfterThreeHundredSeconds) {
+  EXPECT_EQ(run(30), 0);
+  const std::string& sent = transport.output();
+  const size_t notice = sent.find("QUILLBRN.EXE");
+  ASSERT_NE(notice, std::string::npos);
+  EXPECT_EQ(std::count(sent.begin() + notice, sent.end(), '\a'), 4);  // after the notice's own
+  EXPECT_TRUE(sent.ends_with("Returning to \x1b[1;37mTest BBS\x1b[;0;m"));
+  // Title 1 + 3 seconds, the wait, the return's 1 second.
+  EXPECT_NEAR(clock.now() - 1000.0, 4 + 300.001 + 1, 1e-3);
+}
+
+TEST_F(CallOverStreamHost, WithoutAnsiNotOneEscapeSequenceIsSent) {
+  transport.input("x", 20);
+  EXPECT_EQ(run(30, false), 0);
+  EXPECT_EQ(transport.output().find('\x1b'), std::string::npos);
+  EXPECT_TRUE(transport.output().ends_with("Returning to Test BBS"));
+}
+
+TEST_F(CallOverStreamHost, LocalModeEndsTheDoorsLastLine) {
+  transport.input("x", 20);
+  EXPECT_EQ(run(30, true, true), 0);
+  EXPECT_TRUE(transport.output().ends_with("Returning to \x1b[1;37mTest BBS\x1b[;0;m\r\n"));
+}
+
 TEST_F(CallOverStreamHost, TimeRunningOutEndsTheCallWithStatus4AndOneLine) {
   EXPECT_EQ(run(1), 4);
   EXPECT_NEAR(clock.now() - 1000.0, 60, 0.1);
@@ -78,12 +108,43 @@ TEST_F(CallOverStreamHost, AHangUpEndsTheCallWithStatus3) {
   EXPECT_EQ(transport.output().find("database"), std::string::npos);
 }
 
-TEST_F(CallOverStreamHost, ACallerWhoStopsTakingBytesIsReportedAndTheDoorEnds) {
+// Each frame that cannot be sent is one failure the trap continues after:
+// the title before its pause, the credits before theirs, the notice, and
+// the return line before its pause.
+// The door goes back to the BBS without waiting for a key it never showed
+// the prompt for.
+TEST_F(CallOverStreamHost, ACallerWhoStopsTakingBytesLosesEachFrameAndTheDoorGoesBack) {
   transport.failSends(SendResult::kStalled, 1000);
-  EXPECT_EQ(run(30), 1);
-  // The report could not reach the caller, so the sysop's console has it.
-  ASSERT_EQ(console.lines.size(), 3u);
-  EXPECT_EQ(console.lines[0], "Comm Port I/O Error.");
+  EXPECT_EQ(run(30), 0);
+  EXPECT_EQ(transport.output(), "");
+  EXPECT_EQ(transport.sends(), 4);
+  EXPECT_LT(clock.now() - 1000.0, 10);
+  EXPECT_TRUE(console.lines.empty());
+}
+
+// Ten failed frames in a row are reported; the report cannot reach the
+// caller, so the sysop's console has it.
+TEST_F(CallOverStreamHost, TenFailedFramesInARowAreReportedOnTheConsole) {
+  transport.failSends(SendResult::kStalled, 1000);
+  session.retryCount = 0;
+  StreamHostOptions options;
+  options.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", 30, true};
+  StreamHost host(session, transport, clock, options);
+  RecordingConsole trapConsole;
+  Door door(session, host, clock, trapConsole);
+  host.startSession();
+  door.passLocation(77);
+  for (int i = 0; i < 10; ++i) {
+    session.outputText = "lost";
+    door.write();
+    EXPECT_FALSE(door.pollKey());
+  }
+  session.outputText = "lost";
+  door.write();
+  EXPECT_THROW(door.pollKey(), EndOfCall);
+  ASSERT_EQ(trapConsole.lines.size(), 3u);
+  EXPECT_EQ(trapConsole.lines[0], "Comm Port I/O Error.");
+  EXPECT_EQ(trapConsole.lines[2], "Error # 57 in line 77.");
 }
 
 // Each way out of a call, as the door log tells it.
@@ -123,49 +184,47 @@ TEST_P(CallLogOverStreamHost, NotesTheStartAndHowTheCallEndedWithItsExitStatusAn
 
 INSTANTIATE_TEST_SUITE_P(
     EveryWayOut, CallLogOverStreamHost,
-    ::testing::Values(
-        WayOut{"KeyAtTheNotice",
-               30,
-               [](MemoryTransport& t) { t.input("x", 130); },
-               0,
-               {"end: returned to the BBS, exit status 0, lasted 2 minutes"}},
-        WayOut{"NoKeyAtTheMainMenu",
-               30,
-               [](MemoryTransport&) {},
-               0,
-               {"end: idle time-out, exit status 0, lasted 5 minutes"},
-               true},
-        // What the caller types is never noted.
-        WayOut{"ASearchThenAHangUp",
-               30,
-               [](MemoryTransport& t) {
-                 t.input("E", 5);
-                 t.input("2", 1);
-                 t.input("dal\r", 1);
-                 t.hangUp(60);
-               },
-               3,
-               {"end: hang-up or signal, exit status 3, lasted 1 minute"},
-               true,
-               "Dallas"},
-        WayOut{"TimeUsedUp",
-               2,
-               [](MemoryTransport&) {},
-               4,
-               {"end: time used up, exit status 4, lasted 2 minutes"}},
-        WayOut{"HangUp",
-               30,
-               [](MemoryTransport& t) { t.hangUp(1.5); },
-               3,
-               {"end: hang-up or signal, exit status 3, lasted 0 minutes"}},
-        WayOut{
-            "CallerStopsTakingBytes",
-            30,
-            [](MemoryTransport& t) { t.failSends(SendResult::kStalled, 1000); },
-            1,
-            {"failure: Comm Port I/O Error.",
-             "failure: Please notify SysOp: Program failure in Main Module of Harrowmeldine.",
-             "failure: Error # 57 in line 110.", "end: failure, exit status 1, lasted 0 minutes"}}),
+    ::testing::Values(WayOut{"KeyAtTheNotice",
+                             30,
+                             [](MemoryTransport& t) { t.input("x", 130); },
+                             0,
+                             {"end: returned to the BBS, exit status 0, lasted 2 minutes"}},
+                      WayOut{"NoKeyAtTheMainMenu",
+                             30,
+                             [](MemoryTransport&) {},
+                             0,
+                             {"end: idle time-out, exit status 0, lasted 5 minutes"},
+                             true},
+                      // What the caller types is never noted.
+                      WayOut{"ASearchThenAHangUp",
+                             30,
+                             [](MemoryTransport& t) {
+                               t.input("E", 5);
+                               t.input("2", 1);
+                               t.input("dal\r", 1);
+                               t.hangUp(60);
+                             },
+                             3,
+                             {"end: hang-up or signal, exit status 3, lasted 1 minute"},
+                             true,
+                             "Dallas"},
+                      WayOut{"TimeUsedUp",
+                             2,
+                             [](MemoryTransport&) {},
+                             4,
+                             {"end: time used up, exit status 4, lasted 2 minutes"}},
+                      WayOut{"HangUp",
+                             30,
+                             [](MemoryTransport& t) { t.hangUp(1.5); },
+                             3,
+                             {"end: hang-up or signal, exit status 3, lasted 0 minutes"}},
+                      WayOut{"CallerStopsTakingBytes",
+                             30,
+                             // Each screen is one frame, so the call reaches the notice's
+                             // return to the BBS before ten sends in a row have failed.
+                             [](MemoryTransport& t) { t.failSends(SendResult::kStalled, 1000); },
+                             0,
+                             {"end: returned to the BBS, exit status 0, lasted 0 minutes"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "support/fake_clock.h"
 
-#include <numeric>
-
 namespace hrmd::testing {
 
-double FakeClock::totalSlept() const {
-  return std::accumulate(sleeps_.begin(), sleeps_.end(), 0.0);
+void FakeClock::waitUntil(double deadline, double woken) {
+  deadlines_.push_back(deadline);
+  if (woken > now_) {
+    slept_ += woken - now_;
+    now_ = woken;
+  }
 }
 
 }  // namespace hrmd::testing

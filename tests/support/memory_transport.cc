@@ -1,6 +1,11 @@
 #include "support/memory_transport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <limits>
+
+#include "host/end_of_call.h"
 
 namespace hrmd::testing {
 
@@ -30,22 +35,28 @@ bool MemoryTransport::hungUp() const {
   return hangUpAt_ >= 0 && script_.empty() && clock_.now() >= hangUpAt_;
 }
 
-ReceiveResult MemoryTransport::receive(std::string& bytes, double seconds) {
-  const double until = clock_.now() + std::max(seconds, 0.0);
+ReceiveResult MemoryTransport::receive(std::string& bytes, double deadline) {
+  ++receives_;
+  // A deadline passed is a look at what has come already.
+  const double until = std::max(deadline, clock_.now());
   if (!script_.empty()) {
     const Chunk& next = script_.front();
     if (next.due <= until) {
       // A real connection returns as soon as the bytes arrive.
-      if (next.due > clock_.now()) clock_.advance(next.due - clock_.now());
+      clock_.waitUntil(deadline, next.due);
       bytes += next.bytes;
       script_.pop_front();
       return ReceiveResult::kData;
     }
   } else if (hangUpAt_ >= 0 && hangUpAt_ <= until) {
-    if (hangUpAt_ > clock_.now()) clock_.advance(hangUpAt_ - clock_.now());
+    clock_.waitUntil(deadline, hangUpAt_);
     return ReceiveResult::kEnd;
   }
-  clock_.advance(until - clock_.now());
+  if (until == std::numeric_limits<double>::infinity()) {
+    ADD_FAILURE() << "a wait with no end and nothing to come";
+    throw EndOfCall{CallEnd::kHungUp};
+  }
+  clock_.waitUntil(deadline, until);
   return ReceiveResult::kNothing;
 }
 

@@ -1,7 +1,8 @@
 // A caller's connection in memory, for tests of the real host over a fake
 // clock: input comes from a script of chunks (each due at a time on the
-// clock), output is captured, a wait with nothing due moves the clock on by
-// the time waited, and the caller can hang up or stop taking bytes.
+// clock), output is captured, a wait with nothing due jumps the clock to
+// its deadline (noted by the fake clock), and the caller can hang up or stop
+// taking bytes.
 #pragma once
 
 #include <deque>
@@ -34,11 +35,13 @@ class MemoryTransport : public Transport {
   void clearOutput() { output_.clear(); }
   // How many sends were made, failed ones included.
   int sends() const { return sends_; }
+  // How many receives (waits and looks at the input) were made.
+  int receives() const { return receives_; }
   // Chunks scripted and not taken yet.
   size_t pendingInput() const { return script_.size(); }
   bool hungUp() const;
 
-  ReceiveResult receive(std::string& bytes, double seconds) override;
+  ReceiveResult receive(std::string& bytes, double until) override;
   SendResult send(std::string_view bytes) override;
 
  private:
@@ -54,6 +57,7 @@ class MemoryTransport : public Transport {
   SendResult failResult_ = SendResult::kSent;
   int failTimes_ = 0;
   int sends_ = 0;
+  int receives_ = 0;
 };
 
 }  // namespace hrmd::testing

@@ -51,35 +51,49 @@ bool RecordingHost::takeKey(std::string& key) {
   return true;
 }
 
+double RecordingHost::nextKeyDue() {
+  if (script_.empty()) return std::numeric_limits<double>::infinity();
+  if (lastTaken_ < 0) lastTaken_ = clock_.now();
+  return lastTaken_ + script_.front().after;
+}
+
+bool RecordingHost::pollForScriptedKey(std::string& key) {
+  if (takeKey(key)) return true;
+  const double due = nextKeyDue();
+  if (due > wakeTime_) {
+    if (wakeTime_ == std::numeric_limits<double>::infinity()) throw EndOfCall{outOfKeys};
+    clock_.waitUntil(wakeTime_);
+    return false;
+  }
+  clock_.waitUntil(wakeTime_, due);
+  return takeKey(key);
+}
+
+std::string RecordingHost::nextScriptedKey() {
+  std::string key;
+  while (!takeKey(key)) {
+    if (script_.empty()) throw EndOfCall{outOfKeys};
+    clock_.waitUntil(nextKeyDue());
+  }
+  return key;
+}
+
 void RecordingHost::waitForKey() {
   session_.keyText.clear();
-  for (;;) {
-    std::string key;
-    if (takeKey(key)) {
-      session_.keyText = key;
-      ops_.push_back({"waitForKey", key});
-      return;
-    }
-    if (script_.empty()) throw EndOfCall{CallEnd::kHungUp};
-    clock_.advance(pollSlice);
-  }
+  const std::string key = nextScriptedKey();
+  session_.keyText = key;
+  ops_.push_back({"waitForKey", key});
 }
 
 void RecordingHost::pollKey() {
   std::string key;
-  if (takeKey(key)) {
-    session_.keyText = key;
-    return;
-  }
-  session_.keyText.clear();
-  clock_.advance(pollSlice);
+  session_.keyText = pollForScriptedKey(key) ? key : "";
 }
 
 void RecordingHost::pollLineKey() {
   std::string key;
-  if (!takeKey(key)) {
+  if (!pollForScriptedKey(key)) {
     session_.keyText.clear();
-    clock_.advance(pollSlice);
     return;
   }
   session_.keyText = key;
@@ -95,12 +109,7 @@ void RecordingHost::pollLineKey() {
 }
 
 void RecordingHost::morePrompt() {
-  std::string key;
-  for (;;) {
-    if (takeKey(key)) break;
-    if (script_.empty()) throw EndOfCall{CallEnd::kHungUp};
-    clock_.advance(pollSlice);
-  }
+  const std::string key = nextScriptedKey();
   if (key == "n" || key == "N") {
     session_.lineText = "N";
   } else if (key == "c" || key == "C") {

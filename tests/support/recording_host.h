@@ -1,14 +1,17 @@
 // A door host for tests that records every operation with the output state
-// it was given, and answers the door's polls from a script of keys. Empty
-// polls advance the fake clock by a poll slice, so idle waits run to their
-// end in microseconds.
+// it was given, and answers the door's polls from a script of keys. A poll
+// with no key due jumps the fake clock to the wake time the door gave or to
+// the next key's time, whichever is first, as the real host sleeps until
+// then; so idle waits run to their end in a handful of polls.
 #pragma once
 
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "host/door_host.h"
+#include "host/end_of_call.h"
 #include "support/fake_clock.h"
 
 namespace hrmd::testing {
@@ -67,8 +70,9 @@ class RecordingHost : public DoorHost {
   // one was taken (0: at the next poll).
   void queueKey(const std::string& key, double afterSeconds = 0);
   void queueKeys(const std::string& keys);  // one key per character
-  // How far the fake clock moves on a poll that finds no key.
-  double pollSlice = 0.05;
+  // What a wait does when the script has no key left: a poll with no wake
+  // time ahead, waitForKey and morePrompt end the call this way.
+  CallEnd outOfKeys = CallEnd::kHungUp;
 
   void startSession() override;
   void write() override { record("write"); }
@@ -80,6 +84,8 @@ class RecordingHost : public DoorHost {
   void pollLineKey() override;
   void morePrompt() override;
   void retryWait(double& seconds) override;
+  void wakeBy(double moment) override { wakeTime_ = moment; }
+  void pause(double seconds) override { clock_.sleepFor(seconds); }
   [[noreturn]] void endSession() override;
   [[noreturn]] void abortSession() override;
 
@@ -100,6 +106,13 @@ class RecordingHost : public DoorHost {
   void record(const std::string& name, int count = 0);
   // Takes the next scripted key if it is due; false if none is.
   bool takeKey(std::string& key);
+  // One poll's key: a key due at once, else one due by the wake time (the
+  // clock jumps to it), else none (the clock jumps to the wake time).
+  bool pollForScriptedKey(std::string& key);
+  // The key a waiting operation gets, the clock moved to its time.
+  std::string nextScriptedKey();
+  // When the next scripted key is due; infinity when none is left.
+  double nextKeyDue();
 
   struct Scripted {
     std::string key;
@@ -109,6 +122,7 @@ class RecordingHost : public DoorHost {
   FakeClock& clock_;
   std::deque<Scripted> script_;
   double lastTaken_ = -1;
+  double wakeTime_ = -std::numeric_limits<double>::infinity();
   std::vector<HostOp> ops_;
   int16_t failNumber_ = 0;
   int failTimes_ = 0;

@@ -273,6 +273,17 @@ ProcessFigures processFigures(pid_t pid) {
   while (std::getline(status, line)) {
     if (line.rfind("VmRSS:", 0) == 0) figures.vmRssKiB = std::atol(line.c_str() + 6);
     if (line.rfind("VmHWM:", 0) == 0) figures.vmHwmKiB = std::atol(line.c_str() + 6);
+    for (const char* name : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+      const size_t length = std::strlen(name);
+      if (line.rfind(name, 0) == 0) {
+        figures.contextSwitches = std::max(figures.contextSwitches, 0L);
+        figures.contextSwitches += std::atol(line.c_str() + length);
+      }
+    }
+  }
+  std::ifstream io(base + "/io");
+  while (std::getline(io, line)) {
+    if (line.rfind("syscw:", 0) == 0) figures.writeCalls = std::atol(line.c_str() + 6);
   }
   if (DIR* fds = opendir((base + "/fd").c_str())) {
     int count = 0;

@@ -44,6 +44,11 @@ struct ProcessFigures {
   // Processor time used so far (user + system), in seconds; of the main
   // thread where the scheduler counts it, which is all of a one-thread door.
   double cpuSeconds = -1;
+  // Times the process was switched out (voluntary_ctxt_switches plus
+  // nonvoluntary_ctxt_switches): each sleep that ended is one.
+  long contextSwitches = -1;
+  // write() calls made so far (syscw of /proc/PID/io).
+  long writeCalls = -1;
 };
 
 class ScriptedCaller {
