@@ -14,7 +14,7 @@ namespace {
 class StepClock : public hrmd::Clock {
  public:
   double now() override { return now_; }
-  void sleepFor(double seconds) override { now_ += seconds; }
+  void advance(double seconds) { now_ += seconds; }
 
  private:
   double now_ = 0;
@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (key.empty()) std::abort();
       ++keys;
     }
-    clock.sleepFor(0.01 * (data[1] >> 4));
+    clock.advance(0.01 * (data[1] >> 4));
   }
   // Once the caller stops typing, a begun sequence is delivered in time.
-  clock.sleepFor(1.0);
+  clock.advance(1.0);
   while (decoder.takeKey(key)) {
     if (key.empty()) std::abort();
     ++keys;
