@@ -324,11 +324,7 @@ TEST_P(DamagedDatabase, EndsInTheReportOrTheNoticeNeverACrashOrAHang) {
     case Ending::kCarriesOn:
       caller.send("M");
       ASSERT_TRUE(caller.waitFor(kMainMenuPrompt));
-      caller.send("J");
-      ASSERT_TRUE(caller.waitFor(kExitPrompt));
-      caller.send("Y");
-      ASSERT_TRUE(caller.waitFor(std::string("Returning to ") + kBbsName));
-      EXPECT_EQ(caller.waitExit(), 0);
+      ASSERT_NO_FATAL_FAILURE(leaveFromTheMainMenu(caller));
       break;
   }
 }

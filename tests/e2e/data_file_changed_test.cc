@@ -164,11 +164,7 @@ TEST_P(DataFileChanged, GivesTheReportOrACorrectScreenNeverACrash) {
     caller.send("4");
   }
   ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
-  caller.send("J");
-  ASSERT_TRUE(caller.waitFor(kExitPrompt));
-  caller.send("Y");
-  ASSERT_TRUE(caller.waitFor(std::string("Returning to ") + kBbsName));
-  EXPECT_EQ(caller.waitExit(), 0);
+  ASSERT_NO_FATAL_FAILURE(leaveFromTheMainMenu(caller));
 }
 
 INSTANTIATE_TEST_SUITE_P(WhileTheDoorRuns, DataFileChanged, ::testing::ValuesIn(kCases),

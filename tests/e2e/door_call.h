@@ -44,6 +44,16 @@ inline constexpr char kKeyMenuPrompt[] = "Press Choice (1 to 4)";
 inline constexpr char kMorePrompt[] = "More? (Y)es, (N)o, (C)ontinuous";
 inline constexpr char kHelpClosingPrompt[] = "Press <ENTER> to repeat Help or <E> to end...";
 inline constexpr char kExitPrompt[] = "Press (Y) or (N)";
+// From the main menu: J, Y, and the door's return to the BBS with status 0.
+// Call it under ASSERT_NO_FATAL_FAILURE.
+inline void leaveFromTheMainMenu(ScriptedCaller& caller) {
+  caller.send("J");
+  ASSERT_TRUE(caller.waitFor(kExitPrompt)) << caller.pendingText();
+  caller.send("Y");
+  ASSERT_TRUE(caller.waitFor(std::string("Returning to ") + kBbsName)) << caller.pendingText();
+  EXPECT_EQ(caller.waitExit(), 0);
+}
+
 // The record screen's prompt line ends in the key's name and ")".
 inline std::string recordPrompt(const std::string& keyName) {
   return "Another " + keyName + ")";

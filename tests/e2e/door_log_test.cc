@@ -131,11 +131,7 @@ TEST(DoorLogEndToEnd, ALogThatCannotBeWrittenIsOneLineAndTheCallGoesOn) {
                      "such file or directory); going on without it"))
       << caller.pendingText();
   ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
-  caller.send("J");
-  ASSERT_TRUE(caller.waitFor(kExitPrompt));
-  caller.send("Y");
-  ASSERT_TRUE(caller.waitFor(std::string("Returning to ") + kBbsName));
-  EXPECT_EQ(caller.waitExit(), 0);
+  ASSERT_NO_FATAL_FAILURE(leaveFromTheMainMenu(caller));
   caller.pump(0);
   const std::string& output = caller.output();
   const size_t first = output.find("cannot write the log");
