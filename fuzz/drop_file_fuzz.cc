@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/drop_file.h"
+#include "launch/drop_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "host/clock.h"
-#include "host/input_decoder.h"
+#include "terminal/input_decoder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "host/number_forms.h"
+#include "text/number_forms.h"
 
 namespace hrmd {
 

@@ -4,7 +4,7 @@
 
 #include "host/end_of_call.h"
 #include "host/error_numbers.h"
-#include "host/number_forms.h"
+#include "text/number_forms.h"
 #include "host/operation_failed.h"
 
 namespace hrmd {

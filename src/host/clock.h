@@ -1,6 +1,6 @@
 // The door's sense of time, behind an interface so tests never sleep. The
 // door never sleeps on the clock itself: it waits in the kernel for the
-// caller's connection until a deadline read from it (host/transport.h).
+// caller's connection until a deadline read from it (terminal/transport.h).
 #pragma once
 
 namespace hrmd {
@@ -10,12 +10,6 @@ class Clock {
   virtual ~Clock() = default;
   // Monotonic seconds with fractions; only differences mean anything.
   virtual double now() = 0;
-};
-
-// The real clock: std::chrono::steady_clock, so midnight needs no care.
-class SteadyClock : public Clock {
- public:
-  double now() override;
 };
 
 }  // namespace hrmd

@@ -80,12 +80,6 @@ std::string positionFileName(SortKey key) {
   return std::string(sortKeyInfo(key).keyString) + ".NDX";
 }
 
-std::string foldUpper(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = foldUpper(c);
-  return folded;
-}
-
 std::string searchTextFor(SortKey key, std::string_view typed) {
   return sortKeyInfo(key).entryFolded ? foldUpper(typed) : std::string(typed);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/case_folding.h"
+
 namespace hrmd {
 
 constexpr int kFieldCount = 8;
@@ -48,12 +50,6 @@ const SortKeyInfo& sortKeyInfo(SortKey key);
 // "HM" + key string + ".ALF", and key string + ".NDX".
 std::string groupFileName(SortKey key);
 std::string positionFileName(SortKey key);
-
-// Letters a to z become A to Z; every other byte stays.
-constexpr char foldUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-std::string foldUpper(std::string_view text);
 
 // The text a search looks up and compares for what the caller typed: folded
 // for the keys whose entry folds.

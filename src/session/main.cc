@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "errors/console.h"
-#include "host/call_setup.h"
-#include "host/clock.h"
-#include "host/command_line.h"
-#include "host/door_log.h"
-#include "host/drop_file.h"
-#include "host/fd_transport.h"
-#include "host/log_file.h"
-#include "host/signals.h"
-#include "host/stream_host.h"
-#include "host/terminal_mode.h"
+#include "launch/call_setup.h"
+#include "terminal/steady_clock.h"
+#include "launch/command_line.h"
+#include "launch/call_log.h"
+#include "launch/drop_file.h"
+#include "terminal/fd_transport.h"
+#include "launch/log_file.h"
+#include "terminal/signals.h"
+#include "terminal/stream_host.h"
+#include "terminal/terminal_mode.h"
 #include "session/run_door.h"
 
 namespace {

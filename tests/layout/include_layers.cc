@@ -8,9 +8,11 @@ namespace hrmd::testing {
 
 namespace {
 
-int layerOf(const std::string& folder) {
-  const auto found = std::find(kSourceLayers.begin(), kSourceLayers.end(), folder);
-  return found == kSourceLayers.end() ? -1 : static_cast<int>(found - kSourceLayers.begin());
+const Layer* layerNamed(const std::string& folder) {
+  for (const Layer& layer : kLayers) {
+    if (layer.folder == folder) return &layer;
+  }
+  return nullptr;
 }
 
 // "door/door.h" gives "door"; a bare "door.h" is the including folder's own.
@@ -19,32 +21,47 @@ std::string folderOf(const std::string& included, const std::string& own) {
   return slash == std::string::npos ? own : included.substr(0, slash);
 }
 
+// "itself, host/ and text/"; "itself" alone for a folder that stands on
+// nothing.
+std::string listed(std::vector<std::string> parts) {
+  parts.insert(parts.begin(), "itself");
+  std::string text;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+    text += parts[i];
+    if (i > 0 && parts[i].find('.') == std::string::npos) text += "/";
+  }
+  return text;
+}
+
 }  // namespace
 
-bool includeAllowed(const std::string& folder, const std::string& included, std::string& reason) {
+bool includeAllowed(const std::string& folder, const std::string& included, std::string& reason,
+                    bool angled) {
   const std::string target = folderOf(included, folder);
+  const Layer* from = layerNamed(folder);
+  const bool targetIsOurs = layerNamed(target) != nullptr;
+  if (angled && (!targetIsOurs || included.find('/') == std::string::npos)) return true;
   if (target == folder) return true;
-  if (folder == "quillbrn") {
-    if (target == "nodedb") return true;
-    reason = "the builder may include only quillbrn/ and nodedb/";
+  if (!from) {
+    reason = folder + "/ is not a folder of the layers";
     return false;
   }
-  const int from = layerOf(folder);
-  const int to = layerOf(target);
-  if (to < 0) {
-    reason = target + "/ is not a layer of src/";
+  if (!targetIsOurs) {
+    reason = target + "/ is not a folder of src/ or tools/";
     return false;
   }
-  if (to > from) {
-    reason = folder + "/ is below " + target + "/";
-    return false;
+  for (const std::string& allowed : from->standsOn) {
+    if (allowed == target || allowed == included) return true;
   }
-  return true;
+  reason = (folder == "quillbrn" ? std::string("the builder") : folder + "/") +
+           " may include only " + listed(from->standsOn);
+  return false;
 }
 
 std::vector<LayerViolation> layerViolations(const std::filesystem::path& root) {
   namespace fs = std::filesystem;
-  static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  static const std::regex kInclude(R"re(^\s*#\s*include\s*(["<])([^">]+)[">])re");
   std::vector<LayerViolation> found;
   for (const char* top : {"src", "tools"}) {
     const fs::path base = root / top;
@@ -62,8 +79,8 @@ std::vector<LayerViolation> layerViolations(const std::filesystem::path& root) {
         std::smatch match;
         if (!std::regex_search(text, match, kInclude)) continue;
         std::string reason;
-        if (includeAllowed(folder, match[1], reason)) continue;
-        found.push_back({(fs::path(top) / relative).string(), lineNumber, match[1], reason});
+        if (includeAllowed(folder, match[2], reason, match[1] == "<")) continue;
+        found.push_back({(fs::path(top) / relative).string(), lineNumber, match[2], reason});
       }
     }
   }

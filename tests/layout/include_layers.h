@@ -1,7 +1,8 @@
 // The layers of the source tree: each folder of src/ includes only itself
-// and the folders below it, and the builder only itself and the database's
-// file layout. Read from every `#include "…"` line, so a header that
-// reaches upwards fails the tests with its file and line.
+// and the folders it stands on, and the builder only itself, text/ and the
+// database's file format. Read from every #include line, quoted or in angle
+// brackets, so a header that reaches upwards fails the tests with its file
+// and line.
 #pragma once
 
 #include <filesystem>
@@ -10,20 +11,44 @@
 
 namespace hrmd::testing {
 
-// Bottom-up: a folder may include the folders before it.
-inline const std::vector<std::string> kSourceLayers = {"host",    "errors", "door",    "nodedb",
-                                                       "screens", "search", "browser", "session"};
+// One folder and what it may include besides itself: whole folders
+// ("host"), or single headers of a folder ("nodedb/sort_key.h").
+struct Layer {
+  std::string folder;  // "door", or "quillbrn" for tools/quillbrn
+  std::vector<std::string> standsOn;
+};
+
+// Bottom-up, as the layout of the source tree describes them. Only session/
+// wires a call together from terminal/ and launch/.
+inline const std::vector<Layer> kLayers = {
+    {"text", {}},
+    {"host", {"text"}},
+    {"nodedb", {"host", "text"}},
+    {"errors", {"text", "host", "nodedb"}},
+    {"door", {"text", "host", "nodedb", "errors"}},
+    {"screens", {"text", "host", "nodedb", "errors", "door"}},
+    {"search", {"text", "host", "nodedb", "errors", "door", "screens"}},
+    {"browser", {"text", "host", "nodedb", "errors", "door", "screens", "search"}},
+    {"session",
+     {"text", "host", "nodedb", "errors", "door", "screens", "search", "browser", "terminal",
+      "launch"}},
+    {"terminal", {"host", "text"}},
+    {"launch", {"host", "text"}},
+    {"quillbrn", {"text", "nodedb/sort_key.h", "nodedb/node_record.h"}},
+};
 
 struct LayerViolation {
   std::string file;  // relative to the root given
   int line = 0;
-  std::string included;  // as written between the quotes
+  std::string included;  // as written between the quotes or brackets
   std::string reason;
 };
 
-// Whether code in `folder` ("door", or "quillbrn" for tools/quillbrn) may
-// include `included` ("host/clock.h"); false with `reason` saying why not.
-bool includeAllowed(const std::string& folder, const std::string& included, std::string& reason);
+// Whether code in `folder` may include `included` ("host/clock.h"); false
+// with `reason` saying why not. `angled` is an include in angle brackets:
+// one whose first part names no folder of the tree is a system header.
+bool includeAllowed(const std::string& folder, const std::string& included, std::string& reason,
+                    bool angled = false);
 
 // Every include of root/src and root/tools that runs against the layers.
 std::vector<LayerViolation> layerViolations(const std::filesystem::path& root);

@@ -23,34 +23,71 @@ TEST(IncludeLayers, NoIncludeOfTheTreeRunsAgainstTheLayers) {
   EXPECT_TRUE(violations.empty()) << described(violations);
 }
 
-TEST(IncludeLayers, DecidesEachFolderPairByTheOrder) {
+TEST(IncludeLayers, DecidesEachFolderPairByTheTable) {
   const struct {
     const char* folder;
     const char* included;
+    bool angled;
     bool allowed;
   } cases[] = {
-      {"session", "browser/record_browser.h", true},
-      {"door", "door/place.h", true},
-      {"door", "place.h", true},
-      {"errors", "host/door_host.h", true},
-      {"search", "screens/notices.h", true},
-      {"host", "errors/console.h", false},
-      {"errors", "door/door.h", false},
-      {"door", "nodedb/sort_key.h", false},
-      {"screens", "session/way_out.h", false},
-      {"browser", "session/call.h", false},
-      {"session", "quillbrn/builder.h", false},
-      {"quillbrn", "nodedb/sort_key.h", true},
-      {"quillbrn", "quillbrn/node_entry.h", true},
-      {"quillbrn", "door/door.h", false},
-      {"nodedb", "support/fake_clock.h", false},
+      {"session", "browser/record_browser.h", false, true},
+      {"session", "terminal/stream_host.h", false, true},
+      {"session", "launch/drop_file.h", false, true},
+      {"door", "door/place.h", false, true},
+      {"door", "place.h", false, true},
+      {"door", "nodedb/sort_key.h", false, true},
+      {"errors", "host/door_host.h", false, true},
+      {"nodedb", "text/case_folding.h", false, true},
+      {"terminal", "host/door_host.h", false, true},
+      {"launch", "text/cp437.h", false, true},
+      {"host", "errors/console.h", false, false},
+      {"text", "host/clock.h", false, false},
+      {"errors", "door/door.h", false, false},
+      {"nodedb", "errors/console.h", false, false},
+      {"screens", "session/way_out.h", false, false},
+      {"browser", "session/call.h", false, false},
+      {"screens", "terminal/stream_host.h", false, false},
+      {"search", "launch/drop_file.h", false, false},
+      {"terminal", "launch/command_line.h", false, false},
+      {"launch", "terminal/signals.h", false, false},
+      {"terminal", "door/door.h", false, false},
+      {"session", "quillbrn/builder.h", false, false},
+      {"quillbrn", "nodedb/sort_key.h", false, true},
+      {"quillbrn", "nodedb/node_record.h", false, true},
+      {"quillbrn", "text/case_folding.h", false, true},
+      {"quillbrn", "quillbrn/node_entry.h", false, true},
+      {"quillbrn", "nodedb/node_database.h", false, false},
+      {"quillbrn", "door/door.h", false, false},
+      {"nodedb", "support/fake_clock.h", false, false},
+      // In angle brackets: a path of the tree's own folders is held to the
+      // same table; anything else is a system header.
+      {"host", "vector", true, true},
+      {"terminal", "sys/socket.h", true, true},
+      {"nodedb", "gtest/gtest.h", true, true},
+      {"nodedb", "search/selection_list.h", true, false},
+      {"quillbrn", "door/door.h", true, false},
+      {"session", "browser/record_browser.h", true, true},
   };
   for (const auto& c : cases) {
     std::string reason;
-    EXPECT_EQ(includeAllowed(c.folder, c.included, reason), c.allowed)
+    EXPECT_EQ(includeAllowed(c.folder, c.included, reason, c.angled), c.allowed)
         << c.folder << " including " << c.included;
     EXPECT_EQ(reason.empty(), c.allowed) << reason;
   }
+}
+
+TEST(IncludeLayers, SaysWhatAFolderMayInclude) {
+  std::string reason;
+  EXPECT_FALSE(includeAllowed("nodedb", "search/selection_list.h", reason));
+  EXPECT_EQ(reason, "nodedb/ may include only itself, host/ and text/");
+  EXPECT_FALSE(includeAllowed("text", "host/clock.h", reason));
+  EXPECT_EQ(reason, "text/ may include only itself");
+  EXPECT_FALSE(includeAllowed("quillbrn", "host/clock.h", reason));
+  EXPECT_EQ(reason,
+            "the builder may include only itself, text/, nodedb/sort_key.h and "
+            "nodedb/node_record.h");
+  EXPECT_FALSE(includeAllowed("door", "gadgets/x.h", reason));
+  EXPECT_EQ(reason, "gadgets/ is not a folder of src/ or tools/");
 }
 
 TEST(IncludeLayers, NamesTheFileAndLineOfAPlantedWrongInclude) {
@@ -60,21 +97,27 @@ TEST(IncludeLayers, NamesTheFileAndLineOfAPlantedWrongInclude) {
   std::filesystem::create_directories(dir.path() / "tools/quillbrn");
   dir.write("src/nodedb/run_scan.cc",
             "#include \"nodedb/run_scan.h\"\n\n#include <vector>\n"
-            "#include \"errors/operation_failed.h\"\n  #  include \"search/selection_list.h\"\n");
+            "#include \"host/operation_failed.h\"\n  #  include \"search/selection_list.h\"\n"
+            "#include <sys/stat.h>\n#include <browser/record_browser.h>\n");
   dir.write("src/search/key_menu.cc", "#include \"nodedb/sort_key.h\"\n");
   dir.write("tools/quillbrn/builder.cc",
             "// #include \"x.h\" in a comment\n#include \"host/clock.h\"\n");
   dir.write("src/nodedb/notes.txt", "#include \"session/call.h\"\n");
 
   const std::vector<LayerViolation> violations = layerViolations(dir.path());
-  ASSERT_EQ(violations.size(), 2u) << described(violations);
+  ASSERT_EQ(violations.size(), 3u) << described(violations);
   EXPECT_EQ(violations[0].file, "src/nodedb/run_scan.cc");
   EXPECT_EQ(violations[0].line, 5);
   EXPECT_EQ(violations[0].included, "search/selection_list.h");
-  EXPECT_EQ(violations[0].reason, "nodedb/ is below search/");
-  EXPECT_EQ(violations[1].file, "tools/quillbrn/builder.cc");
-  EXPECT_EQ(violations[1].line, 2);
-  EXPECT_EQ(violations[1].reason, "the builder may include only quillbrn/ and nodedb/");
+  EXPECT_EQ(violations[0].reason, "nodedb/ may include only itself, host/ and text/");
+  EXPECT_EQ(violations[1].file, "src/nodedb/run_scan.cc");
+  EXPECT_EQ(violations[1].line, 7);
+  EXPECT_EQ(violations[1].included, "browser/record_browser.h");
+  EXPECT_EQ(violations[2].file, "tools/quillbrn/builder.cc");
+  EXPECT_EQ(violations[2].line, 2);
+  EXPECT_EQ(violations[2].reason,
+            "the builder may include only itself, text/, nodedb/sort_key.h and "
+            "nodedb/node_record.h");
 }
 
 }  // namespace

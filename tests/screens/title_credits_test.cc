@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
-#include "host/stream_host.h"
+#include "terminal/stream_host.h"
 #include "support/memory_transport.h"
 #include "support/recording_console.h"
 #include "support/vterm_screen.h"

@@ -8,7 +8,7 @@
 
 #include "door/door.h"
 #include "host/end_of_call.h"
-#include "host/stream_host.h"
+#include "terminal/stream_host.h"
 #include "search/test_database.h"
 #include "session/call.h"
 #include "session/screen_loop.h"

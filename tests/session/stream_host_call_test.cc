@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "door/door.h"
-#include "host/door_log.h"
+#include "launch/call_log.h"
 #include "host/end_of_call.h"
-#include "host/stream_host.h"
+#include "terminal/stream_host.h"
 #include "search/test_database.h"
 #include "session/run_door.h"
 #include "support/fake_clock.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/transport.h"
+#include "terminal/transport.h"
 #include "support/fake_clock.h"
 
 namespace hrmd::testing {

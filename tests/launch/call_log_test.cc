@@ -1,4 +1,4 @@
-#include "host/door_log.h"
+#include "launch/call_log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "host/call_values.h"
-#include "host/command_line.h"
-#include "host/drop_file.h"
+#include "launch/command_line.h"
+#include "launch/drop_file.h"
 
 namespace hrmd {
 

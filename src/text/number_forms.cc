@@ -1,4 +1,4 @@
-#include "host/number_forms.h"
+#include "text/number_forms.h"
 
 namespace hrmd {
 

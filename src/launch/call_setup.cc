@@ -1,10 +1,12 @@
-#include "host/call_setup.h"
+#include "launch/call_setup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "text/control_characters.h"
 
 namespace hrmd {
 

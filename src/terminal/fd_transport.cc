@@ -1,4 +1,4 @@
-#include "host/fd_transport.h"
+#include "terminal/fd_transport.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <cmath>
 #include <string>
 
-#include "host/signals.h"
+#include "terminal/signals.h"
 
 namespace hrmd {
 

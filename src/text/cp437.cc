@@ -1,4 +1,4 @@
-#include "host/cp437.h"
+#include "text/cp437.h"
 
 #include <cstdint>
 

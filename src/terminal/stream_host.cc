@@ -1,4 +1,4 @@
-#include "host/stream_host.h"
+#include "terminal/stream_host.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "host/cp437.h"
+#include "text/case_folding.h"
+#include "text/cp437.h"
 #include "host/end_of_call.h"
 #include "host/error_numbers.h"
 #include "host/idle_timer.h"
@@ -339,8 +340,7 @@ void StreamHost::morePrompt() {
   gather(std::string(width, '\b') + std::string(width, ' ') + std::string(width, '\b'));
   session_.keyText = key;
   // Either case is the same answer.
-  char answer =
-      key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : 0;
+  const char answer = key.size() == 1 ? foldUpper(key[0]) : 0;
   if (answer == 'N' || answer == 'C') {
     session_.lineText.assign(1, answer);
   } else {

@@ -1,10 +1,10 @@
-#include "host/signals.h"
+#include "terminal/signals.h"
 
 #include <signal.h>
 
 #include <initializer_list>
 
-#include "host/terminal_mode.h"
+#include "terminal/terminal_mode.h"
 
 namespace hrmd {
 

@@ -1,4 +1,4 @@
-#include "host/drop_file.h"
+#include "launch/drop_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

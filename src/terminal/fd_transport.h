@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "host/clock.h"
-#include "host/transport.h"
+#include "terminal/transport.h"
 
 namespace hrmd {
 

@@ -1,11 +1,11 @@
-#include "host/command_line.h"
+#include "launch/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/call_setup.h"
+#include "launch/call_setup.h"
 
 namespace hrmd::testing {
 namespace {

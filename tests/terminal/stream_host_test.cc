@@ -1,4 +1,4 @@
-#include "host/stream_host.h"
+#include "terminal/stream_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/drop_file.h"
+#include "launch/drop_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,6 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include "text/base_name.h"
+#include "text/case_folding.h"
+#include "text/control_characters.h"
 
 namespace hrmd {
 
@@ -55,22 +59,6 @@ std::vector<std::string> splitLines(std::string_view text) {
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;
 }
-
-}  // namespace
-
-std::string cleanText(std::string_view raw) {
-  std::string text;
-  for (char c : raw) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte != 127) text += c;
-  }
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-namespace {
 
 std::optional<std::string> textValue(std::string_view raw) {
   std::string text = cleanText(raw);
@@ -174,18 +162,10 @@ bool parseDorinfo(const std::vector<std::string>& lines, DropFileValues& values,
   return true;
 }
 
-std::string baseName(std::string_view path) {
-  const size_t slash = path.find_last_of('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 }  // namespace
 
 std::optional<DropFileKind> dropFileKind(std::string_view path) {
-  std::string name = baseName(path);
-  std::transform(name.begin(), name.end(), name.begin(), [](char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  });
+  const std::string name = foldUpper(baseName(path));
   if (name == "DOOR32.SYS") return DropFileKind::kDoor32;
   if (name == "DOOR.SYS") return DropFileKind::kDoorSys;
   if (name.size() >= 11 && name.starts_with("DORINFO") && name.ends_with(".DEF")) {
@@ -228,14 +208,10 @@ std::string pathInAnyCase(const std::string& path, std::vector<std::string>& oth
   if (fs::exists(path, failed) || failed) return path;
   const fs::path wanted(path);
   const fs::path dir = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
-  const auto folded = [](std::string name) {
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
-  };
-  const std::string name = folded(wanted.filename().string());
+  const std::string name = foldUpper(wanted.filename().string());
   std::vector<std::string> found;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, failed)) {
-    if (folded(entry.path().filename().string()) == name) found.push_back(entry.path().string());
+    if (foldUpper(entry.path().filename().string()) == name) found.push_back(entry.path().string());
   }
   if (found.size() == 1) return found[0];
   if (found.size() > 1) {

@@ -1,6 +1,6 @@
-#include "host/input_decoder.h"
+#include "terminal/input_decoder.h"
 
-#include "host/cp437.h"
+#include "text/cp437.h"
 
 namespace hrmd {
 

@@ -1,4 +1,4 @@
-#include "host/log_file.h"
+#include "launch/log_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/clock.h"
+#include "terminal/steady_clock.h"
 
 #include <chrono>
 

@@ -12,8 +12,8 @@
 #include "host/door_host.h"
 #include "host/door_session.h"
 #include "host/end_of_call.h"
-#include "host/input_decoder.h"
-#include "host/transport.h"
+#include "terminal/input_decoder.h"
+#include "terminal/transport.h"
 
 namespace hrmd {
 

@@ -35,11 +35,6 @@ struct DropFileValues {
   int socket = -1;  // DOOR32.SYS with line 1 = 2: the socket of line 2
 };
 
-// `raw` without its control characters (bytes 0 to 31 and 127) and without
-// leading and trailing blanks: drop-file and option texts end up on the
-// caller's screen.
-std::string cleanText(std::string_view raw);
-
 // The kind of drop file by its file name, in any case; nullopt for a name
 // that is none of the three.
 std::optional<DropFileKind> dropFileKind(std::string_view path);

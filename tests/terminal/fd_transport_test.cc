@@ -1,4 +1,4 @@
-#include "host/fd_transport.h"
+#include "terminal/fd_transport.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "host/clock.h"
+#include "terminal/steady_clock.h"
 #include "support/fake_clock.h"
 
 namespace hrmd::testing {

@@ -1,4 +1,4 @@
-#include "host/log_file.h"
+#include "launch/log_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-#include "host/cp437.h"
+#include "text/control_characters.h"
+#include "text/cp437.h"
 
 namespace hrmd {
 
@@ -19,13 +20,8 @@ constexpr const char* kProgram = "harrowmeldine";
 std::string logLine(const std::tm& when, pid_t pid, std::string_view text) {
   char stamp[32];
   if (std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &when) == 0) stamp[0] = '\0';
-  std::string plain;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte != 127) plain += c;
-  }
   return std::string(stamp) + " " + kProgram + "[" + std::to_string(pid) +
-         "]: " + cp437ToUtf8(plain) + "\n";
+         "]: " + cp437ToUtf8(withoutControlCharacters(text)) + "\n";
 }
 
 bool appendToFile(const std::string& path, std::string_view bytes, std::string& error) {

@@ -1,0 +1,65 @@
+#include "launch/call_log.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "text/base_name.h"
+#include "text/case_folding.h"
+
+namespace hrmd {
+
+namespace {
+
+std::string howTheCallCame(const CommandLine& line) {
+  if (line.dropFile.empty()) return line.local ? "local mode" : "no drop file";
+  return foldUpper(baseName(line.dropFile));
+}
+
+std::string howTheCallEnded(CallEnd how) {
+  switch (how) {
+    case CallEnd::kReturnToBbs:
+      return "returned to the BBS";
+    case CallEnd::kIdleTimeOut:
+      return "idle time-out";
+    case CallEnd::kTimeUp:
+      return "time used up";
+    case CallEnd::kHungUp:
+      return "hang-up or signal";
+    case CallEnd::kAborted:
+      return "failure";
+  }
+  return "failure";
+}
+
+std::string minutes(long n) {
+  return std::to_string(n) + (n == 1 ? " minute" : " minutes");
+}
+
+}  // namespace
+
+std::string callStartText(const CommandLine& line, const CallValues& values) {
+  return "start: caller \"" + values.callerName + "\", " + howTheCallCame(line) + ", " +
+         minutes(values.minutesLeft) + " left";
+}
+
+std::string callEndText(CallEnd how, double secondsLasted) {
+  const long lasted = static_cast<long>(std::floor(std::max(secondsLasted, 0.0) / 60.0));
+  return "end: " + howTheCallEnded(how) + ", exit status " + std::to_string(exitStatusFor(how)) +
+         ", lasted " + minutes(lasted);
+}
+
+std::string badStartText(std::string_view why) {
+  return "bad start: " + std::string(why);
+}
+
+void CallLog::started(const CommandLine& line, const CallValues& values) {
+  startTime_ = clock_.now();
+  log_.note(callStartText(line, values));
+}
+
+int CallLog::ended(CallEnd how) {
+  log_.note(callEndText(how, clock_.now() - startTime_));
+  return exitStatusFor(how);
+}
+
+}  // namespace hrmd

@@ -1,0 +1,40 @@
+// What the door log keeps of one call: its start and how it ended.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/call_values.h"
+#include "host/clock.h"
+#include "host/door_log.h"
+#include "host/end_of_call.h"
+#include "launch/command_line.h"
+
+namespace hrmd {
+
+// The texts of the events, for example
+//   start: caller "Ann Caller", DOOR32.SYS, 45 minutes left
+//   end: idle time-out, exit status 0, lasted 6 minutes
+//   bad start: DOOR.SYS: cannot open it (No such file or directory)
+// How the call came is the drop file's name in capitals (its kind, and for
+// DORINFOn.DEF the node), or "local mode", or "no drop file".
+std::string callStartText(const CommandLine& line, const CallValues& values);
+// The minutes the call lasted are whole minutes, rounded down.
+std::string callEndText(CallEnd how, double secondsLasted);
+std::string badStartText(std::string_view why);
+
+// Notes the start and the end of one call, timing it on `clock`.
+class CallLog {
+ public:
+  CallLog(DoorLog& log, Clock& clock) : log_(log), clock_(clock) {}
+  void started(const CommandLine& line, const CallValues& values);
+  // Notes how the call ended and returns the exit status for it.
+  int ended(CallEnd how);
+
+ private:
+  DoorLog& log_;
+  Clock& clock_;
+  double startTime_ = 0;
+};
+
+}  // namespace hrmd
