@@ -19,14 +19,14 @@ class SelectionList;
 struct RecordBrowser;
 
 struct CallState {
-  CallState(Door& door, NodeDatabase& database, IndexBuffer& indexBuffer, WholeIndex& wholeIndex,
-            SelectionList& selection, RecordBrowser& browser)
-      : door(door),
-        database(database),
-        indexBuffer(indexBuffer),
-        wholeIndex(wholeIndex),
-        selection(selection),
-        browser(browser) {}
+  CallState(Door& callDoor, NodeDatabase& callDatabase, IndexBuffer& callIndexBuffer,
+            WholeIndex& callWholeIndex, SelectionList& callSelection, RecordBrowser& callBrowser)
+      : door(callDoor),
+        database(callDatabase),
+        indexBuffer(callIndexBuffer),
+        wholeIndex(callWholeIndex),
+        selection(callSelection),
+        browser(callBrowser) {}
   CallState(const CallState&) = delete;
   CallState& operator=(const CallState&) = delete;
 

@@ -18,13 +18,13 @@ namespace hrmd {
 
 class Door {
  public:
-  Door(DoorSession& session, DoorHost& host, Clock& clock, Console& console,
+  Door(DoorSession& callSession, DoorHost& callHost, Clock& callClock, Console& callConsole,
        DoorLog& log = noDoorLog())
-      : session(session),
-        host(host),
-        clock(clock),
-        console(console),
-        errorTrap(session, host, console, log) {}
+      : session(callSession),
+        host(callHost),
+        clock(callClock),
+        console(callConsole),
+        errorTrap(callSession, callHost, callConsole, log) {}
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 

@@ -27,8 +27,8 @@ class SelectionList {
   std::vector<int>& recordNumbers() { return recordNumbers_; }
   // M, the number of positions in use.
   int count() const { return static_cast<int>(recordNumbers_.size()); }
-  // REQUIRES: 1 <= position <= count().
-  int at(int position) const { return recordNumbers_[position - 1]; }
+  // REQUIRES: 1 <= p <= count().
+  int at(int p) const { return recordNumbers_[p - 1]; }
 
   // The browser's current position P, 1 to M.
   int position = 1;

@@ -330,8 +330,8 @@ TEST_P(DamagedDatabase, EndsInTheReportOrTheNoticeNeverACrashOrAHang) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDamage, DamagedDatabase, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<DamageCase>& testInfo) {
+                           return std::string(testInfo.param.name);
                          });
 
 }  // namespace

@@ -168,8 +168,8 @@ TEST_P(DataFileChanged, GivesTheReportOrACorrectScreenNeverACrash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WhileTheDoorRuns, DataFileChanged, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ChangeCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ChangeCase>& testInfo) {
+                           return std::string(testInfo.param.name);
                          });
 
 }  // namespace

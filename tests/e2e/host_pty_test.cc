@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A crash still gives the caller's terminal back, then
                       // dies of it.
                       SignalCase{"SegvAtTheMenu", SIGSEGV, "Press Choice", 128 + SIGSEGV}),
-    [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SignalCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(DoorInPty, KeysTypedBeforeTheDoorIsReadyAreKept) {
   buildDatabase();

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Path/File access error."},
         TrapCase{"PathNotFound", 76, 76, 0, Outcome::kReported, 76, -1, "Path not found."},
         TrapCase{"Unlisted", 5, 5, 0, Outcome::kReported, 5, -1, "Unknown error."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ErrorTrap, NotFoundRecoverySendsThePendingTextAsALine) {
   TrapFixture f;

@@ -175,8 +175,8 @@ TEST_P(RunScanTest, SelectsAndFailsAsEachRecordReadAsTheWalkReachesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunScanTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ScanCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ScanCase>& testInfo) {
+                           return std::string(testInfo.param.name);
                          });
 
 TEST(RunScanTest, RandomRunsOverACutFileAgreeWithRecordByRecordReads) {

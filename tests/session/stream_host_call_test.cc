@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "launch/call_log.h"
 #include "host/end_of_call.h"
-#include "terminal/stream_host.h"
+#include "launch/call_log.h"
 #include "search/test_database.h"
 #include "session/run_door.h"
 #include "support/fake_clock.h"
@@ -21,6 +20,7 @@
 #include "support/recording_log.h"
 #include "support/scratch_directory.h"
 #include "support/vterm_screen.h"
+#include "terminal/stream_host.h"
 
 namespace hrmd::testing {
 namespace {
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
     EveryWayOut, CallLogOverStreamHost,
     ::testing::Values(WayOut{"KeyAtTheNotice",
                              30,
-                             [](MemoryTransport& t) { t.input("x", 130); },
+                             [](MemoryTransport& caller) { caller.input("x", 130); },
                              0,
                              {"end: returned to the BBS, exit status 0, lasted 2 minutes"}},
                       WayOut{"NoKeyAtTheMainMenu",
@@ -198,11 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // What the caller types is never noted.
                       WayOut{"ASearchThenAHangUp",
                              30,
-                             [](MemoryTransport& t) {
-                               t.input("E", 5);
-                               t.input("2", 1);
-                               t.input("dal\r", 1);
-                               t.hangUp(60);
+                             [](MemoryTransport& caller) {
+                               caller.input("E", 5);
+                               caller.input("2", 1);
+                               caller.input("dal\r", 1);
+                               caller.hangUp(60);
                              },
                              3,
                              {"end: hang-up or signal, exit status 3, lasted 1 minute"},
@@ -215,17 +215,19 @@ INSTANTIATE_TEST_SUITE_P(
                              {"end: time used up, exit status 4, lasted 2 minutes"}},
                       WayOut{"HangUp",
                              30,
-                             [](MemoryTransport& t) { t.hangUp(1.5); },
+                             [](MemoryTransport& caller) { caller.hangUp(1.5); },
                              3,
                              {"end: hang-up or signal, exit status 3, lasted 0 minutes"}},
                       WayOut{"CallerStopsTakingBytes",
                              30,
                              // Each screen is one frame, so the call reaches the notice's
                              // return to the BBS before ten sends in a row have failed.
-                             [](MemoryTransport& t) { t.failSends(SendResult::kStalled, 1000); },
+                             [](MemoryTransport& caller) {
+                               caller.failSends(SendResult::kStalled, 1000);
+                             },
                              0,
                              {"end: returned to the BBS, exit status 0, lasted 0 minutes"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace hrmd::testing

@@ -41,9 +41,9 @@ struct ExpectedOp : HostOp {
     o.alert = true;
     return o;
   }
-  ExpectedOp lineEnds(int count) const {
+  ExpectedOp lineEnds(int lines) const {
     ExpectedOp o = *this;
-    o.count = count;
+    o.count = lines;
     return o;
   }
 };

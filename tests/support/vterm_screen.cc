@@ -37,8 +37,8 @@ VtermScreen::VtermScreen(int rows, int cols) : rows_(rows), cols_(cols) {
   screen_ = vterm_obtain_screen(vt_);
   static VTermScreenCallbacks callbacks = {};
   callbacks.bell = &VtermScreen::onBell;
-  callbacks.sb_pushline = [](int cols, const VTermScreenCell* cells, void* user) {
-    return VtermScreen::onPushLine(cols, cells, user);
+  callbacks.sb_pushline = [](int columns, const VTermScreenCell* cells, void* user) {
+    return VtermScreen::onPushLine(columns, cells, user);
   };
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);

@@ -332,11 +332,11 @@ std::vector<std::string_view> splitListLines(std::string_view text) {
   if (eof != std::string_view::npos) text = text.substr(0, eof);
   // A file without a single LF has its lines ended by CR alone, as some
   // older systems write them.
-  const char end = text.find('\n') == std::string_view::npos ? '\r' : '\n';
+  const char lineEnd = text.find('\n') == std::string_view::npos ? '\r' : '\n';
   std::vector<std::string_view> lines;
   size_t start = 0;
   while (start < text.size()) {
-    size_t lf = text.find(end, start);
+    size_t lf = text.find(lineEnd, start);
     size_t end = lf == std::string_view::npos ? text.size() : lf;
     std::string_view line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
