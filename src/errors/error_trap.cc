@@ -4,8 +4,8 @@
 
 #include "host/end_of_call.h"
 #include "host/error_numbers.h"
-#include "text/number_forms.h"
 #include "host/operation_failed.h"
+#include "text/number_forms.h"
 
 namespace hrmd {
 

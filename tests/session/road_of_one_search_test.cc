@@ -8,7 +8,6 @@
 
 #include "door/door.h"
 #include "host/end_of_call.h"
-#include "terminal/stream_host.h"
 #include "search/test_database.h"
 #include "session/call.h"
 #include "session/screen_loop.h"
@@ -16,6 +15,7 @@
 #include "support/recording_console.h"
 #include "support/scratch_directory.h"
 #include "support/vterm_screen.h"
+#include "terminal/stream_host.h"
 
 namespace hrmd::testing {
 namespace {
