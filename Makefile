@@ -1,66 +1,98 @@
-# The two commands a newcomer types: `make demo` and `make test`.
-# Both install what they need first (see `deps`).
+# The two commands a newcomer types: `make demo` and `make test`. Each
+# installs the Debian packages it needs first, and only those (the deps
+# targets, all through packaging/install-packages). `make help` lists every
+# target; a rule's `## ` comment is its line there.
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
-PACKAGES   := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config libarchive-dev
-FUZZ_PACKAGES := clang libclang-rt-dev
 
-.PHONY: all deps build test demo bench fuzz format clean
+# The Debian packages of each kind of build. The two programs need only the
+# compiler, CMake and libarchive; the tests' support library (which the
+# benchmarks use too) needs GoogleTest, GoogleMock and libvterm.
+PROGRAM_PACKAGES := cmake g++ make pkg-config libarchive-dev
+SUPPORT_PACKAGES := libgtest-dev libgmock-dev libvterm-dev
+TEST_PACKAGES    := $(SUPPORT_PACKAGES)
+BENCH_PACKAGES   := libbenchmark-dev
+FUZZ_PACKAGES    := clang libclang-rt-dev
+FORMAT_PACKAGES  := clang-format
+INSTALL_PACKAGES := packaging/install-packages
 
-all: build
+.PHONY: all help deps deps-programs deps-bench deps-fuzz deps-format build test demo \
+        bench-build bench fuzz format clean
 
-# Installs the Debian packages the build needs, when run as root with apt-get;
-# otherwise names what is missing in one line and stops.
-deps:
-	@missing=""; \
-	for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
-	    echo "Installing:$$missing"; \
-	    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing) >/dev/null || exit 1; \
-	  else \
-	    echo "Please install these packages first:$$missing"; exit 1; \
-	  fi; \
-	fi
+all: build ## the same as make build
 
-build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_ARGS) >/dev/null
+# Prints each rule's target and its `## ` line, and fails naming a target
+# that has none, so that no target goes unlisted.
+help: ## this list: every target of the Makefile and packaging/packaging.mk
+	@awk 'match($$0, /^[A-Za-z][A-Za-z0-9_-]*( +[A-Za-z][A-Za-z0-9_-]*)*:/) { \
+	  rest = substr($$0, RLENGTH + 1); line = ""; at = index(rest, "## "); \
+	  if (at > 0) { line = substr(rest, at + 3); rest = substr(rest, 1, at - 1) } \
+	  if (rest ~ /=/) next; \
+	  n = split(substr($$0, 1, RLENGTH - 1), names, " +"); \
+	  for (i = 1; i <= n; i++) { \
+	    if (!(names[i] in seen)) { seen[names[i]] = 1; order[++count] = names[i] } \
+	    if (line != "") help[names[i]] = line } } \
+	END { for (i = 1; i <= count; i++) { \
+	    if (order[i] in help) printf "  %-16s %s\n", order[i], help[order[i]]; \
+	    else { printf "make help: %s has no ## line\n", order[i] > "/dev/stderr"; missing = 1 } } \
+	  exit missing }' $(MAKEFILE_LIST)
+
+deps: ## install what make build and make test need, when missing (as root; else name them)
+	@$(INSTALL_PACKAGES) $(PROGRAM_PACKAGES) $(TEST_PACKAGES)
+
+deps-programs: ## install what the two programs alone need (make demo)
+	@$(INSTALL_PACKAGES) $(PROGRAM_PACKAGES)
+
+deps-bench: ## install what make bench needs
+	@$(INSTALL_PACKAGES) $(PROGRAM_PACKAGES) $(SUPPORT_PACKAGES) $(BENCH_PACKAGES)
+
+deps-fuzz: ## install what make fuzz needs (clang and its sanitizer runtimes)
+	@$(INSTALL_PACKAGES) $(PROGRAM_PACKAGES) $(FUZZ_PACKAGES)
+
+deps-format: ## install clang-format
+	@$(INSTALL_PACKAGES) $(FORMAT_PACKAGES)
+
+build: deps ## build the two programs and every test in build/
+	cmake -S . -B $(BUILD) -DHRMD_TESTS=ON $(CMAKE_ARGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build ## build, then run the unit and end-to-end tests (CTest)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Builds the sample node list into a database and starts the door on it in
-# local mode, on this terminal.
-demo: build
+# Builds only the two programs, then the sample node list into a database,
+# and starts the door on it in local mode, on this terminal. A new build
+# directory is configured without the tests, so nothing else is compiled or
+# needed; one that `make build` configured keeps its tests.
+demo: deps-programs ## build the two programs only, and start the door on the sample database
+	cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DHRMD_TESTS=OFF) \
+	  $(CMAKE_ARGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target harrowmeldine quillbrn
 	@mkdir -p $(BUILD)/demo-db
 	cd $(BUILD)/demo-db && ../quillbrn -q --country 1 ../../data/sample/NODELIST.BBS
 	cd $(BUILD)/demo-db && ../harrowmeldine -L --caller "Demo Caller" --bbs-name "The Harrow Demo BBS" --sysop "Sam Sysop" --minutes 60
 
-# The door's figures table, then the Google Benchmark programs.
-bench: deps
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DHRMD_BENCH=ON
-	cmake --build $(BUILD)-bench -j $(JOBS)
+# The benchmarks and what they stand on (the programs and the tests' support
+# library), in Release; no test is compiled.
+bench-build: deps-bench ## build the benchmarks in build-bench/, without running them
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DHRMD_TESTS=OFF -DHRMD_BENCH=ON \
+	  >/dev/null
+	cmake --build $(BUILD)-bench -j $(JOBS) --target door_figures run_benchmarks
+
+bench: bench-build ## print the door's figures table, then run the Google Benchmark programs
 	$(BUILD)-bench/bench/door_figures
 	$(BUILD)-bench/bench/run_benchmarks
 
-fuzz: deps
-	@for p in $(FUZZ_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || \
-	  { [ "$$(id -u)" = 0 ] && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$p >/dev/null; } || \
-	  { echo "Please install $$p first"; exit 1; }; \
-	done
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DHRMD_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug
+fuzz: deps-fuzz ## build the libFuzzer targets in build-fuzz/; ./fuzz/run 30 runs each
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DHRMD_FUZZ=ON -DHRMD_TESTS=OFF \
+	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_all
 
-format:
+format: deps-format ## apply clang-format to every .h and .cc file
 	git ls-files '*.h' '*.cc' | xargs clang-format -i
 
-clean:
+clean: ## remove every build directory
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan
 
 include packaging/packaging.mk

@@ -14,7 +14,7 @@ PACKAGE_BUILD ?= build-deb-$(ARCH)
 
 # make test checks the manual pages with man and builds the package with
 # CPack, whose dependency list comes from dpkg-shlibdeps.
-PACKAGES += man-db dpkg-dev file
+TEST_PACKAGES += man-db dpkg-dev file
 
 ifeq ($(ARCH),$(NATIVE_ARCH))
 PACKAGE_DEPS := lintian
@@ -38,13 +38,13 @@ BUILDFLAGS = DEB_HOST_ARCH=$(ARCH) DEB_BUILD_MAINT_OPTIONS="hardening=+all repro
 
 .PHONY: install package package-deps cross-test screenshots screenshot-deps
 
-install: build
+install: build ## install the programs, manual pages and docs under PREFIX (/usr/local)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-package-deps:
+package-deps: ## install what make package needs for ARCH (lintian; cross compilers, qemu)
 	@packaging/install-packages $(PACKAGE_DEPS)
 
-package: deps package-deps
+package: deps package-deps ## build, check and try the Debian package for ARCH in build-deb-ARCH
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None $(PACKAGE_CMAKE_ARGS) \
 	  -DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CXXFLAGS) $$($(BUILDFLAGS) CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)" >/dev/null
@@ -55,16 +55,16 @@ ifeq ($(ARCH),$(NATIVE_ARCH))
 	cd $(PACKAGE_BUILD) && ctest --output-on-failure -L package
 endif
 
-cross-test: package
+cross-test: package ## make package, then that build's unit tests under qemu-user
 	$(QEMU_$(ARCH)) $(PACKAGE_BUILD)/unit_tests
 
-screenshot-deps:
+screenshot-deps: ## install ansilove, which draws the screenshots
 	@packaging/install-packages ansilove
 
-screenshots: build screenshot-deps
+screenshots: build screenshot-deps ## docs/screens/*.png from a scripted call of the door
 	packaging/screenshots $(BUILD) docs/screens
 
 clean: clean-packages
-clean-packages:
+clean-packages: ## remove the package builds (make clean does it too)
 	rm -rf build-deb-*
 .PHONY: clean-packages
