@@ -16,10 +16,11 @@ TEST_PACKAGES    := $(SUPPORT_PACKAGES)
 BENCH_PACKAGES   := libbenchmark-dev
 FUZZ_PACKAGES    := clang libclang-rt-dev
 FORMAT_PACKAGES  := clang-format
+TIDY_PACKAGES    := clang clang-tidy
 INSTALL_PACKAGES := packaging/install-packages
 
-.PHONY: all help deps deps-programs deps-bench deps-fuzz deps-format build test demo \
-        bench-build bench fuzz format clean
+.PHONY: all help deps deps-programs deps-bench deps-fuzz deps-format deps-tidy build test demo \
+        bench-build bench fuzz format check-format tidy clean
 
 all: build ## the same as make build
 
@@ -53,6 +54,10 @@ deps-fuzz: ## install what make fuzz needs (clang and its sanitizer runtimes)
 
 deps-format: ## install clang-format
 	@$(INSTALL_PACKAGES) $(FORMAT_PACKAGES)
+
+deps-tidy: ## install what make tidy needs (clang-tidy, and all a full configuration finds)
+	@$(INSTALL_PACKAGES) $(PROGRAM_PACKAGES) $(SUPPORT_PACKAGES) $(BENCH_PACKAGES) \
+	  $(TIDY_PACKAGES)
 
 build: deps ## build the two programs and every test in build/
 	cmake -S . -B $(BUILD) -DHRMD_TESTS=ON $(CMAKE_ARGS) >/dev/null
@@ -92,7 +97,18 @@ fuzz: deps-fuzz ## build the libFuzzer targets in build-fuzz/; ./fuzz/run 30 run
 format: deps-format ## apply clang-format to every .h and .cc file
 	git ls-files '*.h' '*.cc' | xargs clang-format -i
 
+check-format: deps-format ## fail, naming each file, when clang-format would change one
+	@changed=$$(git ls-files '*.h' '*.cc' | while read -r f; do \
+	  clang-format --dry-run --Werror "$$f" >/dev/null 2>&1 || echo "  $$f"; done); \
+	if [ -n "$$changed" ]; then \
+	  echo "clang-format would change these files (make format applies it):"; \
+	  echo "$$changed"; exit 1; \
+	fi
+
+tidy: deps-tidy ## fail on any warning of the clang-tidy checks in .clang-tidy
+	BUILD=$(BUILD)-tidy JOBS=$(JOBS) .ci/clang-tidy
+
 clean: ## remove every build directory
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan $(BUILD)-tidy
 
 include packaging/packaging.mk
