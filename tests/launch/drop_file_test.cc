@@ -136,6 +136,19 @@ TEST(DropFile, ReadsTheValuesOfEachKindAsRealBbsesWriteThem) {
        DropFileKind::kDoor32,
        joinLines(with(firstLines(kDoor32, 10), 10, "0"), "\n"),
        {"Ann Caller", std::nullopt, std::nullopt, std::nullopt, 37, false, 7}},
+      // The door takes socket numbers 0 to 65535.
+      {"DOOR32, socket 1024",
+       DropFileKind::kDoor32,
+       joinLines(with(kDoor32, 2, "1024"), "\r\n"),
+       {"Ann Caller", std::nullopt, std::nullopt, std::nullopt, 37, true, 1024}},
+      {"DOOR32, socket 65535",
+       DropFileKind::kDoor32,
+       joinLines(with(kDoor32, 2, "65535"), "\r\n"),
+       {"Ann Caller", std::nullopt, std::nullopt, std::nullopt, 37, true, 65535}},
+      {"DOOR32, socket 65536 is none",
+       DropFileKind::kDoor32,
+       joinLines(with(kDoor32, 2, "65536"), "\r\n"),
+       {"Ann Caller", std::nullopt, std::nullopt, std::nullopt, 37, true}},
       {"DOOR32, huge minutes are cut",
        DropFileKind::kDoor32,
        joinLines(with(kDoor32, 9, "999999"), "\n"),
@@ -156,6 +169,15 @@ TEST(DropFile, ReadsTheValuesOfEachKindAsRealBbsesWriteThem) {
        DropFileKind::kDoorSys,
        joinLines(firstLines(doorSys(), 31), "\r\n"),
        {"Ann Caller", std::nullopt, std::nullopt, std::nullopt, 25, true}},
+      // The sysop is line 35, the last line of a file of exactly 35.
+      {"DOOR.SYS, 34 lines: no sysop",
+       DropFileKind::kDoorSys,
+       joinLines(firstLines(doorSys(), 34), "\r\n"),
+       {"Ann Caller", std::nullopt, std::nullopt, std::nullopt, 25, true}},
+      {"DOOR.SYS, 35 lines: the sysop on the last",
+       DropFileKind::kDoorSys,
+       joinLines(firstLines(doorSys(), 35), "\r\n"),
+       {"Ann Caller", std::nullopt, "Sam", "Q Sysop", 25, true}},
   };
   for (const auto& c : cases) {
     DropFileValues values;
