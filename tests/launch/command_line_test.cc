@@ -103,44 +103,84 @@ TEST(CommandLine, HelpNamesEveryOption) {
 }
 
 TEST(CallSetup, ValuesComeFromTheDropFileThenTheOptionsThenDefaults) {
-  CommandLine line;
-  DropFileValues drop;
-  CallValues v = resolveCallValues(line, drop);
-  EXPECT_EQ(v.callerName, "Local Caller");
-  EXPECT_EQ(v.bbsName, "the BBS");
-  EXPECT_EQ(v.sysopFirstName, "The");
-  EXPECT_EQ(v.sysopLastName, "Sysop");
-  EXPECT_EQ(v.minutesLeft, 60);
-  EXPECT_TRUE(v.ansi);
-
-  line.bbsName = "  Harrow\x1b BBS ";
-  line.sysop = "Sam Q Sysop";
-  line.callerName = "Ann";
-  line.minutes = 30;
-  v = resolveCallValues(line, drop);
-  EXPECT_EQ(v.bbsName, "Harrow BBS");
-  EXPECT_EQ(v.sysopFirstName, "Sam");
-  EXPECT_EQ(v.sysopLastName, "Q Sysop");
-  EXPECT_EQ(v.callerName, "Ann");
-  EXPECT_EQ(v.minutesLeft, 30);
-
-  drop.callerName = "ANN CALLER";
-  drop.bbsName = "File BBS";
-  drop.sysopFirstName = "SYSOP";
-  drop.minutesLeft = 12;
-  drop.ansi = false;
-  v = resolveCallValues(line, drop);
-  EXPECT_EQ(v.callerName, "ANN CALLER");
-  EXPECT_EQ(v.bbsName, "File BBS");
-  EXPECT_EQ(v.sysopFirstName, "SYSOP");
-  EXPECT_EQ(v.sysopLastName, "");
-  EXPECT_EQ(v.minutesLeft, 12);
-  EXPECT_FALSE(v.ansi);
-
-  line.sysop = "Cher";
-  v = resolveCallValues(line, DropFileValues{});
-  EXPECT_EQ(v.sysopFirstName, "Cher");
-  EXPECT_EQ(v.sysopLastName, "");
+  const struct Options {
+    std::optional<std::string> bbsName, sysop, callerName;
+    std::optional<int> minutes;
+  } kOptions = {"  Harrow\x1b BBS ", "Sam Q Sysop", "Ann", 30};
+  // What the drop file gave; a value left out is one the file lacks.
+  struct FileValues {
+    std::optional<std::string> callerName = {}, bbsName = {}, sysopFirstName = {},
+                               sysopLastName = {};
+    std::optional<int> minutesLeft = {};
+    std::optional<bool> ansi = {};
+  };
+  const struct {
+    const char* name;
+    Options options;
+    FileValues file;
+    CallValues expect;
+  } cases[] = {
+      {"nothing given: the defaults",
+       {},
+       {},
+       {"Local Caller", "the BBS", "The", "Sysop", 60, true}},
+      {"the options, cleaned of control characters and blanks",
+       kOptions,
+       {},
+       {"Ann", "Harrow BBS", "Sam", "Q Sysop", 30, true}},
+      {"the drop file over the options",
+       kOptions,
+       {.callerName = "ANN CALLER",
+        .bbsName = "File BBS",
+        .sysopFirstName = "SAM",
+        .sysopLastName = "SYSOP",
+        .minutesLeft = 12,
+        .ansi = false},
+       {"ANN CALLER", "File BBS", "SAM", "SYSOP", 12, false}},
+      // The file's sysop is the whole name: the option's last name is not
+      // added to a first name from the file.
+      {"the drop file's sysop without a last name",
+       kOptions,
+       {.sysopFirstName = "SYSOP"},
+       {"Ann", "Harrow BBS", "SYSOP", "", 30, true}},
+      {"an empty text in the drop file falls to the option",
+       kOptions,
+       {.callerName = "", .bbsName = ""},
+       {"Ann", "Harrow BBS", "Sam", "Q Sysop", 30, true}},
+      {"options that clean to nothing fall to the defaults",
+       {"\x1b  ", " ", "\x07", std::nullopt},
+       {},
+       {"Local Caller", "the BBS", "The", "Sysop", 60, true}},
+      {"a one-word sysop option has no last name",
+       {std::nullopt, "Cher", std::nullopt, std::nullopt},
+       {},
+       {"Local Caller", "the BBS", "Cher", "", 60, true}},
+      {"minutes past what the call counts are cut",
+       {},
+       {.minutesLeft = 99999},
+       {"Local Caller", "the BBS", "The", "Sysop", 32767, true}},
+  };
+  for (const auto& c : cases) {
+    CommandLine line;
+    line.bbsName = c.options.bbsName;
+    line.sysop = c.options.sysop;
+    line.callerName = c.options.callerName;
+    line.minutes = c.options.minutes;
+    DropFileValues drop;
+    drop.callerName = c.file.callerName;
+    drop.bbsName = c.file.bbsName;
+    drop.sysopFirstName = c.file.sysopFirstName;
+    drop.sysopLastName = c.file.sysopLastName;
+    drop.minutesLeft = c.file.minutesLeft;
+    drop.ansi = c.file.ansi;
+    const CallValues v = resolveCallValues(line, drop);
+    EXPECT_EQ(v.callerName, c.expect.callerName) << c.name;
+    EXPECT_EQ(v.bbsName, c.expect.bbsName) << c.name;
+    EXPECT_EQ(v.sysopFirstName, c.expect.sysopFirstName) << c.name;
+    EXPECT_EQ(v.sysopLastName, c.expect.sysopLastName) << c.name;
+    EXPECT_EQ(v.minutesLeft, c.expect.minutesLeft) << c.name;
+    EXPECT_EQ(v.ansi, c.expect.ansi) << c.name;
+  }
 }
 
 TEST(CallSetup, TheSocketOfDoor32IsUsedOnlyWhenStandardInputIsNoTerminal) {
