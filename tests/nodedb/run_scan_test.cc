@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/operation_failed.h"
@@ -199,6 +201,129 @@ TEST(RunScanTest, RandomRunsOverACutFileAgreeWithRecordByRecordReads) {
     const Scan expected = recordByRecord(db, key, text, run);
     EXPECT_EQ(got.matches, expected.matches) << "round " << round;
     EXPECT_EQ(got.failure, expected.failure) << "round " << round;
+  }
+}
+
+// A database of one record per field value, each in `key`'s field, and
+// the run of all of them in that order.
+Scan scanOfFields(SortKey key, const std::string& text, const std::vector<std::string>& fields) {
+  const SortKeyInfo& info = sortKeyInfo(key);
+  std::string bytes;
+  std::vector<int> run;
+  for (const std::string& field : fields) {
+    std::string one(kRecordLength, ' ');
+    one.replace(kFieldOffsets[info.fieldSearched], field.size(), field);
+    bytes += one;
+    run.push_back(static_cast<int>(run.size()) + 1);
+  }
+  ScratchDirectory dir;
+  dir.write("HRMD.DAT", bytes);
+  NodeDatabase db;
+  db.openNodeDatabase();
+  return scan(db, key, text, run);
+}
+
+// A run in the key's order has nothing to match past its first field that
+// begins after the text; every key but Phone stops there. The third field
+// of each run would match if the scan went on (a run out of order, as a
+// damaged index gives), so it shows where the scan stopped.
+TEST(RunScanTest, EveryKeyButPhoneStopsAtTheFirstFieldPastTheText) {
+  const struct {
+    SortKey key;
+    std::string text;  // as compared
+    std::vector<std::string> fields;
+    std::vector<int> matches;
+  } rows[] = {
+      {SortKey::kNet, "12", {"120", "300", "125"}, {1}},
+      {SortKey::kNode, "12", {"120", "300", "125"}, {1}},
+      {SortKey::kPhone, "555", {"555-0100", "777-0100", "555-0199"}, {1, 3}},
+      {SortKey::kBaud, "14", {"144", "288", "140"}, {1}},
+      {SortKey::kCity, "DAL", {"Dallas", "Eden", "Dalton"}, {1}},
+      {SortKey::kBbs, "HAR", {"Harrow Falls", "Mystic Hall", "Harbour"}, {1}},
+      {SortKey::kSysop, "SMI", {"Smith", "Tanaka", "Smithers"}, {1}},
+      // The early stop folds the field as the comparison does: "austin" is
+      // before "DAL" once folded, though 'a' is after 'D' as stored.
+      {SortKey::kCity, "DAL", {"Dallas", "austin", "dalton"}, {1, 3}},
+  };
+  for (const auto& row : rows) {
+    const Scan got = scanOfFields(row.key, row.text, row.fields);
+    EXPECT_EQ(got.matches, row.matches) << sortKeyInfo(row.key).keyString << " " << row.text;
+    EXPECT_EQ(got.failure, 0);
+  }
+}
+
+// The plainest reading of a run: each record read on its own, its field
+// folded where the key folds it, and kept when it begins with the text.
+std::vector<int> plainlyRead(NodeDatabase& db, SortKey key, const std::string& text,
+                             const std::vector<int>& run) {
+  const SortKeyInfo& info = sortKeyInfo(key);
+  std::vector<int> matches;
+  for (int n : run) {
+    std::string field = db.readNodeRecord(n).field[info.fieldSearched];
+    if (info.fieldFolded) field = foldUpper(field);
+    if (field.starts_with(text)) matches.push_back(n);
+  }
+  return matches;
+}
+
+// Over generated databases, each key's run a stretch of its records in the
+// key's order (as the builder writes a group), and texts taken from the
+// fields: the scan selects what the plainest reading does. The bytes are
+// few, so that fields share their beginnings, and lie on both sides of the
+// letters and of the top bit, where the folding of eight bytes at a time
+// could go wrong.
+TEST(RunScanTest, GeneratedDatabasesSelectWhatReadingRecordByRecordSelects) {
+  ScratchDirectory dir;
+  std::mt19937 random(5);
+  const std::string bytes = "aAzZ@[`{09 -\x80\xC1\xE1\xFA";
+  auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+  for (int round = 0; round < 120; ++round) {
+    const SortKey key = sortKeyFromNumber(static_cast<int>(pick(kKeyCount)) + 1);
+    const SortKeyInfo& info = sortKeyInfo(key);
+    const size_t width = static_cast<size_t>(kFieldWidths[info.fieldSearched]);
+    const int count = static_cast<int>(pick(2 * kBlock + 20)) + 1;
+    std::string data;
+    std::vector<std::string> fields(static_cast<size_t>(count) + 1);
+    for (int r = 1; r <= count; ++r) {
+      std::string record(kRecordLength, ' ');
+      for (char& c : record) c = bytes[pick(bytes.size())];
+      // Fields that share a long beginning, so that later words count too.
+      if (pick(2) == 0) {
+        record.replace(kFieldOffsets[info.fieldSearched], width - 2, width - 2, 'a');
+      }
+      data += record;
+      fields[static_cast<size_t>(r)] = record.substr(kFieldOffsets[info.fieldSearched], width);
+    }
+    dir.write("HRMD.DAT", data);
+    NodeDatabase db;
+    db.openNodeDatabase();
+
+    // The key's order: its field, folded where the key folds it, byte by
+    // unsigned byte.
+    std::vector<std::pair<std::vector<unsigned char>, int>> sorted;
+    for (int r = 1; r <= count; ++r) {
+      const std::string& field = fields[static_cast<size_t>(r)];
+      const std::string sortedBy = info.fieldFolded ? foldUpper(field) : field;
+      sorted.emplace_back(std::vector<unsigned char>(sortedBy.begin(), sortedBy.end()), r);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> order;
+    for (const auto& entry : sorted) order.push_back(entry.second);
+    const size_t first = pick(order.size());
+    const size_t last = first + pick(order.size() - first);
+    const std::vector<int> run(order.begin() + static_cast<long>(first),
+                               order.begin() + static_cast<long>(last) + 1);
+
+    for (int t = 0; t < 8; ++t) {
+      // A beginning of some field as a caller would type it, sometimes with
+      // its last byte changed, and now and then longer than the field.
+      std::string typed = fields[pick(fields.size() - 1) + 1].substr(0, pick(width + 1));
+      if (!typed.empty() && pick(3) == 0) typed.back() = bytes[pick(bytes.size())];
+      if (pick(10) == 0) typed = fields[1] + "a";
+      const std::string text = searchTextFor(key, typed);
+      EXPECT_EQ(scan(db, key, text, run).matches, plainlyRead(db, key, text, run))
+          << "round " << round << ", " << info.keyString << " " << ::testing::PrintToString(text);
+    }
   }
 }
 
