@@ -31,6 +31,16 @@ constexpr int kScanBlockRecords = 690;
 // errno mapping for a failed read); `matches` then holds what the walk
 // found before it. A record the walk never reaches (past the early stop)
 // fails nothing. Holds one block and one byte per record while it runs.
+//
+// The field is compared eight bytes at a time, not byte by byte, for one
+// figure of `make bench`: each key's search against one read of HRMD.DAT
+// (door_figures, target under 4x; BM_IndexedSearch beside
+// BM_OneReadOfTheDataFile). It moves only the keys nearest the target: over
+// 9,999 records, when this was measured, Baud Rate from 3.6x byte by byte to
+// 3.2x, and Phone Number from 3.7x to 3.6x; the other keys are the same
+// either way. It is worth keeping while it keeps those two clear of the
+// target; once it does not, the plain comparison is the one to have
+// (RunScanTest holds either to reading each record with readNodeRecord).
 void scanRun(NodeDatabase& database, SortKey key, std::string_view text, const KeyRange& range,
              const IndexBuffer& buffer, std::vector<int>& matches);
 
