@@ -1,9 +1,10 @@
 // The one selection of the door: the record numbers to browse, in display
-// order, their count and the browser's current position.
+// order, with the key they are sorted by and where the browse came from.
 #pragma once
 
 #include <vector>
 
+#include "door/place.h"
 #include "nodedb/sort_key.h"
 
 namespace hrmd {
@@ -30,11 +31,15 @@ class SelectionList {
   // REQUIRES: 1 <= position <= count().
   int at(int position) const { return recordNumbers_[position - 1]; }
 
-  // The browser's current position P, 1 to M.
-  int position = 1;
-
  private:
   std::vector<int> recordNumbers_;
+};
+
+// What list-all or a search hands the browser.
+struct Selection {
+  SelectionList records;
+  SortKey key = SortKey::kNet;  // the key whose order the records are in
+  Place origin;                 // where the browser's A command goes back to
 };
 
 }  // namespace hrmd

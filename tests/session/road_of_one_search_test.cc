@@ -39,17 +39,16 @@ struct Road {
       : transport(clock),
         host(session, transport, clock, callOptions()),
         door(session, host, clock, console),
-        call(door),
-        state(call.state) {
+        call(door) {
     writeTestDatabase(kBoards);
     session.programName = "Harrowmeldine";
     host.startSession();
-    state.database.openNodeDatabase();
+    call.database.openNodeDatabase();
   }
   // The caller types `keys`; the place runs and the terminal shows its output.
   Place run(const Place& place, const std::string& keys) {
     if (!keys.empty()) transport.input(keys);
-    Place next = runPlace(state, place);
+    Place next = runPlace(call, place);
     host.flush();  // what the next place's first wait would send
     screen.feed(transport.takeOutput());
     return next;
@@ -65,7 +64,6 @@ struct Road {
   RecordingConsole console;
   Door door;
   Call call;
-  CallState& state;
   VtermScreen screen;
 };
 

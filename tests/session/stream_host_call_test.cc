@@ -126,7 +126,6 @@ TEST_F(CallOverStreamHost, ACallerWhoStopsTakingBytesLosesEachFrameAndTheDoorGoe
 // caller, so the sysop's console has it.
 TEST_F(CallOverStreamHost, TenFailedFramesInARowAreReportedOnTheConsole) {
   transport.failSends(SendResult::kStalled, 1000);
-  session.retryCount = 0;
   StreamHostOptions options;
   options.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", 30, true};
   StreamHost host(session, transport, clock, options);
