@@ -72,7 +72,7 @@ struct Browse {
 };
 
 // Where the browser goes when the trap abandoned a record read: the record
-// on screen would not be the one at P, so the browse ends at the key's menu,
+// on screen would not be the one at the position, so the browse ends at the key's menu,
 // drawn afresh, with nothing left pending for it.
 Place abandonedRead(Browse& b) {
   b.door.session.outputText.clear();
@@ -88,21 +88,22 @@ void wrapNotice(Door& door, std::string_view notice) {
   door.session.alertNext = 1;
 }
 
-// Reads the record at P and draws it; false when the read was abandoned.
+// Reads the record at the position and draws it; false when the read was abandoned.
 bool show(Browse& b) {
   if (!readShownRecord(b.door, b.database, b.selection, b.browser)) return false;
   drawRecordScreen(b.door, b.selection, b.browser);
   return true;
 }
 
-// Summary, P = 1, the first record.
+// The summary, then the first record (position 1).
 bool restart(Browse& b) {
   showSelectionSummary(b.door, b.selection.records.count(), b.selection.key);
   b.browser.position = 1;
   return show(b);
 }
 
-// The command loop after each record screen. N, P and R stay in this loop;
+// The command loop after each record screen. Next, previous and restart
+// (N, P, R) stay in this loop;
 // every other command leaves it with the next place.
 Place commandLoop(Browse& b) {
   Door& door = b.door;

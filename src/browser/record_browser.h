@@ -14,7 +14,7 @@ namespace hrmd {
 
 // The browser's own state over one selection.
 struct RecordBrowser {
-  // The current position P, 1 to the selection's count M.
+  // The position of the record on screen, 1 to the selection's count.
   int position = 1;
   // Colour of each displayed field 1 to 7 (entry 0 unused).
   std::array<int, 8> fieldColours{};

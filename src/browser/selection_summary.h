@@ -11,8 +11,8 @@ namespace hrmd {
 // The summary block for `count` records sorted by `key`; leaves its closing
 // rule pending in colour 7.
 void showSelectionSummary(Door& door, int count, SortKey key);
-// Clears the screen, the summary, "Resuming with record:" P " of", and
-// leaves M (`count`) pending in colour 6.
+// Clears the screen, the summary, "Resuming with record:", the position,
+// " of", and leaves the count pending in colour 6.
 void showResumeScreen(Door& door, int count, SortKey key, int position);
 
 }  // namespace hrmd

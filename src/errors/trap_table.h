@@ -8,10 +8,10 @@
 namespace hrmd {
 
 enum class TrapAction {
-  kReport,               // the three report lines, then abortSession
-  kContinueAfter,        // the failed step is abandoned; the next one runs
-  kSendPendingAndGoOn,   // the pending text goes out as a line, then as kContinueAfter
-  kRetryAfterWait,       // a pause of kRetryWaitSeconds, then the step again
+  kReport,              // the three report lines, then abortSession
+  kContinueAfter,       // the failed step is abandoned; the next one runs
+  kSendPendingAndGoOn,  // the pending text goes out as a line, then as kContinueAfter
+  kRetryAfterWait,      // a pause of kRetryWaitSeconds, then the step again
 };
 
 // The pause before each retry.

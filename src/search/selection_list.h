@@ -14,10 +14,10 @@ class SelectionList {
   // Allocated once, for the largest database.
   SelectionList() { recordNumbers_.reserve(kRecordCapacity); }
 
-  // Starts an empty selection (M = 0).
+  // Starts an empty selection.
   void clear() { recordNumbers_.clear(); }
-  // Appends one record number at position M + 1; false (and nothing
-  // changes) when the list is full.
+  // Appends one record number after the last; false (and nothing changes)
+  // when the list is full.
   bool append(int recordNumber) {
     if (count() >= kRecordCapacity) return false;
     recordNumbers_.push_back(recordNumber);
@@ -26,7 +26,7 @@ class SelectionList {
   // The record numbers themselves, for a scan to fill in place (scanRun
   // keeps to kRecordCapacity, so the storage is never reallocated).
   std::vector<int>& recordNumbers() { return recordNumbers_; }
-  // M, the number of positions in use.
+  // The number of positions in use.
   int count() const { return static_cast<int>(recordNumbers_.size()); }
   // REQUIRES: 1 <= position <= count().
   int at(int position) const { return recordNumbers_[position - 1]; }

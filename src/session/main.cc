@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "errors/console.h"
-#include "launch/call_setup.h"
-#include "terminal/steady_clock.h"
-#include "launch/command_line.h"
 #include "launch/call_log.h"
+#include "launch/call_setup.h"
+#include "launch/command_line.h"
 #include "launch/drop_file.h"
-#include "terminal/fd_transport.h"
 #include "launch/log_file.h"
+#include "session/run_door.h"
+#include "terminal/fd_transport.h"
 #include "terminal/signals.h"
+#include "terminal/steady_clock.h"
 #include "terminal/stream_host.h"
 #include "terminal/terminal_mode.h"
-#include "session/run_door.h"
 
 namespace {
 

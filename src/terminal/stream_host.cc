@@ -6,12 +6,12 @@
 #include <limits>
 #include <string>
 
-#include "text/case_folding.h"
-#include "text/cp437.h"
 #include "host/end_of_call.h"
 #include "host/error_numbers.h"
 #include "host/idle_timer.h"
 #include "host/operation_failed.h"
+#include "text/case_folding.h"
+#include "text/cp437.h"
 
 namespace hrmd {
 

@@ -158,8 +158,8 @@ TEST_F(BrowserTest, ASelectionOfOneShowsBothNoticesAroundTheSameRecord) {
 }
 
 TEST_F(BrowserTest, PreviousNeverGoesPastTheRecordCount) {
-  // A selection longer than the data file (a damaged run): P wraps to M,
-  // then is held at the record count.
+  // A selection longer than the data file (a damaged run): the position
+  // wraps to the selection's count, then is held at the record count.
   select(SortKey::kCity, {1, 2, 3, 1, 2});
   EXPECT_EQ(browse("PM"), Place::mainMenu());
   EXPECT_EQ(positionsShown(), (std::vector<std::string>{"1 of 5", "3 of 5"}));

@@ -249,10 +249,10 @@ TEST(LoadWholeIndexTest, ReturnsThePositionsThatHoldRecordNumbers) {
     int recordCount;
     size_t numbers;
   } rows[] = {
-      {entries, 120, 120},       {entries, 100, 100},  // the list follows the data file
-      {entries, 130, 120},                             // but never reads past the entries
-      {entries + "  ", 121, 120},  // a trailing fragment is no entry
-      {entries + " ", 121, 120},   {"", 5, 0},
+      {entries, 120, 120},        {entries, 100, 100},  // the list follows the data file
+      {entries, 130, 120},                              // but never reads past the entries
+      {entries + "  ", 121, 120},                       // a trailing fragment is no entry
+      {entries + " ", 121, 120},  {"", 5, 0},
   };
   WholeIndex whole;
   for (const auto& row : rows) {

@@ -97,7 +97,8 @@ TEST(ConfirmExit, FromTheBrowserNResumesTheBrowserAndYGoesToTheGoodbye) {
     f.selection().records.append(1);
     f.host.queueKey("E");
     f.host.queueKey(c.answer);
-    EXPECT_EQ(enterBrowser(f.door, f.call.database, f.selection(), f.browser()), c.next) << c.answer;
+    EXPECT_EQ(enterBrowser(f.door, f.call.database, f.selection(), f.browser()), c.next)
+        << c.answer;
     EXPECT_EQ(f.host.ops().back(), op("write", "Press (Y) or (N)", 2).centred()) << c.answer;
     // Nothing closed: a declined exit goes back to the same open database.
     EXPECT_TRUE(f.call.database.isOpen()) << c.answer;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
-#include "terminal/stream_host.h"
 #include "support/memory_transport.h"
 #include "support/recording_console.h"
 #include "support/vterm_screen.h"
+#include "terminal/stream_host.h"
 
 namespace hrmd::testing {
 namespace {

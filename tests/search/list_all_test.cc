@@ -66,7 +66,7 @@ TEST_F(ListAllTest, BrowsesOnlyThePositionsThatHoldRecordNumbers) {
   EXPECT_EQ(f.run(Place::listAll(SortKey::kCity)), Place::browse());
   EXPECT_EQ(f.selection().records.count(), 10);
   EXPECT_EQ(f.selection().records.at(10), 1);
-  // Fewer entries than records: M is the entries there are, so the browser
+  // Fewer entries than records: the count is the entries there are, so the browser
   // never reaches a position that was never filled.
   writeFile("BBS.NDX", positionEntry(4) + positionEntry(2) + positionEntry(9));
   EXPECT_EQ(f.run(Place::listAll(SortKey::kBbs)), Place::browse());

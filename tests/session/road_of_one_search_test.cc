@@ -8,7 +8,6 @@
 
 #include "door/door.h"
 #include "host/end_of_call.h"
-#include "terminal/stream_host.h"
 #include "search/test_database.h"
 #include "session/call.h"
 #include "session/screen_loop.h"
@@ -16,17 +15,12 @@
 #include "support/recording_console.h"
 #include "support/scratch_directory.h"
 #include "support/vterm_screen.h"
+#include "terminal/stream_host.h"
 
 namespace hrmd::testing {
 namespace {
 
-const std::vector<TestNode> kBoards = {
-    {"101", "  1", "999-555-0187", " 96", "Dallas", "Alpha BBS", "Ann Smith", "Smith"},
-    {"102", "  2", "999-555-0200", "144", "DALLAS", "Beta BBS", "Bob Jones", "Jones"},
-    {"201", " 13", "999-501-1111", "96 ", "Dalton", "Gamma Board", "Cy Smithers", "Smithers"},
-    {"110", "  4", "888-555-0001", " 24", "Denver", "Delta", "Di Brown", "Brown"},
-    {"120", "  6", "777-000-0000", "168", "Austin", "Epsilon", "Ed Adams", "Adams"},
-};
+const std::vector<TestNode>& kBoards = kFiveBoards;
 
 StreamHostOptions callOptions() {
   StreamHostOptions options;

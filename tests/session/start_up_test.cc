@@ -26,8 +26,7 @@ class IdentityHost : public RecordingHost {
 };
 
 struct StartUpFixture {
-  StartUpFixture()
-      : host(session, clock), door(session, host, clock, console), call(door) {}
+  StartUpFixture() : host(session, clock), door(session, host, clock, console), call(door) {}
   // A one-record database: enough for the presence check and the open.
   void writeDatabase() {
     scratch.write("HMBBS.ALF", "A1\r\n");

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "launch/call_log.h"
 #include "host/end_of_call.h"
-#include "terminal/stream_host.h"
+#include "launch/call_log.h"
 #include "search/test_database.h"
 #include "session/run_door.h"
 #include "support/fake_clock.h"
@@ -21,6 +20,7 @@
 #include "support/recording_log.h"
 #include "support/scratch_directory.h"
 #include "support/vterm_screen.h"
+#include "terminal/stream_host.h"
 
 namespace hrmd::testing {
 namespace {
@@ -147,10 +147,7 @@ TEST_F(CallOverStreamHost, TenFailedFramesInARowAreReportedOnTheConsole) {
 }
 
 // Each way out of a call, as the door log tells it.
-const std::vector<TestNode> kBoards = {
-    {"101", "  1", "999-555-0187", " 96", "Dallas", "Alpha BBS", "Ann Smith", "Smith"},
-    {"201", " 13", "999-501-1111", "96 ", "Dalton", "Gamma Board", "Cy Smithers", "Smithers"},
-};
+const std::vector<TestNode> kBoards = {kFiveBoards[0], kFiveBoards[2]};
 
 struct WayOut {
   const char* name;

@@ -20,8 +20,7 @@
 namespace hrmd::testing {
 
 struct DoorFixture {
-  DoorFixture()
-      : host(session, clock), door(session, host, clock, console), call(door) {
+  DoorFixture() : host(session, clock), door(session, host, clock, console), call(door) {
     session.programName = "Harrowmeldine";
     session.versionText = "5.2";
     host.startSession();

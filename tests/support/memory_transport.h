@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/transport.h"
 #include "support/fake_clock.h"
+#include "terminal/transport.h"
 
 namespace hrmd::testing {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "terminal/steady_clock.h"
 #include "support/fake_clock.h"
+#include "terminal/steady_clock.h"
 
 namespace hrmd::testing {
 namespace {
