@@ -24,6 +24,7 @@ class Door {
         host(host),
         clock(clock),
         console(console),
+        log(log),
         errorTrap(session, host, console, log) {}
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
@@ -32,6 +33,7 @@ class Door {
   DoorHost& host;
   Clock& clock;
   Console& console;
+  DoorLog& log;         // the sysop's door log; notes nothing without --log
   ErrorTrap errorTrap;  // the program-wide trap; it notes failure reports in `log`
 
   // The last numbered program location passed, for failure reports.
