@@ -167,6 +167,8 @@ std::string StreamHost::colourChange() {
 // reports, if it gets that far, is the location of the operation that sent
 // (usually the wait after a screen), not of the print whose text was lost.
 void StreamHost::sendGuarded(const std::string& bytes) {
+  // This one send is prepared for 57; the guard goes with its failure.
+  const Prepared guard{kCommPortIo, failedFramesInARow_};
   switch (sendRaw(bytes)) {
     case SendResult::kSent:
       failedFramesInARow_ = 0;
@@ -181,9 +183,8 @@ void StreamHost::sendGuarded(const std::string& bytes) {
   sentColour_ = kUnknownColour;
   // A signal from the BBS may be what cut the send short.
   if (options_.stopRequested && options_.stopRequested()) throw EndOfCall{CallEnd::kHungUp};
-  const Prepared prepared{kCommPortIo, failedFramesInARow_};
   if (failedFramesInARow_ < std::numeric_limits<int16_t>::max()) ++failedFramesInARow_;
-  throw OperationFailed(kCommPortIo, prepared);
+  throw OperationFailed(kCommPortIo, guard);
 }
 
 SendResult StreamHost::sendRaw(std::string_view bytes) {
