@@ -63,7 +63,7 @@ std::vector<DatabaseFile> buildDatabaseFiles(const std::vector<std::string>& rec
   std::string data;
   data.reserve(records.size() * kRecordLength);
   for (const std::string& r : records) data += r;
-  files.push_back({"HRMD.DAT", std::move(data)});
+  files.push_back({kDataFileName, std::move(data)});
   for (int k = 1; k <= kKeyCount; ++k) {
     SortKey key = sortKeyFromNumber(k);
     std::vector<int> order = sortedRecordNumbers(key, records);
