@@ -303,7 +303,7 @@ InstallResult installDatabase(const fs::path& root, const std::vector<DatabaseFi
   }
   std::sort(older.begin(), older.end());
   for (const fs::path& path : older) {
-    (removeUnlessInUse(path) ? result.removed : result.inUse).push_back(path);
+    if (!removeUnlessInUse(path)) result.inUse.push_back(path);
   }
   return result;
 }

@@ -56,7 +56,6 @@ class Fitter {
     record += text(e, 7, e.sysopName);
     record += text(e, 8, e.sysopLastName);
     out_.records.push_back(std::move(record));
-    out_.recordLines.push_back(e.lineNumber);
   }
 
  private:
