@@ -14,8 +14,6 @@ namespace hrmd {
 
 namespace {
 
-constexpr char kDataFileName[] = "HRMD.DAT";
-
 // The length of an open file in bytes; closes it and throws on failure.
 int64_t fileLength(std::FILE* file) {
   // A directory of that name opens for reading but holds no records.
