@@ -4,15 +4,12 @@
 #include <string_view>
 
 #include "browser/record_screen.h"
-#include "door/call_state.h"
+#include "browser/selection_summary.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
-#include "nodedb/node_database.h"
 #include "screens/exit_question.h"
 #include "screens/help.h"
-#include "search/selection.h"
-#include "search/selection_list.h"
 
 namespace hrmd {
 
@@ -65,13 +62,22 @@ Command commandFor(std::string_view key) {
   return Command::kNone;
 }
 
+// One browse: the selection, the browser's state over it, and what it
+// reads and draws with.
+struct Browse {
+  Door& door;
+  NodeDatabase& database;
+  const Selection& selection;
+  RecordBrowser& browser;
+};
+
 // Where the browser goes when the trap abandoned a record read: the record
-// on screen would not be the one at P, so the browse ends at the key's menu,
+// on screen would not be the one at the position, so the browse ends at the key's menu,
 // drawn afresh, with nothing left pending for it.
-Place abandonedRead(CallState& state) {
-  state.door.session.outputText.clear();
-  state.door.session.alertNext = 0;
-  return Place::keyMenu(state.currentKey);
+Place abandonedRead(Browse& b) {
+  b.door.session.outputText.clear();
+  b.door.session.alertNext = 0;
+  return Place::keyMenu(b.selection.key);
 }
 
 // Past either end: the prompt line is ended, one empty line follows, and the
@@ -82,51 +88,51 @@ void wrapNotice(Door& door, std::string_view notice) {
   door.session.alertNext = 1;
 }
 
-// Reads the record at P and draws it; false when the read was abandoned.
-bool show(CallState& state) {
-  if (!readShownRecord(state)) return false;
-  drawRecordScreen(state);
+// Reads the record at the position and draws it; false when the read was abandoned.
+bool show(Browse& b) {
+  if (!readShownRecord(b.door, b.database, b.selection, b.browser)) return false;
+  drawRecordScreen(b.door, b.selection, b.browser);
   return true;
 }
 
-// Summary, P = 1, the first record.
-bool restart(CallState& state) {
-  showSelectionSummary(state);
-  state.selection.position = 1;
-  return show(state);
+// The summary, then the first record (position 1).
+bool restart(Browse& b) {
+  showSelectionSummary(b.door, b.selection.records.count(), b.selection.key);
+  b.browser.position = 1;
+  return show(b);
 }
 
-// The command loop after each record screen. N, P and R stay in this loop;
+// The command loop after each record screen. Next, previous and restart
+// (N, P, R) stay in this loop;
 // every other command leaves it with the next place.
-Place commandLoop(CallState& state) {
-  Door& door = state.door;
-  SelectionList& selection = state.selection;
+Place commandLoop(Browse& b) {
+  Door& door = b.door;
+  int& position = b.browser.position;
+  const int count = b.selection.records.count();
   for (;;) {
     door.passLocation(location::kBrowserCommand);
     pollForKey(door);
     switch (commandFor(door.session.keyText)) {
       case Command::kNext:
-        if (++selection.position > selection.count()) {
+        if (++position > count) {
           wrapNotice(door, ">>> end of search data <<<");
-          selection.position = 1;
+          position = 1;
         }
-        if (!show(state)) return abandonedRead(state);
+        if (!show(b)) return abandonedRead(b);
         break;
       case Command::kPrevious: {
-        if (--selection.position < 1) {
+        if (--position < 1) {
           wrapNotice(door, ">>> start of search data <<<");
-          selection.position = selection.count();
+          position = count;
         }
-        const int recordCount = state.database.recordCount();
-        if (selection.position > recordCount && recordCount >= 1) {
-          selection.position = recordCount;
-        }
-        if (!show(state)) return abandonedRead(state);
+        const int recordCount = b.database.recordCount();
+        if (position > recordCount && recordCount >= 1) position = recordCount;
+        if (!show(b)) return abandonedRead(b);
         break;
       }
       case Command::kRestart:
         door.clearScreen();
-        if (!restart(state)) return abandonedRead(state);
+        if (!restart(b)) return abandonedRead(b);
         break;
       case Command::kHelp:
         showHelp(door);
@@ -140,7 +146,7 @@ Place commandLoop(CallState& state) {
       case Command::kMainMenu:
         return Place::mainMenu();
       case Command::kAnother:
-        return state.browseOrigin;
+        return b.selection.origin;
       case Command::kNone:
         idleCheck(door);  // other keys are ignored without a word
         break;
@@ -150,21 +156,25 @@ Place commandLoop(CallState& state) {
 
 }  // namespace
 
-Place enterBrowser(CallState& state) {
+Place enterBrowser(Door& door, NodeDatabase& database, const Selection& selection,
+                   RecordBrowser& browser) {
+  Browse b{door, database, selection, browser};
   // The browser needs one record at least; the searches and list-all never
   // hand it fewer, but an empty selection must not be read at position 1.
-  if (state.selection.count() == 0) return Place::keyMenu(state.currentKey);
-  state.door.clearScreen();
-  setFieldColours(state.browser, state.currentKey);
-  if (!restart(state)) return abandonedRead(state);
-  return commandLoop(state);
+  if (selection.records.count() == 0) return Place::keyMenu(selection.key);
+  door.clearScreen();
+  setFieldColours(browser, selection.key);
+  if (!restart(b)) return abandonedRead(b);
+  return commandLoop(b);
 }
 
-Place resumeBrowser(CallState& state) {
+Place resumeBrowser(Door& door, NodeDatabase& database, const Selection& selection,
+                    RecordBrowser& browser) {
+  Browse b{door, database, selection, browser};
   // The shown record is drawn again as it was read; the file is not touched.
-  showResumeScreen(state);
-  drawRecordScreen(state);
-  return commandLoop(state);
+  showResumeScreen(door, selection.records.count(), selection.key, browser.position);
+  drawRecordScreen(door, selection, browser);
+  return commandLoop(b);
 }
 
 }  // namespace hrmd

@@ -5,31 +5,34 @@
 #include <array>
 #include <string>
 
+#include "door/door.h"
 #include "door/place.h"
-#include "nodedb/sort_key.h"
+#include "nodedb/node_database.h"
+#include "search/selection_list.h"
 
 namespace hrmd {
 
-struct CallState;
-
-// The browser's own state over one selection (the selection list and its
-// position P live in CallState::selection, the key in CallState::currentKey).
+// The browser's own state over one selection.
 struct RecordBrowser {
+  // The position of the record on screen, 1 to the selection's count.
+  int position = 1;
   // Colour of each displayed field 1 to 7 (entry 0 unused).
   std::array<int, 8> fieldColours{};
   // The displayed fields 1 to 7 of the record last read (entry 0 unused).
   std::array<std::string, 8> shownRecord;
 };
 
-// Enters the browser over state.selection for state.currentKey: clears the
-// screen, sets the field colours, shows the summary and the first record,
-// and runs the command loop. Returns the next place: the main menu (M),
-// state.browseOrigin (A), the resume place after help, colour or a declined
-// exit, or the good-bye. A record read the error trap abandoned (and an
-// empty selection) ends the browse at the key's menu instead.
-Place enterBrowser(CallState& state);
+// Enters the browser over `selection`: clears the screen, sets the field
+// colours, shows the summary and the first record, and runs the command
+// loop. Returns the next place: the main menu (M), the selection's origin
+// (A), the resume place after help, colour or a declined exit, or the
+// good-bye. A record read the error trap abandoned (and an empty selection)
+// ends the browse at the key's menu instead.
+Place enterBrowser(Door& door, NodeDatabase& database, const Selection& selection,
+                   RecordBrowser& browser);
 // The resume screen, then the shown record drawn again (not read), then the
 // command loop.
-Place resumeBrowser(CallState& state);
+Place resumeBrowser(Door& door, NodeDatabase& database, const Selection& selection,
+                    RecordBrowser& browser);
 
 }  // namespace hrmd

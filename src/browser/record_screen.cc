@@ -2,13 +2,9 @@
 
 #include <string>
 
-#include "browser/record_browser.h"
-#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
-#include "nodedb/node_database.h"
-#include "search/selection_list.h"
 
 namespace hrmd {
 
@@ -26,21 +22,20 @@ void setFieldColours(RecordBrowser& browser, SortKey key) {
   browser.fieldColours[keyNumber(key)] = kKeyFieldColour;
 }
 
-bool readShownRecord(CallState& state) {
-  const int recordNumber = state.selection.at(state.selection.position);
+bool readShownRecord(Door& door, NodeDatabase& database, const Selection& selection,
+                     RecordBrowser& browser) {
+  const int recordNumber = selection.records.at(browser.position);
   NodeRecord record;
-  if (!state.door.guarded(location::kBrowserRead,
-                          [&] { record = state.database.readNodeRecord(recordNumber); })) {
+  if (!door.guarded(location::kBrowserRead,
+                    [&] { record = database.readNodeRecord(recordNumber); })) {
     return false;
   }
   // Field 8, the sysop's last name, is searched but never shown.
-  for (int f = 1; f <= kShownFields; ++f) state.browser.shownRecord[f] = std::move(record.field[f]);
+  for (int f = 1; f <= kShownFields; ++f) browser.shownRecord[f] = std::move(record.field[f]);
   return true;
 }
 
-void drawRecordScreen(CallState& state) {
-  Door& door = state.door;
-  const RecordBrowser& browser = state.browser;
+void drawRecordScreen(Door& door, const Selection& selection, const RecordBrowser& browser) {
   const std::array<std::string, 8>& field = browser.shownRecord;
   const std::array<int, 8>& colour = browser.fieldColours;
   door.passLocation(location::kBrowserDraw);
@@ -50,24 +45,24 @@ void drawRecordScreen(CallState& state) {
   printParagraph(door);
   // Each field goes out with the spaces after it, in its own colour; the
   // fixed widths put every value under the first letter of its heading.
-  writeLine(door, 1, "Net    Node     Phone Number     Baud     Selection #");
+  printLine(door, 1, "Net    Node     Phone Number     Baud     Selection #");
   write(door, colour[1], field[1] + "    ");
   write(door, colour[2], field[2] + "      ");
   write(door, colour[3], field[3] + "    ");
   write(door, colour[4], field[4] + "00    ");  // hundreds read as a full rate
-  write(door, 6, bareForm(state.selection.position));
+  write(door, 6, bareForm(browser.position));
   write(door, 2, " of");
-  writeLine(door, 6, signedForm(state.selection.count()));
-  writeLine(door, 1, "City            BBS Name                  Sysop Name");
+  printLine(door, 6, signedForm(selection.records.count()));
+  printLine(door, 1, "City            BBS Name                  Sysop Name");
   write(door, colour[5], field[5] + "   ");
   write(door, colour[6], field[6] + "      ");
-  writeLine(door, colour[7], field[7]);
-  writeLine(door, kSameColour, "");
+  printLine(door, colour[7], field[7]);
+  printLine(door, kSameColour, "");
   write(door, 6, bareForm(door.session.minutesLeft));
   write(door, 2, " min. ");
   write(door, 2, "Press (");
   write(door, 6, "N, P, R, H/?, E, C, M, Another ");
-  write(door, 5, sortKeyInfo(state.currentKey).displayName);
+  write(door, 5, sortKeyInfo(selection.key).displayName);
   write(door, 5, ")");
   beginInputWait(door);
 }

@@ -2,25 +2,27 @@
 // record at the current position, and the fixed screen drawn from it.
 #pragma once
 
-namespace hrmd {
+#include "browser/record_browser.h"
+#include "door/door.h"
+#include "nodedb/node_database.h"
+#include "search/selection_list.h"
 
-struct CallState;
-struct RecordBrowser;
-enum class SortKey;
+namespace hrmd {
 
 // All seven displayed fields colour 7, the key's own field colour 5 (the
 // sysop name under SYSOP, whose searched last name is never shown).
 void setFieldColours(RecordBrowser& browser, SortKey key);
 
-// Reads the record at the selection's position P into the shown record.
-// False when the error trap abandoned the read: the shown record is then
-// left as it was and must not be drawn as this position's.
-bool readShownRecord(CallState& state);
+// Reads the record at the browser's position in the selection into the
+// shown record. False when the error trap abandoned the read: the shown
+// record is then left as it was and must not be drawn as this position's.
+bool readShownRecord(Door& door, NodeDatabase& database, const Selection& selection,
+                     RecordBrowser& browser);
 
-// Sends the record screen for the shown record, P, M, the key and the
-// minutes left: the pending text as the lead line, the two heading and value
+// Sends the record screen for the shown record, its position, the count,
+// the key and the minutes left: the pending text as the lead line, the two heading and value
 // line pairs, an empty line and the prompt line, whose end stays open. Then
 // starts the input wait.
-void drawRecordScreen(CallState& state);
+void drawRecordScreen(Door& door, const Selection& selection, const RecordBrowser& browser);
 
 }  // namespace hrmd

@@ -1,5 +1,5 @@
 // The door's context for one call: the shared session block, the host, the
-// clock, the failure handler in force and the idle timer. Every host
+// clock, the error trap and the idle timer. Every host
 // operation the screens use goes through here, so every failure reaches
 // the error trap.
 #pragma once
@@ -19,12 +19,13 @@ namespace hrmd {
 class Door {
  public:
   Door(DoorSession& callSession, DoorHost& callHost, Clock& callClock, Console& callConsole,
-       DoorLog& log = noDoorLog())
+       DoorLog& callLog = noDoorLog())
       : session(callSession),
         host(callHost),
         clock(callClock),
         console(callConsole),
-        errorTrap(callSession, callHost, callConsole, log) {}
+        log(callLog),
+        errorTrap(callSession, callHost, callConsole, callLog) {}
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
@@ -32,28 +33,23 @@ class Door {
   DoorHost& host;
   Clock& clock;
   Console& console;
+  DoorLog& log;         // the sysop's door log; notes nothing without --log
   ErrorTrap errorTrap;  // the program-wide trap; it notes failure reports in `log`
-
-  // The handler in force: the program-wide trap, or a temporary one.
-  FailureHandler& trap() { return temporaryTrap_ ? *temporaryTrap_ : errorTrap; }
-  // Puts `handler` in place of the program-wide trap; nullptr puts the
-  // program-wide trap back. The handler must outlive its installation.
-  void installTrap(FailureHandler* handler) { temporaryTrap_ = handler; }
 
   // The last numbered program location passed, for failure reports.
   int location = 0;
   void passLocation(int where) { location = where; }
 
-  // Runs `step` under the trap in force at location `where` (see
-  // runGuarded): true when it completed, false when it was abandoned.
+  // Runs `step` under the trap at location `where` (see runGuarded): true
+  // when it completed, false when it was abandoned.
   template <typename Step>
   bool guarded(int where, Step&& step) {
     location = where;
-    return runGuarded(trap(), where, step);
+    return runGuarded(errorTrap, where, step);
   }
   template <typename Step>
   bool guarded(Step&& step) {
-    return runGuarded(trap(), location, step);
+    return runGuarded(errorTrap, location, step);
   }
 
   // The host's operations, each under the trap at the current location.
@@ -64,10 +60,7 @@ class Door {
     return guarded([&] { host.writeLine(); });
   }
   bool writeLines(int count = 2) {
-    return guarded([&] {
-      int n = count;
-      host.writeLines(n);
-    });
+    return guarded([&] { host.writeLines(count); });
   }
   bool clearScreen() {
     return guarded([&] { host.clearScreen(); });
@@ -98,9 +91,6 @@ class Door {
 
   // The idle timer of the waiting screens (door/waiting.h).
   IdleTimer idle;
-
- private:
-  FailureHandler* temporaryTrap_ = nullptr;
 };
 
 }  // namespace hrmd

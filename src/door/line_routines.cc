@@ -34,11 +34,6 @@ void write(Door& door, int colour, std::string_view text) {
   door.write();
 }
 
-void writeLine(Door& door, int colour, std::string_view text) {
-  prepare(door, colour, text);
-  door.writeLine();
-}
-
 void printLine(Door& door, int colour, std::string_view text) {
   prepare(door, colour, text);
   printLine(door);
@@ -65,8 +60,7 @@ void leavePending(Door& door, int colour, std::string_view text) {
 
 int handIndent(int base, int length) {
   // base − length/2 rounded down: an odd length loses the half.
-  int indent = base - (length + 1) / 2;
-  if (length < 0) indent = base - length / 2;
+  const int indent = base - (length + 1) / 2;
   return indent < 0 ? 0 : indent;
 }
 
@@ -75,11 +69,7 @@ std::string spaces(int count) {
 }
 
 void toggleColour(DoorSession& session) {
-  if (session.colourOn == 1) {
-    session.colourOn = 0;
-  } else if (session.colourOn == 0) {
-    session.colourOn = 1;
-  }
+  if (session.colourOn == 0 || session.colourOn == 1) session.colourOn = 1 - session.colourOn;
 }
 
 }  // namespace hrmd

@@ -1,6 +1,6 @@
-// The four line routines every screen prints through and hand-centring
-// (the number forms they show come with host/number_forms.h). A print sends whatever outputText
-// already holds first (pending text), then its own text.
+// The four line routines every screen prints through, and hand-centring
+// (the number forms they show come with text/number_forms.h). A print sends
+// whatever outputText already holds first (pending text), then its own text.
 #pragma once
 
 #include <string>
@@ -23,7 +23,6 @@ constexpr int kSameColour = 0;
 // Convenience forms: set `colour` (unless kSameColour), append `text` to
 // outputText, then print with the routine or host operation named.
 void write(Door& door, int colour, std::string_view text);
-void writeLine(Door& door, int colour, std::string_view text);
 void printLine(Door& door, int colour, std::string_view text);
 void printParagraph(Door& door, int colour, std::string_view text);
 void printCentredLine(Door& door, int colour, std::string_view text);
@@ -36,7 +35,7 @@ void leavePending(Door& door, int colour, std::string_view text);
 void toggleColour(DoorSession& session);
 
 // base − length / 2, with a half rounded down, never below 0. The door's
-// hand-centred lines use base 40 (centred on column 40).
+// hand-centred lines use base 40 (centred on column 40). REQUIRES: length >= 0.
 int handIndent(int base, int length);
 inline int handIndent(int length) {
   return handIndent(40, length);

@@ -3,10 +3,9 @@
 // nests deeper than one screen.
 #pragma once
 
-namespace hrmd {
+#include "nodedb/sort_key.h"
 
-// The sort keys (nodedb/sort_key.h); a place only carries one.
-enum class SortKey;
+namespace hrmd {
 
 struct Place {
   enum Kind {
@@ -21,8 +20,8 @@ struct Place {
   };
   Kind kind = kMainMenu;
   // The key of a key menu, search entry, list-all or no-match place; the
-  // browser's places use the call's current key.
-  SortKey key{1};
+  // browser's places use the key of the selection they browse.
+  SortKey key = SortKey::kNet;
 
   static Place mainMenu() { return {kMainMenu}; }
   static Place keyMenu(SortKey key) { return {kKeyMenu, key}; }

@@ -2,50 +2,34 @@
 
 #include <string>
 
+#include "errors/trap_table.h"
 #include "host/end_of_call.h"
 #include "host/error_numbers.h"
-#include "host/operation_failed.h"
 #include "text/number_forms.h"
 
 namespace hrmd {
 
-TrapResult ErrorTrap::handle(int16_t errorNumber, int location) {
-  const int16_t number = errorNumber;
-  switch (number) {
-    case kFileNotFound:
-      if (session_.expectedError == kFileNotFound) {
-        // The pending text goes out as a line whatever hostReady says; if
-        // the host cannot send it, the console gets it.
-        try {
-          host_.writeLine();
-          host_.flush();
-        } catch (const OperationFailed&) {
-          showFailureLine();
-        }
-        session_.expectedError = 1;
-        return TrapResult::kContinueAfter;
+TrapResult ErrorTrap::handle(int16_t errorNumber, int location, Prepared prepared) {
+  switch (trapAction(errorNumber, prepared.marker, prepared.retryCount)) {
+    case TrapAction::kSendPendingAndGoOn:
+      // The pending text goes out as a line whatever hostReady says; if the
+      // host cannot send it, the console gets it.
+      try {
+        host_.writeLine();
+        host_.flush();
+      } catch (const OperationFailed&) {
+        showFailureLine();
       }
-      break;
-    case kCommPortIo:
-      if (session_.expectedError == kCommPortIo && session_.retryCount < 10) {
-        ++session_.retryCount;
-        session_.expectedError = 1;
-        return TrapResult::kContinueAfter;
-      }
-      break;
-    case kBadRecordNumber:
-    case kPermissionDenied:
-      if (session_.expectedError == kPermissionDenied && session_.retryCount < 50) {
-        ++session_.retryCount;
-        session_.retryDelay = 3;
-        host_.retryWait(session_.retryDelay);
-        return TrapResult::kRetry;
-      }
-      break;
-    default:
+      return TrapResult::kContinueAfter;
+    case TrapAction::kContinueAfter:
+      return TrapResult::kContinueAfter;
+    case TrapAction::kRetryAfterWait:
+      host_.retryWait(kRetryWaitSeconds);
+      return TrapResult::kRetry;
+    case TrapAction::kReport:
       break;
   }
-  report(number, location);
+  report(errorNumber, location);
 }
 
 void ErrorTrap::report(int16_t errorNumber, int location) {
@@ -53,8 +37,6 @@ void ErrorTrap::report(int16_t errorNumber, int location) {
   reportLine("Please notify SysOp: Program failure in Main Module of " + session_.programName +
              ".");
   reportLine("Error #" + signedForm(errorNumber) + " in line" + signedForm(location) + ".");
-  session_.expectedError = errorNumber;
-  session_.retryCount = -1;
   host_.abortSession();
   // A host that came back from abortSession still ends the call.
   throw EndOfCall{CallEnd::kAborted};

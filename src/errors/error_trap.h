@@ -9,33 +9,23 @@
 #include "host/door_host.h"
 #include "host/door_log.h"
 #include "host/door_session.h"
+#include "host/operation_failed.h"
 
 namespace hrmd {
 
 enum class TrapResult { kContinueAfter, kRetry };
 
-// Whatever currently handles failures: the program-wide trap, or a
-// temporary one put in its place for a while.
-class FailureHandler {
- public:
-  virtual ~FailureHandler() = default;
-  // Decides what happens to a failure of number `errorNumber` at program
-  // location `location`. May not return (the door is ended).
-  virtual TrapResult handle(int16_t errorNumber, int location) = 0;
-};
-
-class ErrorTrap : public FailureHandler {
+class ErrorTrap {
  public:
   ErrorTrap(DoorSession& session, DoorHost& host, Console& console, DoorLog& log = noDoorLog())
       : session_(session), host_(host), console_(console), log_(log) {}
 
-  // Follows the error table: 53 continues after when expectedError is 53;
-  // 57 continues after while retryCount < 10 when expectedError is 57; 63
-  // and 70 are retried after retryWait while retryCount < 50 when
-  // expectedError is 70; everything else is reported in three lines (each
-  // also noted in the door log) and ends the door through abortSession
-  // (does not return).
-  TrapResult handle(int16_t errorNumber, int location) override;
+  // Decides what happens to failure `errorNumber` at program location
+  // `location`, from an operation prepared as `prepared` says, by the
+  // failure table (errors/trap_table.h). A retry waits first; a report
+  // shows three lines (each also noted in the door log) and ends the door
+  // through abortSession: then it does not return.
+  TrapResult handle(int16_t errorNumber, int location, Prepared prepared = {});
 
  private:
   [[noreturn]] void report(int16_t errorNumber, int location);

@@ -9,9 +9,9 @@ namespace hrmd {
 // Every operation works on the DoorSession the host was made over. Prints
 // send session.outputText in session.colour (honouring centreNext and
 // alertNext, which they clear) and leave outputText empty. An operation that
-// fails throws OperationFailed with its failure number (after setting
-// expectedError where it is prepared for that failure); a hang-up, a signal
-// from the BBS or the end of the caller's time throws EndOfCall instead.
+// fails throws OperationFailed with its failure number, saying in it what
+// it was prepared for (host/operation_failed.h); a hang-up, a signal from
+// the BBS or the end of the caller's time throws EndOfCall instead.
 //
 // A host may gather what the prints send and pass it on as one frame; it
 // sends the frame before every wait (the polls, the key wait, the more
@@ -32,8 +32,8 @@ class DoorHost {
   virtual void write() = 0;
   // outputText, then a line end; an empty text gives an empty line.
   virtual void writeLine() = 0;
-  // outputText, then `count` line ends (the door always passes 2).
-  virtual void writeLines(int& count) = 0;
+  // outputText, then `count` line ends.
+  virtual void writeLines(int count) = 0;
   virtual void clearScreen() = 0;
   // Returns after any key (keyText holds it).
   virtual void waitForKey() = 0;
@@ -47,8 +47,10 @@ class DoorHost {
   // The host's own more prompt; lineText = "N" stop, "C" continuous, other
   // text go on.
   virtual void morePrompt() = 0;
-  // Returns after `seconds` (the door always passes 3).
-  virtual void retryWait(double& seconds) = 0;
+  // The error trap's pause before a retry: returns after `seconds` and
+  // sends nothing, so a failed send cannot land inside the handling of
+  // another failure.
+  virtual void retryWait(double seconds) = 0;
   // The caller goes back to the BBS. Never returns (throws EndOfCall).
   [[noreturn]] virtual void endSession() = 0;
   // Ends the door after a reported failure. Never returns (throws EndOfCall).

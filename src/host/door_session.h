@@ -10,9 +10,7 @@ struct DoorSession {
   // Identity, filled by start-up before startSession. programName names the
   // door in failure reports, versionText is shown in the title.
   std::string programName;
-  std::string shortName;  // the host's contract names it; this host reads nothing of it
   std::string versionText;
-  int startOption = 0;  // the host's contract names it; this host reads nothing of it
 
   // Values of the call, filled by the host in startSession.
   std::string callerName;
@@ -28,20 +26,12 @@ struct DoorSession {
   int colour = 7;  // 1 to 7
   int centreNext = 0;
   int alertNext = 0;
-  // Set before the exit question's and the help's closing prompts; the
-  // host's contract names it, and this host gives it no effect.
-  int promptFlag = 0;
 
   // Input state: the last key and the line typed so far.
   std::string keyText;
   std::string lineText;
 
   int16_t hostReady = 0;  // 1 while output through the host works
-
-  // The error protocol shared with the error trap.
-  int16_t expectedError = 0;
-  int16_t retryCount = 0;
-  double retryDelay = 0;
 };
 
 }  // namespace hrmd

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/operation_failed.h"
+#include "nodedb/file_opening.h"
 
 namespace hrmd {
 
@@ -28,9 +29,7 @@ struct FileCloser {
 using IndexFile = std::unique_ptr<std::FILE, FileCloser>;
 
 IndexFile openIndexFile(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) failFromErrno(errno);
-  return IndexFile(file);
+  return IndexFile(openDatabaseFile(name.c_str()));
 }
 
 int64_t lengthOf(std::FILE* file) {
@@ -172,14 +171,11 @@ void loadWholeIndex(SortKey key, int recordCount, WholeIndex& out) {
   if (out.recordNumbers.capacity() < static_cast<size_t>(kRecordCapacity)) {
     out.recordNumbers.reserve(kRecordCapacity);
   }
-  out.entryCount = 0;
   IndexFile file = openIndexFile(positionFileName(key));
   int64_t length = lengthOf(file.get());
-  int64_t entryCount = (length + kEntryLength / 2) / kEntryLength;
   int64_t wholeEntries = length / kEntryLength;
   int64_t n = std::min<int64_t>({std::max(recordCount, 0), wholeEntries, kRecordCapacity});
   readEntries(file.get(), n, [&](int number) { out.recordNumbers.push_back(number); });
-  out.entryCount = static_cast<int>(std::min<int64_t>(entryCount, INT_MAX));
 }
 
 }  // namespace hrmd

@@ -49,8 +49,6 @@ struct WholeIndex {
   // `recordCount` and the number of entries the file holds; element 0 is
   // position 1.
   std::vector<int> recordNumbers;
-  // The position file's entry count: its length / 4, to the nearest whole.
-  int entryCount = 0;
 };
 // `out` is reused so list-all allocates nothing per call.
 void loadWholeIndex(SortKey key, int recordCount, WholeIndex& out);

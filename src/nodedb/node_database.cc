@@ -8,12 +8,11 @@
 #include <cstdint>
 
 #include "host/operation_failed.h"
+#include "nodedb/file_opening.h"
 
 namespace hrmd {
 
 namespace {
-
-constexpr char kDataFileName[] = "HRMD.DAT";
 
 // The length of an open file in bytes; closes it and throws on failure.
 int64_t fileLength(std::FILE* file) {
@@ -46,8 +45,7 @@ NodeDatabase::~NodeDatabase() {
 void NodeDatabase::openNodeDatabase() {
   // The new file is opened and measured before the old one is let go, so a
   // failed open leaves the database as it was.
-  std::FILE* file = std::fopen(kDataFileName, "rb");
-  if (file == nullptr) failFromErrno(errno);
+  std::FILE* file = openDatabaseFile(kDataFileName);
   int64_t length = fileLength(file);
   // The nearest whole number of records: a fragment of 48 bytes or more
   // counts as one more record.

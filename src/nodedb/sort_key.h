@@ -47,7 +47,9 @@ struct SortKeyInfo {
 };
 
 const SortKeyInfo& sortKeyInfo(SortKey key);
-// "HM" + key string + ".ALF", and key string + ".NDX".
+// The database's file names: the data file of the records, and for each key
+// "HM" + key string + ".ALF" and key string + ".NDX".
+inline constexpr char kDataFileName[] = "HRMD.DAT";
 std::string groupFileName(SortKey key);
 std::string positionFileName(SortKey key);
 

@@ -21,7 +21,6 @@ ExitAnswer confirmExit(Door& door) {
   write(door, 1, spaces(19) + "Are you sure you want to exit ");
   write(door, 7, kProductName);
   printParagraph(door, 1, "?");
-  door.session.promptFlag = 1;
   door.session.centreNext = 1;
   write(door, 2, "Press (Y) or (N)");
 

@@ -51,7 +51,6 @@ enum class Closing { kEnd, kRepeat };
 
 Closing closingPrompt(Door& door) {
   DoorSession& session = door.session;
-  session.promptFlag = 1;
   session.centreNext = 1;
   write(door, 2, "Press <ENTER> to repeat Help or <E> to end...");
   beginInputWait(door);

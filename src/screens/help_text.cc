@@ -30,8 +30,8 @@ const std::vector<HelpLine> kPage1 = {
     {{{2, "beyond the control of this author.", 1}}, kParagraph},
 };
 
-// Lines 6 and 7 divide the product name across the line break, as the
-// door always has.
+// Lines 6 and 7 divide the product name across the line break
+// ("Harrowme" / "ldine's"): that is how callers have always read this page.
 const std::vector<HelpLine> kPage2 = {
     {{{5, "The database used by this door program is converted by a support", 1}}, kLine},
     {{{2, "program directly from the ", 1},

@@ -31,7 +31,7 @@ void showTitleAndCredits(Door& door) {
       static_cast<int>(kNotice[0].size() + kNotice[1].size() + kNotice[2].size());
   write(door, 1, spaces((80 - noticeLength) / 2) + std::string(kNotice[0]));
   write(door, 7, kNotice[1]);
-  writeLine(door, 6, kNotice[2]);
+  printLine(door, 6, kNotice[2]);
   printCentredLine(door, 3, kAuthor);
   printCentredLine(door, 5, kStreet);
   printCentredLine(door, 6, kCityLine);

@@ -4,12 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
-#include "errors/locations.h"
 #include "screens/help.h"
-#include "screens/notices.h"
+#include "search/notices.h"
 
 namespace hrmd {
 
@@ -37,10 +35,9 @@ constexpr std::string_view kListAllLine = "(1)=List All records   ";
 constexpr std::string_view kHelpLine = "(3)=Harrowmeldine Help ";
 constexpr std::string_view kMainMenuLine = "(4)=Return To Main Menu";
 
-void drawKeyMenu(CallState& state, SortKey key) {
-  Door& door = state.door;
+void drawKeyMenu(Door& door, SortKey key, int recordCount) {
   const KeyMenuRow& row = kKeyMenus[keyNumber(key)];
-  showKeyBanner(state, key);
+  showKeyBanner(door, key, recordCount);
   const std::string pad = spaces(row.pad);
   printCentredParagraph(door, 7, pad + std::string(kListAllLine));
   printCentredParagraph(door, 7, row.choiceTwo);
@@ -64,10 +61,8 @@ int leadingNumber(const std::string& text) {
 
 }  // namespace
 
-Place showKeyMenu(CallState& state, SortKey key) {
-  Door& door = state.door;
-  state.currentKey = key;
-  drawKeyMenu(state, key);
+Place showKeyMenu(Door& door, SortKey key, int recordCount) {
+  drawKeyMenu(door, key, recordCount);
   for (;;) {
     pollForKey(door);
     switch (leadingNumber(door.session.keyText)) {

@@ -2,45 +2,42 @@
 
 #include <string>
 
-#include "door/call_state.h"
-#include "door/waiting.h"
 #include "errors/locations.h"
 #include "nodedb/index_lookup.h"
-#include "nodedb/node_database.h"
 #include "nodedb/run_scan.h"
-#include "search/selection.h"
-#include "search/selection_list.h"
+#include "search/notices.h"
 
 namespace hrmd {
 
-Place runSearch(CallState& state, SortKey key, std::string_view typed) {
-  Door& door = state.door;
-  showWorkingNotice(state);
-  state.searchText = searchTextFor(key, typed);
-  const std::string& text = state.searchText;
-  state.selection.clear();
+Place runSearch(Door& door, NodeDatabase& database, SearchState& search, SortKey key,
+                std::string_view typed) {
+  showWorkingNotice(door);
+  search.searchText = searchTextFor(key, typed);
+  const std::string& text = search.searchText;
+  Selection& selection = search.selection;
+  selection.records.clear();
 
   KeyRange range;
-  const int recordCount = state.database.recordCount();
+  const int recordCount = database.recordCount();
   if (!door.guarded(location::kGroupLookup,
                     [&] { range = findKeyRange(key, text, recordCount); })) {
     return Place::keyMenu(key);
   }
   if (range.found) {
     if (!door.guarded(location::kIndexRange,
-                      [&] { loadIndexRange(key, range, state.indexBuffer); })) {
+                      [&] { loadIndexRange(key, range, search.indexBuffer); })) {
       return Place::keyMenu(key);
     }
     if (!door.guarded(location::kSearchScan, [&] {
-          scanRun(state.database, key, text, range, state.indexBuffer,
-                  state.selection.recordNumbers());
+          scanRun(database, key, text, range, search.indexBuffer,
+                  selection.records.recordNumbers());
         })) {
       return Place::keyMenu(key);
     }
   }
-  if (state.selection.count() == 0) return Place::noMatch(key);
-  state.currentKey = key;
-  state.browseOrigin = Place::searchEntry(key);
+  if (selection.records.count() == 0) return Place::noMatch(key);
+  selection.key = key;
+  selection.origin = Place::searchEntry(key);
   return Place::browse();
 }
 

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
-#include "screens/notices.h"
+#include "search/notices.h"
 #include "search/record_search.h"
 #include "search/search_rules.h"
 
@@ -22,33 +21,30 @@ void eraseLastTyped(Door& door) {
   door.write();
 }
 
-void drawEntryScreen(CallState& state, SortKey key) {
-  Door& door = state.door;
+void drawEntryScreen(Door& door, SortKey key, int recordCount) {
   const SearchRules& rules = searchRules(key);
-  showKeyBanner(state, key);
+  showKeyBanner(door, key, recordCount);
   door.passLocation(location::kSearchEntry);
-  if (rules.partialEntriesNotice) showPartialEntriesNotice(state);
+  if (rules.partialEntriesNotice) showPartialEntriesNotice(door);
   // The prompt sets no colour: 2 after the notice, 7 after the banner.
   printCentredParagraph(door, kSameColour, rules.prompt);
   if (!rules.exampleLine.empty()) printCentredParagraph(door, 2, rules.exampleLine);
-  showEntryTemplate(state, key);
+  showEntryTemplate(door, key);
   beginInputWait(door);
 }
 
 }  // namespace
 
-Place runSearchEntry(CallState& state, SortKey key) {
-  Door& door = state.door;
+Place runSearchEntry(Door& door, NodeDatabase& database, SearchState& search, SortKey key) {
   DoorSession& session = door.session;
   const SearchRules& rules = searchRules(key);
-  state.currentKey = key;
-  drawEntryScreen(state, key);
+  drawEntryScreen(door, key, database.recordCount());
   for (;;) {
     if (pollForLineKey(door) == "\r") {
       // An entry of spaces is not empty and is searched like any other.
       if (session.lineText.empty()) return Place::keyMenu(key);
       const std::string typed = session.lineText;
-      return runSearch(state, key, typed);
+      return runSearch(door, database, search, key, typed);
     }
     // One surplus character per key in practice; each one is taken back
     // from the line and from the screen.

@@ -1,9 +1,10 @@
 // The one selection of the door: the record numbers to browse, in display
-// order, their count and the browser's current position.
+// order, with the key they are sorted by and where the browse came from.
 #pragma once
 
 #include <vector>
 
+#include "door/place.h"
 #include "nodedb/sort_key.h"
 
 namespace hrmd {
@@ -13,10 +14,10 @@ class SelectionList {
   // Allocated once, for the largest database.
   SelectionList() { recordNumbers_.reserve(kRecordCapacity); }
 
-  // Starts an empty selection (M = 0).
+  // Starts an empty selection.
   void clear() { recordNumbers_.clear(); }
-  // Appends one record number at position M + 1; false (and nothing
-  // changes) when the list is full.
+  // Appends one record number after the last; false (and nothing changes)
+  // when the list is full.
   bool append(int recordNumber) {
     if (count() >= kRecordCapacity) return false;
     recordNumbers_.push_back(recordNumber);
@@ -25,16 +26,20 @@ class SelectionList {
   // The record numbers themselves, for a scan to fill in place (scanRun
   // keeps to kRecordCapacity, so the storage is never reallocated).
   std::vector<int>& recordNumbers() { return recordNumbers_; }
-  // M, the number of positions in use.
+  // The number of positions in use.
   int count() const { return static_cast<int>(recordNumbers_.size()); }
   // REQUIRES: 1 <= p <= count().
   int at(int p) const { return recordNumbers_[p - 1]; }
 
-  // The browser's current position P, 1 to M.
-  int position = 1;
-
  private:
   std::vector<int> recordNumbers_;
+};
+
+// What list-all or a search hands the browser.
+struct Selection {
+  SelectionList records;
+  SortKey key = SortKey::kNet;  // the key whose order the records are in
+  Place origin;                 // where the browser's A command goes back to
 };
 
 }  // namespace hrmd

@@ -1,28 +1,24 @@
-// The objects of one call, made once when the call starts (the selection
-// list, index buffer and whole-index list at their full size), and the
-// call's state over them that every screen works on.
+// One call: the door and the objects the screens work on, made once when
+// the call starts (the selection list, index buffer and whole-index list at
+// their full size).
 #pragma once
 
 #include "browser/record_browser.h"
-#include "door/call_state.h"
 #include "door/door.h"
-#include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
-#include "search/selection_list.h"
+#include "search/search_state.h"
 
 namespace hrmd {
 
 struct Call {
-  explicit Call(Door& door) : state(door, database, indexBuffer, wholeIndex, selection, browser) {}
+  explicit Call(Door& door) : door(door) {}
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 
+  Door& door;
   NodeDatabase database;
-  IndexBuffer indexBuffer;
-  WholeIndex wholeIndex;
-  SelectionList selection;
+  SearchState search;
   RecordBrowser browser;
-  CallState state;  // last: it refers to the members above
 };
 
 }  // namespace hrmd

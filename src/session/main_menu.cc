@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
@@ -30,8 +29,7 @@ constexpr int kHelpChoice = 8;
 constexpr int kColourChoice = 9;
 constexpr int kExitChoice = 10;
 
-void drawMainMenu(CallState& state) {
-  Door& door = state.door;
+void drawMainMenu(Door& door) {
   DoorSession& session = door.session;
   door.passLocation(location::kMainMenu);
   const int nameLength = static_cast<int>(session.bbsName.size());
@@ -67,9 +65,8 @@ int choiceNumber(const std::string& keyText) {
 
 }  // namespace
 
-Place mainMenu(CallState& state) {
-  Door& door = state.door;
-  drawMainMenu(state);
+Place mainMenu(Door& door) {
+  drawMainMenu(door);
   for (;;) {
     pollForKey(door);
     const int choice = choiceNumber(door.session.keyText);

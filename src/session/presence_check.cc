@@ -1,45 +1,25 @@
 #include "session/presence_check.h"
 
-#include "door/call_state.h"
 #include "door/line_routines.h"
 #include "errors/locations.h"
 #include "host/end_of_call.h"
+#include "host/operation_failed.h"
 #include "nodedb/index_lookup.h"
-#include "nodedb/node_database.h"
 #include "session/way_out.h"
 
 namespace hrmd {
 
 namespace {
 
-// Stands in for the program-wide trap while HMBBS.ALF is read: every
-// failure, whatever its number, abandons the lookup and is neither retried
-// nor reported.
-class PresenceTrap : public FailureHandler {
- public:
-  TrapResult handle(int16_t, int) override { return TrapResult::kContinueAfter; }
-};
-
-// Keeps the temporary handler in force for its own lifetime only, so the
-// program-wide trap is back whichever way the lookup is left.
-class TemporaryTrap {
- public:
-  TemporaryTrap(Door& door, FailureHandler& handler) : door_(door) { door_.installTrap(&handler); }
-  ~TemporaryTrap() { door_.installTrap(nullptr); }
-  TemporaryTrap(const TemporaryTrap&) = delete;
-  TemporaryTrap& operator=(const TemporaryTrap&) = delete;
-
- private:
-  Door& door_;
-};
-
-bool groupFileReadable(CallState& state) {
-  Door& door = state.door;
-  PresenceTrap handler;
-  TemporaryTrap inForce(door, handler);
-  // The range found is not needed: reading the file is the test.
-  return door.guarded(location::kPresenceCheck,
-                      [&] { (void)findKeyRange(SortKey::kBbs, "", state.database.recordCount()); });
+bool groupFileReadable(Door& door, int recordCount) {
+  door.passLocation(location::kPresenceCheck);
+  try {
+    // The range found is not needed: reading the file is the test.
+    (void)findKeyRange(SortKey::kBbs, "", recordCount);
+    return true;
+  } catch (const OperationFailed&) {
+    return false;
+  }
 }
 
 [[noreturn]] void showDatabaseMissing(Door& door) {
@@ -62,8 +42,8 @@ bool groupFileReadable(CallState& state) {
 
 }  // namespace
 
-void checkDatabasePresent(CallState& state) {
-  if (!groupFileReadable(state)) showDatabaseMissing(state.door);
+void checkDatabasePresent(Door& door, int recordCount) {
+  if (!groupFileReadable(door, recordCount)) showDatabaseMissing(door);
 }
 
 }  // namespace hrmd

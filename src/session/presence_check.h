@@ -1,18 +1,18 @@
 // The check at start-up that a node database has been built at all.
 #pragma once
 
+#include "door/door.h"
+
 namespace hrmd {
 
-struct CallState;
-
-// Reads the BBS key's group file HMBBS.ALF through to its end under a
-// temporary failure handler, so that any failure while it is read (missing,
-// denied, unreadable part-way) means "no database" instead of going to the
-// program-wide trap. Returns, with the program-wide trap in force again,
-// when the file was read. Otherwise shows the database-missing notice under
-// the program-wide trap, waits for a key and returns the caller to the BBS
-// without the good-bye (never returns). An empty line in the file ends the
-// lookup early; the file was readable, so the check passes.
-void checkDatabasePresent(CallState& state);
+// Reads the BBS key's group file HMBBS.ALF through to its end. Any failure
+// while it is read (missing, denied, unreadable part-way) means "no
+// database": it goes to no error trap, is neither retried nor reported.
+// Returns when the file was read. Otherwise shows the database-missing
+// notice under the error trap, waits for a key and returns the caller to
+// the BBS without the good-bye (never returns). An empty line in the file
+// ends the lookup early; the file was readable, so the check passes.
+// `recordCount` is the data file's, 0 before it is opened.
+void checkDatabasePresent(Door& door, int recordCount);
 
 }  // namespace hrmd

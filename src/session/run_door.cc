@@ -1,7 +1,6 @@
 #include "session/run_door.h"
 
 #include "host/end_of_call.h"
-#include "nodedb/node_database.h"
 #include "session/call.h"
 #include "session/screen_loop.h"
 #include "session/start_up.h"
@@ -13,8 +12,8 @@ CallEnd runDoor(DoorSession& session, DoorHost& host, Clock& clock, Console& con
   Door door(session, host, clock, console, log);
   Call call(door);
   try {
-    Place first = startUp(call.state);
-    runScreenLoop(call.state, first);
+    Place first = startUp(call);
+    runScreenLoop(call, first);
   } catch (const EndOfCall& end) {
     call.database.close();
     return end.reason;

@@ -2,43 +2,44 @@
 
 #include "browser/record_browser.h"
 #include "host/end_of_call.h"
-#include "screens/notices.h"
 #include "search/key_menu.h"
+#include "search/list_all.h"
+#include "search/notices.h"
 #include "search/search_entry.h"
-#include "search/selection.h"
 #include "session/main_menu.h"
 #include "session/way_out.h"
 
 namespace hrmd {
 
-Place runPlace(CallState& state, const Place& place) {
+Place runPlace(Call& call, const Place& place) {
+  Door& door = call.door;
   switch (place.kind) {
     case Place::kMainMenu:
-      return mainMenu(state);
+      return mainMenu(door);
     case Place::kKeyMenu:
-      return showKeyMenu(state, place.key);
+      return showKeyMenu(door, place.key, call.database.recordCount());
     case Place::kSearchEntry:
-      return runSearchEntry(state, place.key);
+      return runSearchEntry(door, call.database, call.search, place.key);
     case Place::kListAll:
-      return listAllRecords(state, place.key);
+      return listAllRecords(door, call.database.recordCount(), call.search, place.key);
     case Place::kNoMatch:
-      showNoMatchNotice(state, state.searchText);
+      showNoMatchNotice(door, call.search.searchText);
       return Place::searchEntry(place.key);
     case Place::kBrowse:
-      return enterBrowser(state);
+      return enterBrowser(door, call.database, call.search.selection, call.browser);
     case Place::kResume:
-      return resumeBrowser(state);
+      return resumeBrowser(door, call.database, call.search.selection, call.browser);
     case Place::kGoodbye:
-      sayGoodbye(state);
+      sayGoodbye(door, call.database);
   }
   return Place::mainMenu();
 }
 
-void runScreenLoop(CallState& state, Place place) {
+void runScreenLoop(Call& call, Place place) {
   bool idleGoodbye = false;
   for (;;) {
     try {
-      place = runPlace(state, place);
+      place = runPlace(call, place);
     } catch (const EndOfCall& end) {
       // The good-bye after a time-out returns to the BBS like any other;
       // the call still ends as the time-out, so the log can tell the two

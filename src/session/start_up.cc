@@ -2,31 +2,27 @@
 
 #include "door/line_routines.h"
 #include "errors/locations.h"
-#include "nodedb/node_database.h"
 #include "screens/title_credits.h"
 #include "session/presence_check.h"
 
 namespace hrmd {
 
-Place startUp(CallState& state) {
-  Door& door = state.door;
+Place startUp(Call& call) {
+  Door& door = call.door;
   DoorSession& session = door.session;
 
   session.programName = "Harrowmeldine";
-  session.shortName = "HRMD";
   session.versionText = HRMD_VERSION;
-  session.startOption = 1;
 
-  // The program-wide trap covers everything from here on, the host's own
-  // start included.
-  door.installTrap(nullptr);
+  // The error trap covers everything from here on, the host's own start
+  // included.
   door.guarded(location::kStartSession, [&] { door.host.startSession(); });
 
   if (session.bbsName.size() > kBbsNameLimit) session.bbsName.resize(kBbsNameLimit);
 
   // The selection list, the index buffer and the whole-index list were
-  // allocated with CallState, once for the call. The field width and key
-  // name tables are constants of the program (nodedb/sort_key.h).
+  // allocated with the call, once. The field width and key name tables are
+  // constants of the program (nodedb/sort_key.h).
 
   door.passLocation(location::kStartUpTitle);
   session.outputText.clear();
@@ -34,10 +30,9 @@ Place startUp(CallState& state) {
   showTitleAndCredits(door);
   door.pause(3);
 
-  checkDatabasePresent(state);
-  door.installTrap(nullptr);
+  checkDatabasePresent(door, call.database.recordCount());
   // Every index lookup closes its own file, so no index file is open here.
-  door.guarded(location::kOpenDatabase, [&] { state.database.openNodeDatabase(); });
+  door.guarded(location::kOpenDatabase, [&] { call.database.openNodeDatabase(); });
   return Place::mainMenu();
 }
 

@@ -2,8 +2,8 @@
 // block, the database check, and the data file opened.
 #pragma once
 
-#include "door/call_state.h"
 #include "door/place.h"
+#include "session/call.h"
 
 namespace hrmd {
 
@@ -13,6 +13,6 @@ constexpr size_t kBbsNameLimit = 30;
 // Runs start-up and returns the first place of the screen loop (the main
 // menu). Ends the call (EndOfCall) when the database is missing or a
 // failure is reported.
-Place startUp(CallState& state);
+Place startUp(Call& call);
 
 }  // namespace hrmd

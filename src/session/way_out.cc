@@ -5,7 +5,6 @@
 
 #include "door/line_routines.h"
 #include "errors/locations.h"
-#include "nodedb/node_database.h"
 #include "screens/title_credits.h"
 
 namespace hrmd {
@@ -27,8 +26,7 @@ int lengthOf(std::string_view text) {
 
 }  // namespace
 
-void sayGoodbye(CallState& state) {
-  Door& door = state.door;
+void sayGoodbye(Door& door, NodeDatabase& database) {
   DoorSession& session = door.session;
   door.passLocation(location::kGoodbye);
 
@@ -36,7 +34,7 @@ void sayGoodbye(CallState& state) {
   door.writeLine();
   // Each index lookup closes its own file, so the data file is the only
   // one that can be open here.
-  door.guarded([&] { state.database.close(); });
+  door.guarded([&] { database.close(); });
 
   // Both lines mix colours, so they are centred by hand on the whole text
   // as the caller reads it.
@@ -46,7 +44,7 @@ void sayGoodbye(CallState& state) {
   write(door, 1, "Good-bye");
   write(door, 7, ", " + caller);
   write(door, kSameColour, ", have a nice day");
-  writeLine(door, 5, " and a better tomorrow");
+  printLine(door, 5, " and a better tomorrow");
 
   // A one-word sysop name (a drop file's line with no last name) is shown
   // alone, with no second space before "hopes".

@@ -56,10 +56,6 @@ bool stopRequested() {
   return g_stopSignal != 0;
 }
 
-int stopSignal() {
-  return g_stopSignal;
-}
-
 const sigset_t* signalMaskForWaits() {
   return g_installed ? &g_waitMask : nullptr;
 }

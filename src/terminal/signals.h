@@ -19,8 +19,6 @@ namespace hrmd {
 void installSignalHandlers();
 // True once a stop signal has arrived.
 bool stopRequested();
-// The stop signal that arrived, 0 if none.
-int stopSignal();
 // The signal mask for ppoll: the door's mask with the stop signals let
 // through. nullptr before installSignalHandlers (the mask stays as it is).
 const sigset_t* signalMaskForWaits();

@@ -82,8 +82,6 @@ void StreamHost::startSession() {
   // The connection and the terminal mode were set up before the host was
   // made; from here on output works.
   session_.hostReady = 1;
-  session_.expectedError = 0;
-  session_.retryCount = 0;
 }
 
 void StreamHost::write() {
@@ -92,7 +90,7 @@ void StreamHost::write() {
 void StreamHost::writeLine() {
   print(1);
 }
-void StreamHost::writeLines(int& count) {
+void StreamHost::writeLines(int count) {
   print(std::max(count, 0));
 }
 
@@ -118,17 +116,13 @@ void StreamHost::print(int lineEnds) {
     bytes += text;
   }
   for (int i = 0; i < lineEnds; ++i) bytes += kLineEnd;
-  if (bytes.empty()) {
-    session_.expectedError = 0;
-    return;
-  }
+  if (bytes.empty()) return;
   if (lineEnds > 0) {
     atLineStart_ = true;
   } else if (!text.empty()) {
     atLineStart_ = false;
   }
   gather(bytes);
-  session_.expectedError = 0;
 }
 
 void StreamHost::gather(std::string_view bytes) {
@@ -158,32 +152,26 @@ std::string StreamHost::colourChange() {
   return "\x1b[1;3" + std::to_string(colour) + "m";
 }
 
-// The error protocol for output, shared with the error trap:
-// - expectedError is set to 57 while a frame is sent, so a send that
-//   stalls (the caller stopped taking bytes for longer than the transport's
-//   bound) or fails for a reason that may pass is a failure the host is
-//   prepared for: it throws OperationFailed(57) and the trap continues after
-//   the operation, ten times in a row at most (the trap counts in
-//   retryCount);
-// - after every send that went through, retryCount is reset to 0, so only
-//   failures in a row count towards the ten;
-// - expectedError goes back to 0 at the end of every operation that did not
-//   fail (after a failure the trap leaves it at 1);
-// - a hang-up is never a failure to retry: it ends the call.
+// A frame the caller does not take is the one failure the host is prepared
+// for: a send that stalls (the caller stopped taking bytes for longer than
+// the transport's bound) or fails for a reason that may pass throws 57,
+// prepared for 57, with the frames that failed in a row before it; the
+// error trap continues after the first ten and reports the eleventh. A
+// frame that goes through starts the count again. A hang-up is never a
+// failure to retry: it ends the call.
 // The prints only gather; a failed send is found where the frame goes out:
 // in a wait, a pause, flush(), or the print that filled the frame. That
-// operation fails with 57, and the whole frame is dropped (every print of
-// it, not only the last). So the ten in a row count failed frames, not
-// failed prints; a print no longer fails for its own text; and the location
-// the trap reports, if it gets that far, is the location of the operation
-// that sent (usually the wait after a screen), not of the print whose text
-// was lost.
+// operation fails, and the whole frame is dropped (every print of it, not
+// only the last). So the ten in a row count failed frames, not failed
+// prints; a print never fails for its own text; and the location the trap
+// reports, if it gets that far, is the location of the operation that sent
+// (usually the wait after a screen), not of the print whose text was lost.
 void StreamHost::sendGuarded(const std::string& bytes) {
-  session_.expectedError = kCommPortIo;
+  // This one send is prepared for 57; the guard goes with its failure.
+  const Prepared guard{kCommPortIo, failedFramesInARow_};
   switch (sendRaw(bytes)) {
     case SendResult::kSent:
-      session_.retryCount = 0;
-      session_.expectedError = 0;
+      failedFramesInARow_ = 0;
       return;
     case SendResult::kGone:
       hangUp();
@@ -194,11 +182,9 @@ void StreamHost::sendGuarded(const std::string& bytes) {
   // What reached the terminal is unknown: send the colour again next time.
   sentColour_ = kUnknownColour;
   // A signal from the BBS may be what cut the send short.
-  if (options_.stopRequested && options_.stopRequested()) {
-    session_.expectedError = 0;
-    throw EndOfCall{CallEnd::kHungUp};
-  }
-  throw OperationFailed(kCommPortIo);
+  if (options_.stopRequested && options_.stopRequested()) throw EndOfCall{CallEnd::kHungUp};
+  if (failedFramesInARow_ < std::numeric_limits<int16_t>::max()) ++failedFramesInARow_;
+  throw OperationFailed(kCommPortIo, guard);
 }
 
 SendResult StreamHost::sendRaw(std::string_view bytes) {
@@ -216,7 +202,6 @@ void StreamHost::clearScreen() {
   checkCall();
   atLineStart_ = true;
   gather(options_.values.ansi ? kClearAnsi : std::string_view("\f"));
-  session_.expectedError = 0;
 }
 
 double StreamHost::backstopTime() const {
@@ -295,7 +280,6 @@ std::string StreamHost::keyWithinIdleRule() {
 void StreamHost::waitForKey() {
   endIfCallIsOver(false);
   session_.keyText = keyWithinIdleRule();
-  session_.expectedError = 0;
 }
 
 void StreamHost::pollKey() {
@@ -303,7 +287,6 @@ void StreamHost::pollKey() {
   std::string key;
   if (!nextKey(key, wakeTime_)) key.clear();
   session_.keyText = key;
-  session_.expectedError = 0;
 }
 
 void StreamHost::pollLineKey() {
@@ -322,7 +305,6 @@ void StreamHost::pollLineKey() {
     atLineStart_ = false;
     gather(colourChange() + key);
   }
-  session_.expectedError = 0;
 }
 
 void StreamHost::morePrompt() {
@@ -346,23 +328,20 @@ void StreamHost::morePrompt() {
   } else {
     session_.lineText = key;
   }
-  session_.expectedError = 0;
 }
 
 // The trap's wait before a retry sends nothing: a send that failed here
 // would be a second failure inside the handling of the first. The frame
 // goes out at the next wait.
-void StreamHost::retryWait(double& seconds) {
+void StreamHost::retryWait(double seconds) {
   checkCall();
   sleepFor(seconds);
-  session_.expectedError = 0;
 }
 
 void StreamHost::pause(double seconds) {
   checkCall();
   flush();
   sleepFor(seconds);
-  session_.expectedError = 0;
 }
 
 // The one pause of the host and the door: one sleep until its end, woken
@@ -452,7 +431,6 @@ void StreamHost::hangUp() {
   ended_ = true;
   endedBy_ = CallEnd::kHungUp;
   session_.hostReady = 0;
-  session_.expectedError = 0;
   throw EndOfCall{CallEnd::kHungUp};
 }
 

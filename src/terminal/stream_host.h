@@ -62,13 +62,13 @@ class StreamHost : public DoorHost {
   void startSession() override;
   void write() override;
   void writeLine() override;
-  void writeLines(int& count) override;
+  void writeLines(int count) override;
   void clearScreen() override;
   void waitForKey() override;
   void pollKey() override;
   void pollLineKey() override;
   void morePrompt() override;
-  void retryWait(double& seconds) override;
+  void retryWait(double seconds) override;
   [[noreturn]] void endSession() override;
   [[noreturn]] void abortSession() override;
   void wakeBy(double moment) override { wakeTime_ = moment; }
@@ -134,6 +134,7 @@ class StreamHost : public DoorHost {
   CallEnd endedBy_ = CallEnd::kHungUp;
   int sentColour_ = 0;  // 0: none sent, or reset
   bool atLineStart_ = true;
+  int16_t failedFramesInARow_ = 0;  // frames the caller did not take since the last one sent
 };
 
 }  // namespace hrmd

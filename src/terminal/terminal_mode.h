@@ -17,8 +17,6 @@ class RawTerminal {
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;
 
-  // True while the terminal is in raw mode because of this object.
-  bool active() const { return active_; }
   void restore();
 
  private:

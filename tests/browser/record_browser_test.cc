@@ -30,10 +30,10 @@ struct BrowserTest : ::testing::Test {
   }
   // A browse over `records` by `key`, started by the key's search entry.
   void select(SortKey key, const std::vector<int>& records) {
-    f.state.selection.clear();
-    for (int n : records) f.state.selection.append(n);
-    f.state.currentKey = key;
-    f.state.browseOrigin = Place::searchEntry(key);
+    f.selection().records.clear();
+    for (int n : records) f.selection().records.append(n);
+    f.selection().key = key;
+    f.selection().origin = Place::searchEntry(key);
   }
   // Keys for the browser, then "M" to leave it; returns where it went.
   Place browse(const std::string& keys) {
@@ -158,8 +158,8 @@ TEST_F(BrowserTest, ASelectionOfOneShowsBothNoticesAroundTheSameRecord) {
 }
 
 TEST_F(BrowserTest, PreviousNeverGoesPastTheRecordCount) {
-  // A selection longer than the data file (a damaged run): P wraps to M,
-  // then is held at the record count.
+  // A selection longer than the data file (a damaged run): the position
+  // wraps to the selection's count, then is held at the record count.
   select(SortKey::kCity, {1, 2, 3, 1, 2});
   EXPECT_EQ(browse("PM"), Place::mainMenu());
   EXPECT_EQ(positionsShown(), (std::vector<std::string>{"1 of 5", "3 of 5"}));
@@ -183,7 +183,7 @@ TEST_F(BrowserTest, ColourTwiceRedrawsTheShownRecordWithoutReadingIt) {
   EXPECT_EQ(browse("nC"), Place::resume());
   EXPECT_EQ(f.session.colourOn, 0);
   // The data file is closed: a read would fail and end the door.
-  f.state.database.close();
+  f.call.database.close();
   f.host.clearOps();
   f.host.queueKey("c");
   EXPECT_EQ(f.run(Place::resume()), Place::resume());
@@ -225,7 +225,7 @@ TEST_F(BrowserTest, ArrowKeysAndOtherKeysChangeNothing) {
   EXPECT_EQ(positionsShown(), (std::vector<std::string>{"1 of 3", "2 of 3"}));
   // Nothing after the second screen's prompt.
   EXPECT_EQ(f.prints()[before - 1].text, ")");
-  EXPECT_EQ(f.state.selection.position, 2);
+  EXPECT_EQ(f.browser().position, 2);
 }
 
 TEST_F(BrowserTest, HelpAndADeclinedExitResumeTheSameRecord) {
@@ -235,7 +235,7 @@ TEST_F(BrowserTest, HelpAndADeclinedExitResumeTheSameRecord) {
   EXPECT_EQ(f.run(Place::browse()), Place::resume());
   f.host.queueKeys("/N");
   EXPECT_EQ(f.run(Place::resume()), Place::resume());
-  EXPECT_EQ(f.state.selection.position, 2);
+  EXPECT_EQ(f.browser().position, 2);
 
   f.host.clearOps();
   f.host.queueKeys("en");

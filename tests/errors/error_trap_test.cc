@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
+#include "errors/trap_table.h"
 #include "host/end_of_call.h"
 #include "support/recording_console.h"
 #include "support/recording_host.h"
@@ -43,99 +44,110 @@ std::vector<std::string> failureNotes(const std::vector<std::string>& reportLine
   return notes;
 }
 
-enum class Outcome { kContinueAfter, kRetry, kReported };
-
-struct TrapCase {
-  const char* name;
-  int16_t error;
-  int16_t expectedBefore;
-  int16_t retryBefore;
-  Outcome outcome;
-  int16_t expectedAfter;
-  int16_t retryAfter;
-  const char* message;  // first report line, for kReported
-};
-
-void PrintTo(const TrapCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class ErrorTrapTable : public ::testing::TestWithParam<TrapCase> {};
-
-TEST_P(ErrorTrapTable, FollowsTheErrorTable) {
-  const TrapCase& c = GetParam();
-  TrapFixture f;
-  f.session.expectedError = c.expectedBefore;
-  f.session.retryCount = c.retryBefore;
-  Outcome outcome = Outcome::kReported;
-  try {
-    outcome = f.trap.handle(c.error, 600) == TrapResult::kRetry ? Outcome::kRetry
-                                                                : Outcome::kContinueAfter;
-  } catch (const EndOfCall& end) {
-    EXPECT_EQ(end.reason, CallEnd::kAborted);
-  }
-  EXPECT_EQ(outcome, c.outcome);
-  EXPECT_EQ(f.session.expectedError, c.expectedAfter);
-  EXPECT_EQ(f.session.retryCount, c.retryAfter);
-  EXPECT_THAT(f.console.lines, IsEmpty());
-  if (c.outcome == Outcome::kReported) {
-    const std::vector<std::string> report = {
-        c.message, "Please notify SysOp: Program failure in Main Module of Harrowmeldine.",
-        "Error # " + std::to_string(c.error) + " in line 600."};
-    EXPECT_EQ(f.hostLines(), report);
-    EXPECT_EQ(f.log.lines, failureNotes(report));
-    EXPECT_EQ(f.host.ops().back().name, "abortSession");
-  } else {
-    EXPECT_THAT(f.log.lines, IsEmpty());
-  }
-  const bool waited = !f.host.ops().empty() && f.host.ops().back().name == "retryWait";
-  EXPECT_EQ(waited, c.outcome == Outcome::kRetry);
-  if (waited) {
-    EXPECT_EQ(f.host.ops().back().count, 3);
-    EXPECT_EQ(f.session.retryDelay, 3);
+// The failure table: every row and its limits, and what matches no row.
+TEST(TrapTable, DecidesByNumberMarkerAndRetryCount) {
+  using A = TrapAction;
+  const struct {
+    const char* name;
+    int16_t error;
+    int16_t marker;
+    int retryCount;
+    TrapAction action;
+  } cases[] = {
+      {"not found, prepared", 53, 53, 7, A::kSendPendingAndGoOn},
+      {"not found, unprepared", 53, 0, 0, A::kReport},
+      {"not found, prepared for 70", 53, 70, 0, A::kReport},
+      {"bad file mode", 54, 54, 0, A::kReport},
+      {"comm port, first", 57, 57, 0, A::kContinueAfter},
+      {"comm port, tenth", 57, 57, 9, A::kContinueAfter},
+      {"comm port, eleventh", 57, 57, 10, A::kReport},
+      {"comm port, unprepared", 57, 0, 0, A::kReport},
+      {"disk full", 61, 61, 0, A::kReport},
+      {"past the end", 62, 62, 0, A::kReport},
+      {"bad record, prepared for 70", 63, 70, 0, A::kRetryAfterWait},
+      {"bad record, fiftieth", 63, 70, 49, A::kRetryAfterWait},
+      {"bad record, fifty-first", 63, 70, 50, A::kReport},
+      {"bad record, prepared for 63", 63, 63, 0, A::kReport},
+      {"bad file name", 64, 64, 0, A::kReport},
+      {"denied, prepared", 70, 70, 0, A::kRetryAfterWait},
+      {"denied, fifty-first", 70, 70, 50, A::kReport},
+      {"denied, unprepared", 70, 0, 0, A::kReport},
+      {"path or file access", 75, 75, 0, A::kReport},
+      {"path not found", 76, 76, 0, A::kReport},
+      {"unlisted", 5, 5, 0, A::kReport},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trapAction(c.error, c.marker, c.retryCount), c.action) << c.name;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ErrorTrapTable,
-    ::testing::Values(
-        TrapCase{"NotFoundExpected", 53, 53, 7, Outcome::kContinueAfter, 1, 7, ""},
-        TrapCase{"NotFoundUnexpected", 53, 0, 0, Outcome::kReported, 53, -1, "File not found."},
-        TrapCase{"NotFoundWhile70", 53, 70, 0, Outcome::kReported, 53, -1, "File not found."},
-        TrapCase{"BadFileMode", 54, 54, 0, Outcome::kReported, 54, -1,
-                 "Bad file mode or file not open."},
-        TrapCase{"CommExpectedFirst", 57, 57, 0, Outcome::kContinueAfter, 1, 1, ""},
-        TrapCase{"CommExpectedNinth", 57, 57, 9, Outcome::kContinueAfter, 1, 10, ""},
-        TrapCase{"CommExpectedTenth", 57, 57, 10, Outcome::kReported, 57, -1,
-                 "Comm Port I/O Error."},
-        TrapCase{"CommUnexpected", 57, 0, 0, Outcome::kReported, 57, -1, "Comm Port I/O Error."},
-        TrapCase{"DiskFull", 61, 61, 0, Outcome::kReported, 61, -1, "Disk is full!"},
-        TrapCase{"PastEnd", 62, 62, 0, Outcome::kReported, 62, -1, "Input past end of file."},
-        TrapCase{"BadRecordWhile70", 63, 70, 0, Outcome::kRetry, 70, 1, ""},
-        TrapCase{"BadRecordWhile70Last", 63, 70, 49, Outcome::kRetry, 70, 50, ""},
-        TrapCase{"BadRecordWhile70Spent", 63, 70, 50, Outcome::kReported, 63, -1,
-                 "Bad record number."},
-        TrapCase{"BadRecordWhile63", 63, 63, 0, Outcome::kReported, 63, -1, "Bad record number."},
-        TrapCase{"BadFileName", 64, 64, 0, Outcome::kReported, 64, -1, "Bad file name specified."},
-        TrapCase{"DeniedExpected", 70, 70, 0, Outcome::kRetry, 70, 1, ""},
-        TrapCase{"DeniedSpent", 70, 70, 50, Outcome::kReported, 70, -1, "Permission denied."},
-        TrapCase{"DeniedUnexpected", 70, 0, 0, Outcome::kReported, 70, -1, "Permission denied."},
-        TrapCase{"PathFileAccess", 75, 75, 0, Outcome::kReported, 75, -1,
-                 "Path/File access error."},
-        TrapCase{"PathNotFound", 76, 76, 0, Outcome::kReported, 76, -1, "Path not found."},
-        TrapCase{"Unlisted", 5, 5, 0, Outcome::kReported, 5, -1, "Unknown error."}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+// Each action as the trap carries it out, and the report word for word.
+TEST(ErrorTrap, CarriesOutEachActionOfTheTable) {
+  const struct {
+    int16_t error;
+    Prepared prepared;
+    const char* message;  // the first report line; empty when not reported
+  } cases[] = {
+      {57, {57, 3}, ""},
+      {70, {70, 0}, ""},
+      {53, {0, 0}, "File not found."},
+      {54, {0, 0}, "Bad file mode or file not open."},
+      {57, {57, 10}, "Comm Port I/O Error."},
+      {61, {0, 0}, "Disk is full!"},
+      {62, {0, 0}, "Input past end of file."},
+      {63, {63, 0}, "Bad record number."},
+      {64, {0, 0}, "Bad file name specified."},
+      {70, {70, 50}, "Permission denied."},
+      {75, {0, 0}, "Path/File access error."},
+      {76, {0, 0}, "Path not found."},
+      {5, {0, 0}, "Unknown error."},
+  };
+  for (const auto& c : cases) {
+    TrapFixture f;
+    const std::string name = std::to_string(c.error);
+    const bool reported = *c.message != '\0';
+    TrapResult result = TrapResult::kContinueAfter;
+    bool ended = false;
+    try {
+      result = f.trap.handle(c.error, 600, c.prepared);
+    } catch (const EndOfCall& end) {
+      ended = true;
+      EXPECT_EQ(end.reason, CallEnd::kAborted) << name;
+    }
+    EXPECT_EQ(ended, reported) << name;
+    EXPECT_THAT(f.console.lines, IsEmpty()) << name;
+    if (reported) {
+      const std::vector<std::string> report = {
+          c.message, "Please notify SysOp: Program failure in Main Module of Harrowmeldine.",
+          "Error # " + name + " in line 600."};
+      EXPECT_EQ(f.hostLines(), report) << name;
+      EXPECT_EQ(f.log.lines, failureNotes(report)) << name;
+      ASSERT_FALSE(f.host.ops().empty()) << name;
+      EXPECT_EQ(f.host.ops().back().name, "abortSession") << name;
+      continue;
+    }
+    EXPECT_THAT(f.log.lines, IsEmpty()) << name;
+    const bool retried = c.prepared.marker == 70;
+    EXPECT_EQ(result, retried ? TrapResult::kRetry : TrapResult::kContinueAfter) << name;
+    if (retried) {
+      // The pause before the retry, and nothing sent.
+      ASSERT_EQ(f.host.ops().size(), 1u) << name;
+      EXPECT_EQ(f.host.ops()[0].name, "retryWait") << name;
+      EXPECT_EQ(f.host.ops()[0].count, 3) << name;
+    } else {
+      EXPECT_THAT(f.host.ops(), IsEmpty()) << name;
+    }
+  }
+}
 
 TEST(ErrorTrap, NotFoundRecoverySendsThePendingTextAsALine) {
   TrapFixture f;
-  f.session.expectedError = 53;
   f.session.outputText = "pending";
-  EXPECT_EQ(f.trap.handle(53, 10), TrapResult::kContinueAfter);
+  EXPECT_EQ(f.trap.handle(53, 10, {53, 0}), TrapResult::kContinueAfter);
   EXPECT_THAT(f.hostLines(), ElementsAre("pending"));
   // Whatever hostReady says, the line goes through the host.
   f.session.hostReady = 0;
-  f.session.expectedError = 53;
-  EXPECT_EQ(f.trap.handle(53, 10), TrapResult::kContinueAfter);
+  EXPECT_EQ(f.trap.handle(53, 10, {53, 0}), TrapResult::kContinueAfter);
   EXPECT_THAT(f.hostLines(), ElementsAre("pending", ""));
 }
 
@@ -168,8 +180,6 @@ TEST(ErrorTrap, AHostThatFailsWhileReportingFallsBackToTheConsole) {
   EXPECT_EQ(f.console.lines, report);
   // The log has the report wherever the caller's terminal let it go.
   EXPECT_EQ(f.log.lines, failureNotes(report));
-  EXPECT_EQ(f.session.expectedError, 62);
-  EXPECT_EQ(f.session.retryCount, -1);
 }
 
 // The one mechanism every operation goes through: a retried step runs again
@@ -178,35 +188,31 @@ TEST(Guarded, RetriesFromTheStartAndContinuesAfter) {
   TrapFixture f;
   Door door(f.session, f.host, f.clock, f.console);
   int attempts = 0;
-  f.session.expectedError = 70;
   bool done = door.guarded(810, [&] {
     ++attempts;
-    if (attempts < 4) throw OperationFailed(70);
+    if (attempts < 4) throw OperationFailed(70, Prepared{70, 0});
   });
   EXPECT_TRUE(done);
   EXPECT_EQ(attempts, 4);
-  EXPECT_EQ(f.session.retryCount, 3);
   EXPECT_DOUBLE_EQ(f.clock.totalSlept(), 9.0);
 
-  f.session.expectedError = 57;
-  f.session.retryCount = 0;
   int after = 0;
-  done = door.guarded(820, [&] { throw OperationFailed(57); });
+  done = door.guarded(820, [&] { throw OperationFailed(57, Prepared{57, 0}); });
   ++after;
   EXPECT_FALSE(done);
   EXPECT_EQ(after, 1);
-  EXPECT_EQ(f.session.expectedError, 1);
+  // Unprepared, the same failure is reported.
+  EXPECT_THROW(door.guarded(830, [&] { throw OperationFailed(57); }), EndOfCall);
 }
 
 TEST(Guarded, FiftyRetriesThenTheReport) {
   TrapFixture f;
   Door door(f.session, f.host, f.clock, f.console);
-  f.session.expectedError = 70;
   int attempts = 0;
   EXPECT_THROW(door.guarded(830,
                             [&] {
                               ++attempts;
-                              throw OperationFailed(70);
+                              throw OperationFailed(70, Prepared{70, 0});
                             }),
                EndOfCall);
   EXPECT_EQ(attempts, 51);

@@ -248,18 +248,17 @@ TEST(LoadWholeIndexTest, ReturnsThePositionsThatHoldRecordNumbers) {
     std::string file;
     int recordCount;
     size_t numbers;
-    int entryCount;
   } rows[] = {
-      {entries, 120, 120, 120},        {entries, 100, 100, 120},  // the list follows the data file
-      {entries, 130, 120, 120},  // but never reads past the entries
-      {entries + "  ", 121, 120, 121}, {entries + " ", 121, 120, 120}, {"", 5, 0, 0},
+      {entries, 120, 120},        {entries, 100, 100},  // the list follows the data file
+      {entries, 130, 120},                              // but never reads past the entries
+      {entries + "  ", 121, 120},                       // a trailing fragment is no entry
+      {entries + " ", 121, 120},  {"", 5, 0},
   };
   WholeIndex whole;
   for (const auto& row : rows) {
     dir.write("BAUD.NDX", row.file);
     loadWholeIndex(SortKey::kBaud, row.recordCount, whole);
     EXPECT_EQ(whole.recordNumbers.size(), row.numbers);
-    EXPECT_EQ(whole.entryCount, row.entryCount);
     if (!whole.recordNumbers.empty()) {
       EXPECT_EQ(whole.recordNumbers.front(), 120);
       EXPECT_EQ(whole.recordNumbers.back(), 121 - static_cast<int>(row.numbers));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "nodedb/node_database.h"
-#include "quillbrn/command_line.h"
+#include "quillbrn/builder_options.h"
 #include "quillbrn/list_writer.h"
 #include "quillbrn/node_list_checksum.h"
 #include "quillbrn/quillbrn_run.h"
@@ -73,6 +73,9 @@ TEST(QuillbrnTest, ABadCommandLineGetsOneLineAndStatusTwo) {
       {{"-x", "LIST"}, "unknown option '-x' (quillbrn --help lists the options)"},
       {{"--csv=yes"}, "unknown option '--csv=yes' (quillbrn --help lists the options)"},
       {{"--zone"}, "--zone needs a value"},
+      {{"--zone="}, "--zone needs a number from 0 to 32767, not ''"},
+      {{"--output="}, "--output needs a value"},
+      {{"--quiet=1"}, "unknown option '--quiet=1' (quillbrn --help lists the options)"},
       {{"--zone", "one"}, "--zone needs a number from 0 to 32767, not 'one'"},
       {{"--net=99999"}, "--net needs a number from 0 to 32767, not '99999'"},
       {{"--country", "+1"}, "--country needs a telephone country code such as 1 or 49, not '+1'"},

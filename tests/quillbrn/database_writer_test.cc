@@ -1,7 +1,7 @@
-// Links planted by another user where quillbrn writes: at the temporary
-// names older versions used (.NAME.quillbrn-PID, which this process's id
-// makes), at the final names and at the next build's name. Whatever they
-// point at, outside the directory, must be left exactly as it was.
+// Links planted by another user where quillbrn writes: at temporary names
+// a user could predict (.NAME.quillbrn-PID, from this process's id), at the
+// final names and at the next build's name. Whatever they point at, outside
+// the directory, must be left exactly as it was.
 #include "quillbrn/database_writer.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,7 +121,7 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
     // The position file holds every record once, in the key's order, ties
     // in input order.
     loadWholeIndex(key, db.recordCount(), whole);
-    ASSERT_EQ(whole.entryCount, kRecords);
+    ASSERT_EQ(std::filesystem::file_size(positionFileName(key)), 4u * kRecords);
     std::vector<int> order = whole.recordNumbers;
     std::vector<bool> seen(kRecords + 1, false);
     for (size_t p = 0; p < order.size(); ++p) {

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "nodedb/node_database.h"
 #include "quillbrn/archive_packer.h"
+#include "quillbrn/archive_reader.h"
+#include "quillbrn/build_error.h"
 #include "quillbrn/build_record.h"
 #include "quillbrn/builder.h"
+#include "quillbrn/directory_files.h"
 #include "quillbrn/quillbrn_run.h"
 #include "quillbrn/weekly_lists.h"
 #include "support/scratch_directory.h"
@@ -31,6 +36,107 @@ TEST(ListDateTest, ReadsTheDateOfTheFirstLine) {
   EXPECT_EQ(listDate(";A Our List for December 27, 1996 : 12345")->day, 19961227);
   EXPECT_FALSE(listDate(";A Our List -- Day number 003 : 02616"));
   EXPECT_FALSE(listDate(";A Our List for Smarch 3, 1997"));
+}
+
+// The files of a directory "in" in memory. Reading a file named in
+// `unreadable`, or reading one of `unreadableWhole` whole, fails as a
+// damaged disk would.
+class MemoryFiles : public ChainFiles {
+ public:
+  MemoryFiles(const Members& files, std::set<std::string> unreadable,
+              std::set<std::string> unreadableWhole)
+      : unreadable_(std::move(unreadable)), unreadableWhole_(std::move(unreadableWhole)) {
+    for (const auto& [name, bytes] : files) files_["in/" + name] = bytes;
+  }
+  std::vector<std::string> paths() const override {
+    std::vector<std::string> paths;
+    for (const auto& [path, bytes] : files_) paths.push_back(path);
+    return paths;
+  }
+  ChainInput read(const std::string& path) const override {
+    if (unreadable_.count(path)) fail(path);
+    return chainInputFrom(path, files_.at(path));
+  }
+  std::string readWhole(const ChainInput& input) const override {
+    if (unreadableWhole_.count(input.path)) fail(input.path);
+    return listFileFrom(input.path, files_.at(input.path)).contents;
+  }
+
+ private:
+  [[noreturn]] static void fail(const std::string& path) {
+    throw BuildError("cannot read " + path + ": Input/output error");
+  }
+  std::map<std::string, std::string> files_;
+  std::set<std::string> unreadable_;
+  std::set<std::string> unreadableWhole_;
+};
+
+// A file that cannot be read is passed over with a warning and the chain
+// is planned from the others; with no list left to start from, the plan
+// fails after the warnings are told.
+TEST(PlanChainTest, AFileThatCannotBeReadIsSkippedWithAWarning) {
+  const struct {
+    const char* name;
+    Members files;
+    std::set<std::string> unreadable;
+    std::set<std::string> unreadableWhole;
+    std::vector<std::string> notes;
+    std::string start;  // empty: the plan fails
+    size_t steps;
+  } rows[] = {
+      {"a difference file",
+       {{"NODELIST.352", weekList(0)},
+        {"NODEDIFF.359", weekDiff(1)},
+        {"NODEDIFF.001", weekDiff(2)}},
+       {"in/NODEDIFF.359"},
+       {},
+       {"warning: cannot read in/NODEDIFF.359: Input/output error; skipped",
+        "warning: skipped in/NODEDIFF.001: it continues the list of Friday, December 25, 2026, "
+        "which is not here (a week may be missing); the database is built from in/NODELIST.352"},
+       "in/NODELIST.352",
+       0},
+      {"the newest list, read whole",
+       {{"NODELIST.352", weekList(0)},
+        {"NODELIST.359", weekList(1)},
+        {"NODEDIFF.001", weekDiff(2)}},
+       {},
+       {"in/NODELIST.359"},
+       {"warning: cannot read in/NODELIST.359: Input/output error; skipped",
+        "warning: skipped in/NODEDIFF.001: it continues the list of Friday, December 25, 2026, "
+        "which is not here (a week may be missing); the database is built from in/NODELIST.352"},
+       "in/NODELIST.352",
+       0},
+      {"the only list",
+       {{"NODELIST.352", weekList(0)}, {"NODEDIFF.359", weekDiff(1)}},
+       {},
+       {"in/NODELIST.352"},
+       {"warning: cannot read in/NODELIST.352: Input/output error; skipped",
+        "error: no node list in in could be read; nothing to build from"},
+       "",
+       0},
+      {"nothing: the chain runs on",
+       {{"NODELIST.352", weekList(0)}, {"NODEDIFF.359", weekDiff(1)}},
+       {},
+       {},
+       {},
+       "in/NODELIST.352",
+       1},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> notes;
+    ChainPlan plan;
+    try {
+      plan = planChain(MemoryFiles(row.files, row.unreadable, row.unreadableWhole), "in",
+                       [&](const ChainNote& note) {
+                         notes.push_back((note.warning ? "warning: " : "") + note.text);
+                       });
+    } catch (const BuildError& e) {
+      notes.push_back(std::string("error: ") + e.what());
+    }
+    EXPECT_EQ(notes, row.notes) << row.name;
+    EXPECT_EQ(plan.startName, row.start) << row.name;
+    EXPECT_EQ(plan.steps.size(), row.steps) << row.name;
+  }
 }
 
 std::string startLine(int w, const std::string& name) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "quillbrn/build_error.h"
 #include "quillbrn/list_writer.h"
 
 namespace hrmd::quillbrn {
@@ -35,6 +36,17 @@ std::string firstLineOf(const std::string& list) {
   return list.substr(0, list.find("\r\n"));
 }
 
+// The sentence applyNodeDiff fails with; empty when it succeeds.
+std::string failureOf(const std::string& oldList, const std::string& diff, const char* oldName,
+                      const char* diffName) {
+  try {
+    applyNodeDiff(oldList, diff, oldName, diffName);
+  } catch (const BuildError& e) {
+    return e.what();
+  }
+  return "";
+}
+
 // D1 A1 <new first line> C3 D1 C1 A1 <node 4>
 std::string weeklyDiff(const std::string& oldList, const std::string& newList) {
   return firstLineOf(oldList) + "\r\nD1\r\nA1\r\n" + firstLineOf(newList) +
@@ -45,17 +57,14 @@ std::string weeklyDiff(const std::string& oldList, const std::string& newList) {
 TEST(ApplyNodeDiffTest, AddsCopiesAndDeletesIntoTheNextWeeksList) {
   std::string oldList = checkedNodeList(kOldTitle, kOldBody);
   std::string newList = checkedNodeList(kNewTitle, kNewBody);
-  DiffOutcome got = applyNodeDiff(oldList, weeklyDiff(oldList, newList), "OLD", "NODEDIFF.009");
-  ASSERT_TRUE(got.ok) << got.failure;
-  EXPECT_EQ(got.newList, newList);
+  EXPECT_EQ(applyNodeDiff(oldList, weeklyDiff(oldList, newList), "OLD", "NODEDIFF.009"), newList);
   // The same with LF line ends in both inputs.
   auto lf = [](std::string text) {
     for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.erase(p, 1);
     return text;
   };
-  got = applyNodeDiff(lf(oldList), lf(weeklyDiff(oldList, newList)), "OLD", "NODEDIFF.009");
-  ASSERT_TRUE(got.ok) << got.failure;
-  EXPECT_EQ(got.newList, newList);
+  EXPECT_EQ(applyNodeDiff(lf(oldList), lf(weeklyDiff(oldList, newList)), "OLD", "NODEDIFF.009"),
+            newList);
   // And with CR alone in both, or in either.
   auto cr = [&](std::string text) {
     text = lf(text);
@@ -65,9 +74,7 @@ TEST(ApplyNodeDiffTest, AddsCopiesAndDeletesIntoTheNextWeeksList) {
   for (const auto& [old, diff] : {std::pair{cr(oldList), cr(weeklyDiff(oldList, newList))},
                                   std::pair{oldList, cr(weeklyDiff(oldList, newList))},
                                   std::pair{cr(oldList), weeklyDiff(oldList, newList)}}) {
-    got = applyNodeDiff(old, diff, "OLD", "NODEDIFF.009");
-    ASSERT_TRUE(got.ok) << got.failure;
-    EXPECT_EQ(got.newList, newList);
+    EXPECT_EQ(applyNodeDiff(old, diff, "OLD", "NODEDIFF.009"), newList);
   }
 }
 
@@ -83,18 +90,16 @@ TEST(ApplyNodeDiffTest, ShowsTheLineEndsOfLinesThatDifferOnlyInThem) {
     return text;
   };
   const std::string first = firstLineOf(oldList);
-  DiffOutcome got = applyNodeDiff(oldList, twice(weeklyDiff(oldList, newList)), "OLD", "DIFF");
-  EXPECT_FALSE(got.ok);
-  EXPECT_EQ(got.failure, "first line check failed: DIFF is for '" + first +
-                             "\\r' but OLD begins '" + first +
-                             "' (the lines of DIFF end in CR CR LF)");
-  got = applyNodeDiff(twice(oldList), weeklyDiff(oldList, newList), "OLD", "DIFF");
-  EXPECT_EQ(got.failure, "first line check failed: DIFF is for '" + first + "' but OLD begins '" +
-                             first + "\\r' (the lines of OLD end in CR CR LF)");
+  EXPECT_EQ(failureOf(oldList, twice(weeklyDiff(oldList, newList)), "OLD", "DIFF"),
+            "first line check failed: DIFF is for '" + first + "\\r' but OLD begins '" + first +
+                "' (the lines of DIFF end in CR CR LF)");
+  EXPECT_EQ(failureOf(twice(oldList), weeklyDiff(oldList, newList), "OLD", "DIFF"),
+            "first line check failed: DIFF is for '" + first + "' but OLD begins '" + first +
+                "\\r' (the lines of OLD end in CR CR LF)");
   // Other control characters are written out too.
-  got = applyNodeDiff(oldList, "\x07;A\tlist\r\nC1\r\n", "OLD", "DIFF");
   const std::string expected = "first line check failed: DIFF is for '\\x07;A\\tlist' but";
-  EXPECT_EQ(got.failure.substr(0, expected.size()), expected);
+  EXPECT_EQ(failureOf(oldList, "\x07;A\tlist\r\nC1\r\n", "OLD", "DIFF").substr(0, expected.size()),
+            expected);
 }
 
 TEST(ApplyNodeDiffTest, SaysWhichCheckFailed) {
@@ -128,10 +133,7 @@ TEST(ApplyNodeDiffTest, SaysWhichCheckFailed) {
       {"empty diff", "", "NODEDIFF.009 is empty"},
   };
   for (const auto& row : rows) {
-    DiffOutcome got = applyNodeDiff(oldList, row.diff, "OLD", "NODEDIFF.009");
-    EXPECT_FALSE(got.ok) << row.name;
-    EXPECT_EQ(got.failure, row.failure) << row.name;
-    EXPECT_EQ(got.newList, "") << row.name;
+    EXPECT_EQ(failureOf(oldList, row.diff, "OLD", "NODEDIFF.009"), row.failure) << row.name;
   }
 }
 

@@ -18,7 +18,7 @@ const char kBody[] =
 TEST(Crc16Test, IsTheCcittPolynomialFromZero) {
   EXPECT_EQ(crc16(""), 0);
   EXPECT_EQ(crc16("A"), 0x58E5);
-  EXPECT_EQ(crc16("123456789"), 0x31C3);  // the published check value
+  EXPECT_EQ(crc16("123456789"), 0x31C3);  // CRC-16/XMODEM's check value for these digits
   EXPECT_EQ(crc16(kBody), 40133);
 }
 

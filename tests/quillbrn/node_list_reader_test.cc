@@ -128,7 +128,9 @@ TEST(ReadNodeListTest, ReportsBadLinesWithTheirNumbersAndReadsOn) {
       ",,Empty_Number,Conway,Ed_Example,1-999-555-0103,9600,\r\n"
       ",4,Bad_Baud,Conway,Fay_Example,1-999-555-0104,fast,\r\n"
       "   \r\n"
-      ",5,Good,Conway,Gus_Example,1-999-555-0105,9600,\r\n";
+      ",5,Good,Conway,Gus_Example,1-999-555-0105,9600,\r\n"
+      "\x1b[2JPoint\t,6,Escape,Conway,Hy_Example,1-999-555-0106,9600,\r\n"
+      ",1234567890123456789012345678901234567x,Long,Conway,Ike_Example,1-999-555-0107,9600,\r\n";
   NodeListContents got = readNodeList(list, InputFormat::kNodeList);
   ASSERT_EQ(got.entries.size(), 2u);
   EXPECT_EQ(got.entries[1].net, 9);
@@ -143,6 +145,10 @@ TEST(ReadNodeListTest, ReportsBadLinesWithTheirNumbersAndReadsOn) {
       {5, "not a node-list line (5 fields where 7 or more are needed)"},
       {6, "the number field '' is not a number"},
       {7, "the baud rate 'fast' is not a number"},
+      // A damaged line neither floods the report nor sends its control
+      // characters to the sysop's terminal.
+      {10, "unknown keyword '\\x1b[2JPoint\\t'"},
+      {11, "the number field '123456789012345678901234567890...' is not a number"},
   };
   ASSERT_EQ(got.badLines.size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {

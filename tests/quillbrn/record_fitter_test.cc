@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "nodedb/sort_key.h"
 
@@ -29,6 +30,14 @@ std::string field(const std::string& record, int f) {
   return record.substr(kFieldOffsets[f], kFieldWidths[f]);
 }
 
+// The lines of the entries that became records, for entries whose city is
+// their line number.
+std::vector<int> linesKept(const FitResult& fit) {
+  std::vector<int> lines;
+  for (const std::string& record : fit.records) lines.push_back(std::stoi(field(record, 5)));
+  return lines;
+}
+
 TEST(BaudFieldTest, HundredsRightAlignedInThreeCharacters) {
   const struct {
     long baud;
@@ -53,7 +62,6 @@ TEST(FitEntriesTest, WritesTheRecordsFields) {
   EXPECT_EQ(field(r, 6), "Lone Star           ");
   EXPECT_EQ(field(r, 7), "Ann Example         ");
   EXPECT_EQ(field(r, 8), "Example             ");
-  EXPECT_EQ(got.recordLines, std::vector<int>{7});
   EXPECT_EQ(got.cutByField[3], 1);
 }
 
@@ -61,6 +69,7 @@ TEST(FitEntriesTest, FiltersKeepAnyValueOfAFilterAndAllFilters) {
   std::vector<NodeEntry> entries = {entry(1, 1, 0, 1, 0),    entry(2, 1, 10, 10, 0),
                                     entry(3, 1, 10, 124, 5), entry(4, 1, 11, 130, 5),
                                     entry(5, 2, 20, 124, 5), entry(6, 2, 24, 240, 1)};
+  for (NodeEntry& e : entries) e.city = std::to_string(e.lineNumber);
   const struct {
     EntryFilters filters;
     std::vector<int> lines;
@@ -73,7 +82,7 @@ TEST(FitEntriesTest, FiltersKeepAnyValueOfAFilterAndAllFilters) {
   };
   for (const auto& row : rows) {
     FitResult got = fitEntries(entries, row.filters);
-    EXPECT_EQ(got.recordLines, row.lines);
+    EXPECT_EQ(linesKept(got), row.lines);
     EXPECT_EQ(got.outsideFilters, static_cast<int>(entries.size() - row.lines.size()));
   }
 }
@@ -83,7 +92,7 @@ TEST(FitEntriesTest, SkipsAndCountsNumbersAboveThreeDigits) {
                                     entry(3, 1, 0, 2401, 0), entry(4, 1, 0, 5, 1000),
                                     entry(5, 1, 0, 0, 0)};
   FitResult got = fitEntries(entries, {});
-  EXPECT_EQ(got.recordLines, (std::vector<int>{1, 5}));
+  ASSERT_EQ(got.records.size(), 2u);  // lines 1 and 5
   EXPECT_EQ(field(got.records[0], 1), "999");
   EXPECT_EQ(field(got.records[1], 2), "000");
   EXPECT_EQ(got.netTooBig, 2);

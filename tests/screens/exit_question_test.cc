@@ -28,7 +28,6 @@ TEST(ConfirmExit, AsksTheQuestionAndLeavesThePromptLineUnended) {
                           op("write", kQuestionLead + "Are you sure you want to exit ", 1),
                           op("write", "Harrowmeldine", 7), op("writeLines", "?", 1).lineEnds(2),
                           op("write", "Press (Y) or (N)", 2).centred()));
-  EXPECT_EQ(f.session.promptFlag, 1);
   const std::string question = kQuestionLead + "Are you sure you want to exit Harrowmeldine?";
   EXPECT_EQ(question.size(), 63u);
   EXPECT_EQ(f.host.transcript(), "\n\n" + question + "\n\nPress (Y) or (N)");
@@ -72,7 +71,7 @@ TEST(ConfirmExit, FromTheMainMenuNGoesBackToTheMenuAndYToTheGoodbye) {
   for (const Case& c : cases) {
     DoorFixture f;
     for (const std::string& key : c.keys) f.host.queueKey(key);
-    EXPECT_EQ(mainMenu(f.state), c.next) << c.keys.size();
+    EXPECT_EQ(mainMenu(f.door), c.next) << c.keys.size();
     EXPECT_EQ(f.host.ops().back(), op("write", "Press (Y) or (N)", 2).centred());
   }
 }
@@ -91,17 +90,18 @@ TEST(ConfirmExit, FromTheBrowserNResumesTheBrowserAndYGoesToTheGoodbye) {
     ScratchDirectory dir;
     dir.write("HRMD.DAT", std::string(95, 'x'));
     DoorFixture f;
-    f.state.database.openNodeDatabase();
-    f.state.currentKey = SortKey::kCity;
-    f.state.browseOrigin = Place::keyMenu(SortKey::kCity);
-    f.state.selection.clear();
-    f.state.selection.append(1);
+    f.call.database.openNodeDatabase();
+    f.selection().key = SortKey::kCity;
+    f.selection().origin = Place::keyMenu(SortKey::kCity);
+    f.selection().records.clear();
+    f.selection().records.append(1);
     f.host.queueKey("E");
     f.host.queueKey(c.answer);
-    EXPECT_EQ(enterBrowser(f.state), c.next) << c.answer;
+    EXPECT_EQ(enterBrowser(f.door, f.call.database, f.selection(), f.browser()), c.next)
+        << c.answer;
     EXPECT_EQ(f.host.ops().back(), op("write", "Press (Y) or (N)", 2).centred()) << c.answer;
     // Nothing closed: a declined exit goes back to the same open database.
-    EXPECT_TRUE(f.state.database.isOpen()) << c.answer;
+    EXPECT_TRUE(f.call.database.isOpen()) << c.answer;
   }
 }
 

@@ -160,7 +160,6 @@ TEST(ShowHelp, TheTitleTakesTheColourThePreviousOutputLeft) {
   // The caller's colour, then page 1's, page 2's and page 3's last colour,
   // then the closing prompt's.
   EXPECT_THAT(f.titleColours(), ElementsAre(6, 1, 5, 5, 2));
-  EXPECT_EQ(f.session.promptFlag, 1);
 }
 
 TEST(ShowHelp, ThePagesFillTheirScreenLines) {

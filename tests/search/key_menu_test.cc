@@ -29,7 +29,6 @@ TEST(KeyMenu, EachKeysLinesArePaddedToTheLengthOfItsSearchLine) {
     DoorFixture f;
     f.host.queueKey("4");
     EXPECT_EQ(f.run(Place::keyMenu(c.key)), Place::mainMenu());
-    EXPECT_EQ(f.state.currentKey, c.key);
     const std::string pad = spaces(c.pad);
     const std::string name(sortKeyInfo(c.key).displayName);
     EXPECT_EQ(f.host.transcript(), "<CLS>\n( Harrowmeldine - By " + name + " )\n\n" + spaces(25) +

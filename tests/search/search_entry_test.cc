@@ -9,6 +9,7 @@
 #include "door/line_routines.h"
 #include "search/test_database.h"
 #include "support/door_fixture.h"
+#include "support/failing_open.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::testing {
@@ -39,10 +40,10 @@ SearchResult search(DoorFixture& f, SortKey key, const std::string& typed) {
   f.host.queueKey("\r");
   SearchResult result;
   result.next = f.run(Place::searchEntry(key));
-  for (int p = 1; p <= f.state.selection.count(); ++p) {
-    result.records.push_back(f.state.selection.at(p));
+  for (int p = 1; p <= f.selection().records.count(); ++p) {
+    result.records.push_back(f.selection().records.at(p));
   }
-  result.searchText = f.state.searchText;
+  result.searchText = f.call.search.searchText;
   return result;
 }
 
@@ -108,8 +109,8 @@ TEST_F(SearchRulesTest, EachKeyFoldsComparesAndLimitsAsItsRulesSay) {
     } else {
       EXPECT_EQ(result.next, Place::browse()) << label;
       EXPECT_EQ(result.records, c.expected) << label;
-      EXPECT_EQ(f.state.browseOrigin, Place::searchEntry(c.key)) << label;
-      EXPECT_EQ(f.state.currentKey, c.key) << label;
+      EXPECT_EQ(f.selection().origin, Place::searchEntry(c.key)) << label;
+      EXPECT_EQ(f.selection().key, c.key) << label;
     }
   }
 }
@@ -243,16 +244,17 @@ TEST_F(SearchEntryTest, AMissingGroupFileIsReportedAfterWorking) {
 }
 
 TEST_F(SearchEntryTest, AFileStepTheTrapAbandonsLeadsBackToTheKeyMenu) {
-  // With the host expecting a missing file, the trap continues after the
-  // failed lookup: the search proves nothing, so no notice and no browse.
-  std::filesystem::remove("HMCITY.ALF");
-  f.session.expectedError = 53;
-  EXPECT_EQ(search(f, SortKey::kCity, "dal").next, Place::keyMenu(SortKey::kCity));
-  std::filesystem::remove("CITY.NDX");
-  writeTestDatabase(kBoards);
-  std::filesystem::remove("NET.NDX");
-  f.session.expectedError = 53;
-  EXPECT_EQ(search(f, SortKey::kNet, "1").next, Place::keyMenu(SortKey::kNet));
+  // A missing file the operation was prepared for: the trap continues after
+  // the failed step, and the search, proving nothing, shows no notice and
+  // browses nothing. The group file first, then the position file.
+  {
+    const FailingOpen missing = FailingOpen::missingAsPrepared("HMCITY.ALF");
+    EXPECT_EQ(search(f, SortKey::kCity, "dal").next, Place::keyMenu(SortKey::kCity));
+  }
+  {
+    const FailingOpen missing = FailingOpen::missingAsPrepared("NET.NDX");
+    EXPECT_EQ(search(f, SortKey::kNet, "1").next, Place::keyMenu(SortKey::kNet));
+  }
 }
 
 }  // namespace

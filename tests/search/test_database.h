@@ -28,6 +28,16 @@ struct TestNode {
   }
 };
 
+// Five boards of a small fictional net, in file order: two in Dallas (one
+// filed in capitals), Dalton with a left-aligned baud, Denver and Austin.
+inline const std::vector<TestNode> kFiveBoards = {
+    {"101", "  1", "999-555-0187", " 96", "Dallas", "Alpha BBS", "Ann Smith", "Smith"},
+    {"102", "  2", "999-555-0200", "144", "DALLAS", "Beta BBS", "Bob Jones", "Jones"},
+    {"201", " 13", "999-501-1111", "96 ", "Dalton", "Gamma Board", "Cy Smithers", "Smithers"},
+    {"110", "  4", "888-555-0001", " 24", "Denver", "Delta", "Di Brown", "Brown"},
+    {"120", "  6", "777-000-0000", "168", "Austin", "Epsilon", "Ed Adams", "Adams"},
+};
+
 // A field cut or space-filled to width `n`'s.
 inline std::string fitted(const std::string& text, int n) {
   std::string out = text.substr(0, kFieldWidths[n]);

@@ -16,12 +16,7 @@
 namespace hrmd::testing {
 namespace {
 
-const std::vector<TestNode> kBoards = {
-    {"101", "  1", "999-555-0187", " 96", "Dallas", "Alpha BBS", "Ann Smith", "Smith"},
-    {"102", "  2", "999-555-0200", "144", "DALLAS", "Beta BBS", "Bob Jones", "Jones"},
-    {"201", " 13", "999-501-1111", "96 ", "Dalton", "Gamma Board", "Cy Smithers", "Smithers"},
-    {"110", "  4", "888-555-0001", " 24", "Denver", "Delta", "Di Brown", "Brown"},
-};
+const std::vector<TestNode> kBoards(kFiveBoards.begin(), kFiveBoards.begin() + 4);
 
 // One trip: the CITY menu, a search browsed forwards and back, a search
 // without matches, list-all browsed round its end, the colour toggled

@@ -112,7 +112,7 @@ TEST(MainMenu, AnIdleMorePromptInTheHelpEndsInTheGoodbye) {
   f.host.outOfKeys = CallEnd::kIdleTimeOut;
   // The good-bye ends the call as an idle time-out, which the log tells apart
   // from a return to the BBS (both exit with status 0).
-  EXPECT_EQ(f.endOf([&] { runScreenLoop(f.state, Place::mainMenu()); }), CallEnd::kIdleTimeOut);
+  EXPECT_EQ(f.endOf([&] { runScreenLoop(f.call, Place::mainMenu()); }), CallEnd::kIdleTimeOut);
   EXPECT_NE(f.host.transcript().find("Good-bye"), std::string::npos);
   EXPECT_EQ(f.host.ops().back().name, "endSession");
 }

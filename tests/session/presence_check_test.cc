@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/door_fixture.h"
+#include "support/failing_open.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::testing {
@@ -34,9 +35,8 @@ TEST(CheckDatabasePresent, AReadableGroupFilePassesWithTheProgramWideTrapBack) {
     ScratchDirectory dir;
     dir.write("HMBBS.ALF", c.contents);
     DoorFixture f;
-    checkDatabasePresent(f.state);
+    checkDatabasePresent(f.door, 0);
     EXPECT_TRUE(f.host.ops().empty()) << c.name;
-    EXPECT_EQ(&f.door.trap(), &f.door.errorTrap) << c.name;
   }
 }
 
@@ -46,7 +46,7 @@ TEST(CheckDatabasePresent, NoGroupFileGivesTheNoticeAndGoesBackWithoutTheMainMen
   DoorFixture f;
   f.session.colour = 2;  // as the title block leaves it
   f.host.queueKey("x");
-  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.state); }), CallEnd::kReturnToBbs);
+  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs);
   EXPECT_THAT(
       f.host.ops(),
       ElementsAre(op("writeLine", "Notify your Sysop!", 1).centred(),
@@ -57,7 +57,6 @@ TEST(CheckDatabasePresent, NoGroupFileGivesTheNoticeAndGoesBackWithoutTheMainMen
   EXPECT_EQ(std::string("Notify your Sysop!").size(), 18u);
   EXPECT_EQ(std::string("The Harrowmeldine Door database does not exist").size(), 46u);
   EXPECT_EQ(std::string(kQuillbrnLine).size(), 65u);
-  EXPECT_EQ(&f.door.trap(), &f.door.errorTrap);
   EXPECT_TRUE(f.console.lines.empty());
 }
 
@@ -79,27 +78,35 @@ TEST(CheckDatabasePresent, EveryFailureWhileReadingLeadsToTheNoticeAndNoneIsRepo
     ScratchDirectory dir;
     c.prepare(dir);
     DoorFixture f;
-    // The program-wide trap would send a line and continue for an expected
-    // 53; the temporary one must not.
-    f.session.expectedError = 53;
     f.host.queueKey("\r");
-    EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.state); }), CallEnd::kReturnToBbs) << c.name;
+    EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs) << c.name;
     ASSERT_FALSE(f.host.ops().empty()) << c.name;
     EXPECT_EQ(f.host.ops().front(), op("writeLine", "Notify your Sysop!", 1).centred()) << c.name;
-    EXPECT_EQ(f.session.expectedError, 53) << c.name;
-    EXPECT_EQ(f.session.retryCount, 0) << c.name;
+    EXPECT_TRUE(f.console.lines.empty()) << c.name;
   }
 }
 
 TEST(CheckDatabasePresent, AnUnreadableGroupFileGivesTheNotice) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   ScratchDirectory dir;
   dir.write("HMBBS.ALF", "A   1\r\n");
-  ::chmod((dir.path() / "HMBBS.ALF").c_str(), 0);
+  const FailingOpen denied("HMBBS.ALF", EACCES);
   DoorFixture f;
   f.host.queueKey("x");
-  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.state); }), CallEnd::kReturnToBbs);
+  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs);
   EXPECT_EQ(f.indexOf("writeLine", "Notify your Sysop!"), 0);
+}
+
+// A failure the error trap would continue after (one the operation was
+// prepared for) is no database all the same: the trap never sees it.
+TEST(CheckDatabasePresent, AFailureTheTrapWouldForgiveStillGivesTheNotice) {
+  ScratchDirectory dir;
+  dir.write("HMBBS.ALF", "A   1\r\n");
+  const FailingOpen missing = FailingOpen::missingAsPrepared("HMBBS.ALF");
+  DoorFixture f;
+  f.host.queueKey("x");
+  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs);
+  EXPECT_EQ(f.indexOf("writeLine", "Notify your Sysop!"), 0);
+  EXPECT_EQ(f.indexOf("writeLine", ""), -1);  // no pending line sent by the trap
 }
 
 TEST(CheckDatabasePresent, AFailureDuringTheNoticeGoesToTheProgramWideTrap) {
@@ -107,13 +114,12 @@ TEST(CheckDatabasePresent, AFailureDuringTheNoticeGoesToTheProgramWideTrap) {
   DoorFixture f;
   f.host.failPrints(61, 1);  // the notice's first line: disk full, never recovered
   f.host.queueKey("x");
-  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.state); }), CallEnd::kAborted);
+  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kAborted);
   EXPECT_THAT(f.textsOf("writeLine"),
               ElementsAre("Disk is full!",
                           "Please notify SysOp: Program failure in Main Module of Harrowmeldine.",
                           "Error # 61 in line 310."));
   EXPECT_EQ(f.host.ops().back().name, "abortSession");
-  EXPECT_EQ(f.session.expectedError, 61);
 }
 
 }  // namespace

@@ -20,13 +20,7 @@
 namespace hrmd::testing {
 namespace {
 
-const std::vector<TestNode> kBoards = {
-    {"101", "  1", "999-555-0187", " 96", "Dallas", "Alpha BBS", "Ann Smith", "Smith"},
-    {"102", "  2", "999-555-0200", "144", "DALLAS", "Beta BBS", "Bob Jones", "Jones"},
-    {"201", " 13", "999-501-1111", "96 ", "Dalton", "Gamma Board", "Cy Smithers", "Smithers"},
-    {"110", "  4", "888-555-0001", " 24", "Denver", "Delta", "Di Brown", "Brown"},
-    {"120", "  6", "777-000-0000", "168", "Austin", "Epsilon", "Ed Adams", "Adams"},
-};
+const std::vector<TestNode>& kBoards = kFiveBoards;
 
 StreamHostOptions callOptions() {
   StreamHostOptions options;
@@ -39,17 +33,16 @@ struct Road {
       : transport(clock),
         host(session, transport, clock, callOptions()),
         door(session, host, clock, console),
-        call(door),
-        state(call.state) {
+        call(door) {
     writeTestDatabase(kBoards);
     session.programName = "Harrowmeldine";
     host.startSession();
-    state.database.openNodeDatabase();
+    call.database.openNodeDatabase();
   }
   // The caller types `keys`; the place runs and the terminal shows its output.
   Place run(const Place& place, const std::string& keys) {
     if (!keys.empty()) transport.input(keys);
-    Place next = runPlace(state, place);
+    Place next = runPlace(call, place);
     host.flush();  // what the next place's first wait would send
     screen.feed(transport.takeOutput());
     return next;
@@ -65,7 +58,6 @@ struct Road {
   RecordingConsole console;
   Door door;
   Call call;
-  CallState& state;
   VtermScreen screen;
 };
 

@@ -19,16 +19,14 @@ class IdentityHost : public RecordingHost {
  public:
   using RecordingHost::RecordingHost;
   void startSession() override {
-    identity = session().programName + "|" + session().shortName + "|" + session().versionText +
-               "|" + std::to_string(session().startOption);
+    identity = session().programName + "|" + session().versionText;
     RecordingHost::startSession();
   }
   std::string identity;
 };
 
 struct StartUpFixture {
-  StartUpFixture()
-      : host(session, clock), door(session, host, clock, console), call(door), state(call.state) {}
+  StartUpFixture() : host(session, clock), door(session, host, clock, console), call(door) {}
   // A one-record database: enough for the presence check and the open.
   void writeDatabase() {
     scratch.write("HMBBS.ALF", "A1\r\n");
@@ -41,16 +39,15 @@ struct StartUpFixture {
   RecordingConsole console;
   Door door;
   Call call;
-  CallState& state;
 };
 
 TEST(StartUp, GivesTheHostItsIdentityAndReachesTheMainMenu) {
   StartUpFixture f;
   f.writeDatabase();
-  EXPECT_EQ(startUp(f.state), Place::mainMenu());
-  EXPECT_EQ(f.host.identity, std::string("Harrowmeldine|HRMD|") + HRMD_VERSION + "|1");
-  EXPECT_TRUE(f.state.database.isOpen());
-  EXPECT_EQ(f.state.database.recordCount(), 1);
+  EXPECT_EQ(startUp(f.call), Place::mainMenu());
+  EXPECT_EQ(f.host.identity, std::string("Harrowmeldine|") + HRMD_VERSION);
+  EXPECT_TRUE(f.call.database.isOpen());
+  EXPECT_EQ(f.call.database.recordCount(), 1);
   // startSession comes first, then two line ends before the title.
   ASSERT_GE(f.host.ops().size(), 2u);
   EXPECT_EQ(f.host.ops()[0].name, "startSession");
@@ -68,7 +65,7 @@ TEST(StartUp, TheBbsNameIsCutToThirtyCharacters) {
     std::string name;
     for (size_t i = 0; i < c.length; ++i) name += static_cast<char>('A' + i % 26);
     f.host.bbsName = name;
-    startUp(f.state);
+    startUp(f.call);
     EXPECT_EQ(f.session.bbsName, name.substr(0, c.shown)) << c.length;
   }
 }
@@ -76,7 +73,7 @@ TEST(StartUp, TheBbsNameIsCutToThirtyCharacters) {
 TEST(StartUp, PausesOneSecondInsideTheTitleAndThreeAfterIt) {
   StartUpFixture f;
   f.writeDatabase();
-  startUp(f.state);
+  startUp(f.call);
   // All the waiting start-up does is these two pauses, in slices.
   EXPECT_NEAR(f.clock.totalSlept(), 4.0, 1e-9);
   // The title (three prints and the empty line) comes before the first
@@ -95,20 +92,20 @@ TEST(StartUp, WithoutADatabaseTheCallerIsReturnedToTheBbs) {
   StartUpFixture f;  // empty directory
   f.host.queueKey(" ");
   try {
-    startUp(f.state);
+    startUp(f.call);
     FAIL() << "start-up went on without a database";
   } catch (const EndOfCall& end) {
     EXPECT_EQ(end.reason, CallEnd::kReturnToBbs);
   }
   EXPECT_THAT(f.host.transcript(), ::testing::HasSubstr("Notify your Sysop!"));
-  EXPECT_FALSE(f.state.database.isOpen());
+  EXPECT_FALSE(f.call.database.isOpen());
 }
 
 TEST(StartUp, AGroupFileWithoutTheDataFileIsReportedAsNotFound) {
   StartUpFixture f;
   f.scratch.write("HMBBS.ALF", "A1\r\n");
   try {
-    startUp(f.state);
+    startUp(f.call);
     FAIL() << "start-up went on without HRMD.DAT";
   } catch (const EndOfCall& end) {
     EXPECT_EQ(end.reason, CallEnd::kAborted);

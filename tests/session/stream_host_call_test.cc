@@ -126,7 +126,6 @@ TEST_F(CallOverStreamHost, ACallerWhoStopsTakingBytesLosesEachFrameAndTheDoorGoe
 // caller, so the sysop's console has it.
 TEST_F(CallOverStreamHost, TenFailedFramesInARowAreReportedOnTheConsole) {
   transport.failSends(SendResult::kStalled, 1000);
-  session.retryCount = 0;
   StreamHostOptions options;
   options.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", 30, true};
   StreamHost host(session, transport, clock, options);
@@ -148,10 +147,7 @@ TEST_F(CallOverStreamHost, TenFailedFramesInARowAreReportedOnTheConsole) {
 }
 
 // Each way out of a call, as the door log tells it.
-const std::vector<TestNode> kBoards = {
-    {"101", "  1", "999-555-0187", " 96", "Dallas", "Alpha BBS", "Ann Smith", "Smith"},
-    {"201", " 13", "999-501-1111", "96 ", "Dalton", "Gamma Board", "Cy Smithers", "Smithers"},
-};
+const std::vector<TestNode> kBoards = {kFiveBoards[0], kFiveBoards[2]};
 
 struct WayOut {
   const char* name;

@@ -32,7 +32,7 @@ TEST(IdleTimeOut, AtTheExitQuestionOrTheHelpsClosingPromptTheCallerGetsTheGoodby
     DoorFixture f;
     for (const std::string& key : c.keys) f.host.queueKey(key);
     // The good-bye returns to the BBS; the call ends as the time-out.
-    EXPECT_EQ(f.endOf([&] { runScreenLoop(f.state, Place::mainMenu()); }), CallEnd::kIdleTimeOut)
+    EXPECT_EQ(f.endOf([&] { runScreenLoop(f.call, Place::mainMenu()); }), CallEnd::kIdleTimeOut)
         << c.name;
     const int prompt = f.indexOf("write", c.prompt);
     const int goodbye = f.indexOf("write", "Good-bye");
@@ -59,7 +59,7 @@ TEST(SayGoodbye, SendsBothLinesInTheirColoursThenTheTitleBlockAndTheLastText) {
   f.session.sysopFirstName = "Ann";
   f.session.sysopLastName = "Lee";  // a measure of 45
   f.session.colour = 3;
-  EXPECT_EQ(f.endOf([&] { sayGoodbye(f.state); }), CallEnd::kReturnToBbs);
+  EXPECT_EQ(f.endOf([&] { sayGoodbye(f.door, f.call.database); }), CallEnd::kReturnToBbs);
   EXPECT_THAT(goodbyeLines(f),
               ElementsAre(op("clearScreen", "", 3), op("writeLine", "", 3),
                           op("write", std::string(10, ' '), 3), op("write", "Good-bye", 1),
@@ -115,7 +115,7 @@ TEST(SayGoodbye, CentresEachLineByHandOnItsWholeText) {
     f.session.callerName = c.caller;
     f.session.sysopFirstName = c.first;
     f.session.sysopLastName = c.last;
-    f.endOf([&] { sayGoodbye(f.state); });
+    f.endOf([&] { sayGoodbye(f.door, f.call.database); });
     const std::string& sysop = c.sysop;
     std::vector<std::string> lines;
     std::string transcript = f.host.transcript();
@@ -141,10 +141,10 @@ TEST(SayGoodbye, ClosesTheDataFile) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", std::string(95, ' '));
   DoorFixture f;
-  f.state.database.openNodeDatabase();
-  ASSERT_TRUE(f.state.database.isOpen());
-  EXPECT_EQ(f.endOf([&] { sayGoodbye(f.state); }), CallEnd::kReturnToBbs);
-  EXPECT_FALSE(f.state.database.isOpen());
+  f.call.database.openNodeDatabase();
+  ASSERT_TRUE(f.call.database.isOpen());
+  EXPECT_EQ(f.endOf([&] { sayGoodbye(f.door, f.call.database); }), CallEnd::kReturnToBbs);
+  EXPECT_FALSE(f.call.database.isOpen());
 }
 
 TEST(ReturnToBbs, KeepsTheCurrentColourThenSendsTheNameWithTheResetAndEnds) {

@@ -1,6 +1,6 @@
 // A whole door for screen tests: the session with the values a BBS would
 // have filled in, a recording host over a fake clock, the door context and
-// the door's state, with the database of the current directory opened on
+// the call's objects, with the database of the current directory opened on
 // request.
 #pragma once
 
@@ -20,18 +20,21 @@
 namespace hrmd::testing {
 
 struct DoorFixture {
-  DoorFixture()
-      : host(session, clock), door(session, host, clock, console), call(door), state(call.state) {
+  DoorFixture() : host(session, clock), door(session, host, clock, console), call(door) {
     session.programName = "Harrowmeldine";
     session.versionText = "5.2";
     host.startSession();
     host.clearOps();
   }
 
-  void openDatabase() { state.database.openNodeDatabase(); }
+  void openDatabase() { call.database.openNodeDatabase(); }
 
   // Runs one place the way the screen loop does.
-  Place run(const Place& place) { return runPlace(state, place); }
+  Place run(const Place& place) { return runPlace(call, place); }
+
+  // The selection the last list-all or search made, and the browser over it.
+  Selection& selection() { return call.search.selection; }
+  RecordBrowser& browser() { return call.browser; }
 
   // Runs `place`; the reason the call ended, or nothing when it returned.
   bool endsWith(const Place& place, CallEnd reason) {
@@ -125,7 +128,6 @@ struct DoorFixture {
   RecordingConsole console;
   Door door;
   Call call;
-  CallState& state;
 };
 
 }  // namespace hrmd::testing

@@ -37,6 +37,10 @@ bool MemoryTransport::hungUp() const {
 
 ReceiveResult MemoryTransport::receive(std::string& bytes, double deadline) {
   ++receives_;
+  if (failReceives_ > 0) {
+    --failReceives_;
+    return ReceiveResult::kFailed;
+  }
   // A deadline passed is a look at what has come already.
   const double until = std::max(deadline, clock_.now());
   if (!script_.empty()) {

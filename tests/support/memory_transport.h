@@ -27,6 +27,8 @@ class MemoryTransport : public Transport {
   // The next `times` sends report `result` (kStalled, kFailed or kGone)
   // and send nothing.
   void failSends(SendResult result, int times = 1);
+  // The next `times` receives report kFailed (an error that may pass).
+  void failReceives(int times = 1) { failReceives_ = times; }
 
   // Everything sent so far.
   const std::string& output() const { return output_; }
@@ -56,6 +58,7 @@ class MemoryTransport : public Transport {
   size_t taken_ = 0;
   SendResult failResult_ = SendResult::kSent;
   int failTimes_ = 0;
+  int failReceives_ = 0;
   int sends_ = 0;
   int receives_ = 0;
 };

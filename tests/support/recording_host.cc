@@ -26,7 +26,7 @@ void RecordingHost::startSession() {
 void RecordingHost::record(const std::string& name, int count) {
   if (failTimes_ > 0 && name != "startSession") {
     --failTimes_;
-    throw OperationFailed(failNumber_);
+    throw OperationFailed(failNumber_, failPrepared_);
   }
   HostOp op;
   op.name = name;
@@ -120,7 +120,7 @@ void RecordingHost::morePrompt() {
   ops_.push_back({"morePrompt", session_.lineText});
 }
 
-void RecordingHost::retryWait(double& seconds) {
+void RecordingHost::retryWait(double seconds) {
   HostOp op;
   op.name = "retryWait";
   op.count = static_cast<int>(seconds);

@@ -12,6 +12,7 @@
 
 #include "host/door_host.h"
 #include "host/end_of_call.h"
+#include "host/operation_failed.h"
 #include "support/fake_clock.h"
 
 namespace hrmd::testing {
@@ -77,13 +78,13 @@ class RecordingHost : public DoorHost {
   void startSession() override;
   void write() override { record("write"); }
   void writeLine() override { record("writeLine"); }
-  void writeLines(int& count) override { record("writeLines", count); }
+  void writeLines(int count) override { record("writeLines", count); }
   void clearScreen() override { record("clearScreen"); }
   void waitForKey() override;
   void pollKey() override;
   void pollLineKey() override;
   void morePrompt() override;
-  void retryWait(double& seconds) override;
+  void retryWait(double seconds) override;
   void wakeBy(double moment) override { wakeTime_ = moment; }
   void pause(double seconds) override { clock_.sleepFor(seconds); }
   [[noreturn]] void endSession() override;
@@ -96,10 +97,12 @@ class RecordingHost : public DoorHost {
   // "\n", a clear screen as "<CLS>", an alert as "<BEL>".
   std::string transcript() const;
 
-  // A print that throws this failure number the next `times` times.
-  void failPrints(int16_t errorNumber, int times) {
+  // A print that throws this failure number the next `times` times, as an
+  // operation prepared as `prepared` says (for nothing, unless given).
+  void failPrints(int16_t errorNumber, int times, Prepared prepared = {}) {
     failNumber_ = errorNumber;
     failTimes_ = times;
+    failPrepared_ = prepared;
   }
 
  private:
@@ -126,6 +129,7 @@ class RecordingHost : public DoorHost {
   std::vector<HostOp> ops_;
   int16_t failNumber_ = 0;
   int failTimes_ = 0;
+  Prepared failPrepared_;
 };
 
 }  // namespace hrmd::testing

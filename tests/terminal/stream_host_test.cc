@@ -488,25 +488,19 @@ TEST(StreamHostCall, HangUpEndsEveryOperationAndIsNeverAFailure) {
       {"morePrompt", [](HostFixture& f) { f.host.morePrompt(); }},
       {"write", [](HostFixture& f) { f.write(7, "text"); }},
       {"clearScreen", [](HostFixture& f) { f.host.clearScreen(); }},
-      {"retryWait",
-       [](HostFixture& f) {
-         double s = 3;
-         f.host.retryWait(s);
-       }},
+      {"retryWait", [](HostFixture& f) { f.host.retryWait(3); }},
       {"checkCall", [](HostFixture& f) { f.host.checkCall(); }},
   };
   for (const auto& c : cases) {
     HostFixture f;
     f.transport.hangUp();
     EXPECT_EQ(endOf([&] { c.operation(f); }), CallEnd::kHungUp) << c.name;
-    EXPECT_EQ(f.session.expectedError, 0) << c.name;
   }
   // A frame that finds the caller gone.
   HostFixture f;
   f.transport.failSends(SendResult::kGone);
   f.write(7, "text");
   EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kHungUp);
-  EXPECT_EQ(f.session.expectedError, 0);
   EXPECT_EQ(endOf([&] { f.host.pollKey(); }), CallEnd::kHungUp);
 }
 
@@ -523,8 +517,7 @@ TEST(StreamHostCall, RetryWaitSleepsOnTheClockAndSendsNothing) {
   HostFixture f;
   f.session.colourOn = 0;
   f.write(7, "pending");
-  double seconds = 3;
-  f.host.retryWait(seconds);
+  f.host.retryWait(3);
   EXPECT_NEAR(f.clock.totalSlept(), 3, 1e-9);
   EXPECT_EQ(f.transport.sends(), 0);
   f.host.pollKey();
@@ -545,26 +538,47 @@ TEST(StreamHostCall, EndAndAbortLeaveTheDoor) {
   EXPECT_EQ(g.session.hostReady, 0);
 }
 
-TEST(StreamHostErrors, AStalledSendIsFailure57UnderTheMarker) {
+// The failure the host is prepared for, stated in the failure itself with
+// the frames that failed in a row before it.
+TEST(StreamHostErrors, AFrameTheCallerDoesNotTakeIs57PreparedFor57) {
   HostFixture f;
-  f.transport.failSends(SendResult::kStalled);
-  f.write(7, "lost");  // gathered: the failure shows where the frame is sent
-  EXPECT_EQ(f.session.expectedError, 0);
+  f.transport.failSends(SendResult::kStalled, 2);
+  // Where the frame goes out, its failure is the operation's; each failed
+  // frame counts one more in a row.
+  const auto flushFailure = [&] {
+    try {
+      f.host.flush();
+    } catch (const OperationFailed& failure) {
+      return failure;
+    }
+    ADD_FAILURE() << "no failure";
+    return OperationFailed(0);
+  };
+  for (int16_t before = 0; before < 2; ++before) {
+    f.write(7, "lost");  // gathered: the failure shows where the frame is sent
+    const OperationFailed failure = flushFailure();
+    EXPECT_EQ(failure.errorNumber(), 57);
+    EXPECT_EQ(failure.prepared().marker, 57);
+    EXPECT_EQ(failure.prepared().retryCount, before);
+  }
+  EXPECT_TRUE(f.session.outputText.empty());
+  f.write(7, "sent");
+  f.host.flush();
+  // The colour is sent again after a failed send.
+  EXPECT_EQ(f.sent(), "\x1b[1;37msent");
+  // A frame that went through starts the count again.
+  f.transport.failSends(SendResult::kFailed, 1);
+  f.write(7, "lost");
+  EXPECT_EQ(flushFailure().prepared().retryCount, 0);
+  // A failed read is no frame: the host is not prepared for it.
+  f.transport.failReceives(1);
   try {
-    f.host.flush();
+    f.host.pollKey();
     ADD_FAILURE() << "no failure";
   } catch (const OperationFailed& failure) {
     EXPECT_EQ(failure.errorNumber(), 57);
-    EXPECT_EQ(f.session.expectedError, 57);
+    EXPECT_EQ(failure.prepared().marker, 0);
   }
-  EXPECT_TRUE(f.session.outputText.empty());
-  f.session.retryCount = 4;
-  f.write(7, "sent");
-  f.host.flush();
-  EXPECT_EQ(f.session.retryCount, 0);
-  EXPECT_EQ(f.session.expectedError, 0);
-  // The colour is sent again after a failed send.
-  EXPECT_EQ(f.sent(), "\x1b[1;37msent");
 }
 
 // A failed send is found at the wait that sends the frame: the trap counts
@@ -580,13 +594,10 @@ TEST(StreamHostErrors, TheTrapContinuesAfterTenFailedFramesInARowAndReportsTheEl
     f.session.outputText = "y";
     EXPECT_TRUE(door.write());
     EXPECT_FALSE(door.pollKey());
-    EXPECT_EQ(f.session.retryCount, i + 1);
-    EXPECT_EQ(f.session.expectedError, 1);
   }
   f.session.outputText = "y";
   door.write();
   EXPECT_TRUE(door.pollKey());
-  EXPECT_EQ(f.session.retryCount, 0);
   EXPECT_EQ(f.transport.output(), "\x1b[1;37my");  // the failed frames are dropped whole
 
   f.transport.failSends(SendResult::kFailed, 100);
@@ -602,8 +613,6 @@ TEST(StreamHostErrors, TheTrapContinuesAfterTenFailedFramesInARowAndReportsTheEl
   ASSERT_EQ(console.lines.size(), 3u);
   EXPECT_EQ(console.lines[0], "Comm Port I/O Error.");
   EXPECT_EQ(console.lines[2], "Error # 57 in line 1234.");
-  EXPECT_EQ(f.session.expectedError, 57);
-  EXPECT_EQ(f.session.retryCount, -1);
 }
 
 }  // namespace

@@ -4,17 +4,15 @@
 #include <archive_entry.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "quillbrn/build_error.h"
+#include "quillbrn/read_file.h"
+#include "quillbrn/report_text.h"
+#include "text/base_name.h"
+#include "text/case_folding.h"
 
 namespace hrmd::quillbrn {
 
@@ -68,41 +66,14 @@ std::optional<Signature> packerOf(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::string readWholeFile(const std::string& name) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(name, ec)) {
-    throw BuildError("cannot read " + name + ": " + std::strerror(EISDIR));
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw BuildError("cannot read " + name + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw BuildError("cannot read " + name);
-  return text.str();
+std::string membersText(const std::vector<std::string>& members) {
+  if (members.empty()) return "it holds no files";
+  return "its files: " + listedWithMore(members, 10);
 }
-
-std::string baseName(std::string_view name) {
-  size_t slash = name.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
-}
-
-std::string membersText(const std::vector<std::string>& members);
 
 [[noreturn]] void noList(const std::string& path, const std::vector<std::string>& members) {
   throw BuildError(path + " holds no node list or difference file (NODELIST.* or NODEDIFF.*); " +
                    membersText(members));
-}
-
-std::string membersText(const std::vector<std::string>& members) {
-  if (members.empty()) return "it holds no files";
-  constexpr size_t kShown = 10;
-  std::string text = "its files: ";
-  for (size_t i = 0; i < members.size() && i < kShown; ++i) {
-    if (i > 0) text += ", ";
-    text += members[i];
-  }
-  if (members.size() > kShown) text += ", and " + std::to_string(members.size() - kShown) + " more";
-  return text;
 }
 
 struct ArchiveFree {
@@ -227,16 +198,14 @@ std::string ListFile::name() const {
 }
 
 std::string ListFile::innerName() const {
-  return member.empty() ? path : baseName(member);
+  return member.empty() ? path : std::string(baseName(member, true));
 }
 
 bool isListMemberName(std::string_view name) {
-  std::string base = baseName(name);
+  const std::string_view base = baseName(name, true);
   if (base.size() <= 9) return false;
-  std::string prefix = base.substr(0, 9);
-  std::transform(prefix.begin(), prefix.end(), prefix.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return prefix == "NODELIST." || prefix == "NODEDIFF.";
+  const std::string_view prefix = base.substr(0, 9);
+  return equalFolded(prefix, "NODELIST.") || equalFolded(prefix, "NODEDIFF.");
 }
 
 bool looksPacked(std::string_view firstBytes) {
@@ -244,7 +213,7 @@ bool looksPacked(std::string_view firstBytes) {
 }
 
 ListFile readListFile(const std::string& path) {
-  return listFileFrom(path, readWholeFile(path));
+  return listFileFrom(path, readFile(path));
 }
 
 ListFile listFileFrom(const std::string& path, std::string bytes) {

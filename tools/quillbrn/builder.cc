@@ -2,23 +2,24 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <ostream>
-#include <sstream>
 
 #include "nodedb/sort_key.h"
 #include "quillbrn/archive_reader.h"
 #include "quillbrn/build_error.h"
 #include "quillbrn/build_record.h"
-#include "quillbrn/command_line.h"
+#include "quillbrn/builder_options.h"
 #include "quillbrn/database_writer.h"
+#include "quillbrn/directory_files.h"
 #include "quillbrn/index_builder.h"
 #include "quillbrn/list_chain.h"
 #include "quillbrn/node_diff.h"
 #include "quillbrn/node_list_checksum.h"
 #include "quillbrn/node_list_reader.h"
+#include "quillbrn/read_file.h"
 #include "quillbrn/record_fitter.h"
+#include "quillbrn/report_text.h"
 
 namespace hrmd::quillbrn {
 
@@ -27,21 +28,14 @@ namespace {
 // "1 (4120), 2 (3001)" for the values of one filter level, so the sysop sees
 // which choices fit.
 std::string countsText(const std::map<int, int>& counts) {
-  constexpr int kShown = 15;
-  std::string text;
-  int shown = 0;
+  std::vector<std::string> items;
   for (const auto& [value, count] : counts) {
-    if (shown == kShown) {
-      text += ", and " + std::to_string(counts.size() - kShown) + " more";
-      break;
-    }
-    if (shown++ > 0) text += ", ";
-    text += std::to_string(value) + " (" + std::to_string(count) + ")";
+    items.push_back(std::to_string(value) + " (" + std::to_string(count) + ")");
   }
-  return text;
+  return listedWithMore(items, 15);
 }
 
-std::string tooManyRecords(const Options& o, const std::vector<NodeEntry>& entries,
+std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>& entries,
                            size_t records) {
   std::map<int, int> zones;
   std::map<int, int> regions;
@@ -127,15 +121,16 @@ std::string inUseText(const std::vector<std::filesystem::path>& inUse) {
 
 class Build {
  public:
-  Build(const Options& options, std::ostream& out, std::ostream& err, std::time_t now)
+  Build(const BuilderOptions& options, std::ostream& out, std::ostream& err, std::time_t now)
       : o_(options), out_(out), err_(err), now_(now) {}
 
-  int run() {
+  // Throws BuildError when the database cannot be built.
+  void run() {
     if (o_.fromDirectory) return runFrom();
     if (o_.diffFile) return runDiff();
     ListFile list = readListFile(o_.nodeList);
     if (o_.format == InputFormat::kNodeList) checkChecksum(list.contents, list.name());
-    return build(list.contents, list.name());
+    build(list.contents, list.name());
   }
 
  private:
@@ -161,15 +156,18 @@ class Build {
 
   // --diff: the new list is made and checked in memory; only when every
   // check holds is it written beside the old list and built.
-  int runDiff() {
+  void runDiff() {
     ListFile oldFile = readListFile(o_.nodeList);
     ListFile diffFile = readListFile(*o_.diffFile);
     const std::string oldName = oldFile.name();
-    DiffOutcome outcome =
-        applyNodeDiff(oldFile.contents, diffFile.contents, oldName, diffFile.name());
     const std::string untouched = "; " + oldName + " and the database are left as they were";
-    if (!outcome.ok) throw BuildError(outcome.failure + untouched);
-    std::string firstLine(splitListLines(outcome.newList).front());
+    std::string newList;
+    try {
+      newList = applyNodeDiff(oldFile.contents, diffFile.contents, oldName, diffFile.name());
+    } catch (const BuildError& e) {
+      throw BuildError(e.what() + untouched);
+    }
+    std::string firstLine(splitListLines(newList).front());
     std::string name = newListName(firstLine, diffFile.innerName());
     if (name.empty()) {
       throw BuildError("the new list's first line has no day number to name it NODELIST.nnn" +
@@ -181,14 +179,14 @@ class Build {
     if (std::filesystem::equivalent(oldPath, newPath, ec)) {
       throw BuildError("the new list would replace " + oldName + " itself" + untouched);
     }
-    writeFileAtomically(newPath, outcome.newList);
+    writeFileAtomically(newPath, newList);
     if (!o_.quiet) {
       out_ << "quillbrn: " << newPath.string() << " written from " << oldName << " and "
-           << diffFile.name() << " (checksum "
-           << checksumText(checkNodeList(outcome.newList).computed) << " correct)\n";
+           << diffFile.name() << " (checksum " << checksumText(checkNodeList(newList).computed)
+           << " correct)\n";
     }
     try {
-      return build(outcome.newList, newPath.string());
+      build(newList, newPath.string());
     } catch (const BuildError& e) {
       throw BuildError(newPath.string() +
                        " is written, but the database was not built: " + e.what());
@@ -198,15 +196,19 @@ class Build {
   // --from: the chain is planned in memory, each new list written into the
   // directory, and the database built from the newest unless the record
   // beside it says it was built from that list with these filters.
-  int runFrom() {
+  void runFrom() {
     const std::string& directory = *o_.fromDirectory;
-    ChainPlan plan = planChain(scanListDirectory(directory), loadWholeList, directory);
-    // Shown even with -q: the database stays behind the newest files until
-    // the sysop sees to them.
-    for (const ChainNote& note : plan.notes) {
-      if (note.warning) err_ << "quillbrn: warning: " << note.text << "\n";
-    }
-    if (!plan.failure.empty()) throw BuildError(plan.failure);
+    // Warnings are shown at once and even with -q: the database stays
+    // behind the newest files until the sysop sees to them. The other notes
+    // follow the account of the chain.
+    std::vector<std::string> remarks;
+    ChainPlan plan = planChain(DirectoryFiles(directory), directory, [&](const ChainNote& note) {
+      if (note.warning) {
+        err_ << "quillbrn: warning: " << note.text << "\n";
+      } else {
+        remarks.push_back(note.text);
+      }
+    });
     // A list that cannot be written (a file area the BBS may not write) is
     // made again from the same files next time: the build goes on.
     bool listsWritten = !plan.steps.empty();
@@ -229,9 +231,7 @@ class Build {
              << (step.dateText.empty() ? "" : ", the list of " + step.dateText) << " (checksum "
              << checksumText(checkNodeList(step.list).computed) << " correct)\n";
       }
-      for (const ChainNote& note : plan.notes) {
-        if (!note.warning) out_ << "quillbrn: " << note.text << "\n";
-      }
+      for (const std::string& remark : remarks) out_ << "quillbrn: " << remark << "\n";
     }
     std::string record = buildRecord(newest, plan.newestList(), o_.filters);
     std::filesystem::path database = databaseDirectory();
@@ -241,24 +241,23 @@ class Build {
              << " is up to date: it was built from this list with these filters; nothing "
                 "written\n";
       }
-      return kExitBuilt;
+      return;
     }
     if (plan.steps.empty() && !plan.startChecksumHolds) checkChecksum(plan.startList, newest);
     try {
-      return build(plan.newestList(), newest, record);
+      build(plan.newestList(), newest, record);
     } catch (const BuildError& e) {
       if (!listsWritten) throw;
       throw BuildError(newest + " is written, but the database was not built: " + e.what());
     }
   }
 
-  // A list already written by an earlier run is left as it is.
+  // A list already written by an earlier run is left as it is; one that is
+  // not there, or cannot be read, is written.
   static void writeListUnlessSame(const std::string& path, const std::string& list) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::ostringstream text;
-      text << in.rdbuf();
-      if (text.str() == list) return;
+    try {
+      if (readFile(path) == list) return;
+    } catch (const BuildError&) {
     }
     writeFileAtomically(path, list);
   }
@@ -268,19 +267,21 @@ class Build {
     return o_.outputDirectory.value_or(".");
   }
 
+  // A database without its data file or its record, or with a record that
+  // cannot be read, is built again.
   static bool upToDate(const std::filesystem::path& database, const std::string& record) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(database / "HRMD.DAT", ec)) return false;
-    std::ifstream in(database / kBuildRecordName, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return sameBuild(text.str(), record);
+    if (!std::filesystem::is_regular_file(database / kDataFileName, ec)) return false;
+    try {
+      return sameBuild(readFile((database / kBuildRecordName).string()), record);
+    } catch (const BuildError&) {
+      return false;
+    }
   }
 
   // `record`, when given, is written beside the database once it is in
   // place, so a failed build never leaves a record of it.
-  int build(const std::string& text, const std::string& listName, const std::string& record = "") {
+  void build(const std::string& text, const std::string& listName, const std::string& record = "") {
     NodeListContents contents = readNodeList(text, o_.format);
     for (const BadLine& bad : contents.badLines) {
       if (!o_.quiet || o_.strict) {
@@ -312,7 +313,7 @@ class Build {
     } else {
       std::string directory = o_.outputDirectory.value_or(".");
       writeDatabase(directory, files);
-      where = directory == "." ? "HRMD.DAT" : directory;
+      where = directory == "." ? kDataFileName : directory;
       written = directory;
     }
     if (!record.empty()) {
@@ -338,10 +339,9 @@ class Build {
       out_ << summaryLine(where, fit, contents.badLines.size(), contents.skippedUnderBadNet.size())
            << keptInUse << "\n";
     }
-    return kExitBuilt;
   }
 
-  const Options& o_;
+  const BuilderOptions& o_;
   std::ostream& out_;
   std::ostream& err_;
   std::time_t now_;
@@ -351,25 +351,24 @@ class Build {
 
 int runQuillbrn(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 std::time_t now) {
-  CommandLine line = parseCommandLine(args);
-  if (!line.error.empty()) {
-    err << "quillbrn: " << line.error << "\n";
-    return kExitBadCommandLine;
-  }
-  if (line.options.help) {
-    out << kHelpText;
-    return kExitBuilt;
-  }
-  if (line.options.version) {
-    out << kVersionText;
-    return kExitBuilt;
-  }
   try {
-    return Build(line.options, out, err, now).run();
+    const BuilderOptions options = parseBuilderOptions(args);
+    if (options.help) {
+      out << kHelpText;
+      return kExitBuilt;
+    }
+    if (options.version) {
+      out << kVersionText;
+      return kExitBuilt;
+    }
+    Build(options, out, err, now).run();
+    return kExitBuilt;
   } catch (const BuildError& e) {
     err << "quillbrn: " << e.what() << "\n";
-    return kExitBuildFailed;
+    return e.status();
   } catch (const std::exception& e) {
+    // Out of memory, or a file system call that failed where none was
+    // expected to: a failed build all the same.
     err << "quillbrn: " << e.what() << "\n";
     return kExitBuildFailed;
   }

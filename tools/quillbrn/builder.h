@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "quillbrn/build_error.h"
+
 namespace hrmd::quillbrn {
 
-constexpr int kExitBuilt = 0;
-constexpr int kExitBuildFailed = 1;
-constexpr int kExitBadCommandLine = 2;
-
 // `args` excludes the program name; `now` names an --install directory.
-// Returns the exit status.
+// Returns the exit status: kExitBuilt, or the status of the BuildError the
+// run failed with, its sentence printed on `err`.
 int runQuillbrn(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 std::time_t now);
 

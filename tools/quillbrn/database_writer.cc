@@ -11,6 +11,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "nodedb/sort_key.h"
 #include "quillbrn/build_error.h"
 
 namespace hrmd::quillbrn {
@@ -172,7 +173,7 @@ class InstallLock {
 // no door can be in it; a build without a data file has no door in it. A
 // data file that cannot be opened or locked keeps its build.
 bool removeUnlessInUse(const fs::path& build) {
-  fs::path data = build / "HRMD.DAT";
+  fs::path data = build / kDataFileName;
   int fd = ::open(data.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno != ENOENT) return false;
   if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -201,14 +202,14 @@ void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& f
     // rename replaces whatever has the final name, a link included, and
     // never writes through it.
     for (size_t i = files.size(); i-- > 0;) {
-      if (files[i].name == "HRMD.DAT") continue;
+      if (files[i].name == kDataFileName) continue;
       fs::path target = directory / files[i].name;
       if (::rename(written[i].c_str(), target.c_str()) != 0) {
         fail("cannot rename into " + target.string(), errno);
       }
     }
     for (size_t i = 0; i < files.size(); ++i) {
-      if (files[i].name != "HRMD.DAT") continue;
+      if (files[i].name != kDataFileName) continue;
       fs::path target = directory / files[i].name;
       if (::rename(written[i].c_str(), target.c_str()) != 0) {
         fail("cannot rename into " + target.string(), errno);
@@ -302,7 +303,7 @@ InstallResult installDatabase(const fs::path& root, const std::vector<DatabaseFi
   }
   std::sort(older.begin(), older.end());
   for (const fs::path& path : older) {
-    (removeUnlessInUse(path) ? result.removed : result.inUse).push_back(path);
+    if (!removeUnlessInUse(path)) result.inUse.push_back(path);
   }
   return result;
 }

@@ -37,9 +37,8 @@ void writeDatabase(const std::filesystem::path& directory, const std::vector<Dat
 void writeFileAtomically(const std::filesystem::path& path, const std::string& contents);
 
 struct InstallResult {
-  std::filesystem::path directory;             // the new build, ROOT/db-...
-  std::vector<std::filesystem::path> removed;  // older builds removed
-  std::vector<std::filesystem::path> inUse;    // older builds a door still reads, kept
+  std::filesystem::path directory;           // the new build, ROOT/db-...
+  std::vector<std::filesystem::path> inUse;  // older builds a door still reads, kept
 };
 
 // `now` names the new directory. Creates ROOT when missing. Throws

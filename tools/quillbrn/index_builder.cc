@@ -4,9 +4,32 @@
 #include <cstdio>
 #include <numeric>
 
+#include "text/case_folding.h"
+
 namespace hrmd::quillbrn {
 
 namespace {
+
+// The key's field of a record as the door's search compares it.
+std::string comparedField(SortKey key, const std::string& record) {
+  const SortKeyInfo& info = sortKeyInfo(key);
+  const std::string_view value = std::string_view(record).substr(kFieldOffsets[info.fieldSearched],
+                                                                 kFieldWidths[info.fieldSearched]);
+  return info.fieldFolded ? foldUpper(value) : std::string(value);
+}
+
+// Record numbers (1-based) in the key's order.
+std::vector<int> sortedRecordNumbers(SortKey key, const std::vector<std::string>& records) {
+  std::vector<std::string> fields;
+  fields.reserve(records.size());
+  for (const std::string& r : records) fields.push_back(comparedField(key, r));
+  std::vector<int> order(records.size());
+  std::iota(order.begin(), order.end(), 1);
+  // std::string compares bytes as unsigned char, as the door's early stop does.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return fields[a - 1] < fields[b - 1]; });
+  return order;
+}
 
 // Each record number right-aligned in its four bytes, as "  12".
 std::string positionFile(const std::vector<int>& order) {
@@ -39,31 +62,12 @@ std::string groupFile(SortKey key, const std::vector<std::string>& records,
 
 }  // namespace
 
-std::string comparedField(SortKey key, const std::string& record) {
-  const SortKeyInfo& info = sortKeyInfo(key);
-  const std::string_view value = std::string_view(record).substr(kFieldOffsets[info.fieldSearched],
-                                                                 kFieldWidths[info.fieldSearched]);
-  return info.fieldFolded ? foldUpper(value) : std::string(value);
-}
-
-std::vector<int> sortedRecordNumbers(SortKey key, const std::vector<std::string>& records) {
-  std::vector<std::string> fields;
-  fields.reserve(records.size());
-  for (const std::string& r : records) fields.push_back(comparedField(key, r));
-  std::vector<int> order(records.size());
-  std::iota(order.begin(), order.end(), 1);
-  // std::string compares bytes as unsigned char, as the door's early stop does.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return fields[a - 1] < fields[b - 1]; });
-  return order;
-}
-
 std::vector<DatabaseFile> buildDatabaseFiles(const std::vector<std::string>& records) {
   std::vector<DatabaseFile> files;
   std::string data;
   data.reserve(records.size() * kRecordLength);
   for (const std::string& r : records) data += r;
-  files.push_back({"HRMD.DAT", std::move(data)});
+  files.push_back({kDataFileName, std::move(data)});
   for (int k = 1; k <= kKeyCount; ++k) {
     SortKey key = sortKeyFromNumber(k);
     std::vector<int> order = sortedRecordNumbers(key, records);

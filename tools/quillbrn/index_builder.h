@@ -15,16 +15,11 @@ struct DatabaseFile {
   std::string contents;  // the bytes to write
 };
 
-// The key's field of a 95-byte record as the door's search compares it:
-// folded to upper case for the keys whose field folds (sortKeyInfo).
-std::string comparedField(SortKey key, const std::string& record);
-
-// Record numbers (1-based) in the key's order: by compared field, byte by
-// byte as unsigned numbers, ties in record order.
-std::vector<int> sortedRecordNumbers(SortKey key, const std::vector<std::string>& records);
-
 // REQUIRES: records.size() <= kRecordCapacity, each record kRecordLength bytes.
-// HRMD.DAT first, then the position and group file of each key.
+// HRMD.DAT first, then the position and group file of each key: each key's
+// record numbers in the order of its field as the door's search compares
+// it (folded to upper case for the keys whose field folds), byte by byte as
+// unsigned numbers, ties in record order.
 std::vector<DatabaseFile> buildDatabaseFiles(const std::vector<std::string>& records);
 
 }  // namespace hrmd::quillbrn

@@ -1,26 +1,20 @@
 #include "quillbrn/list_chain.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 
-#include "quillbrn/archive_reader.h"
 #include "quillbrn/build_error.h"
 #include "quillbrn/node_diff.h"
 #include "quillbrn/node_list_checksum.h"
 #include "quillbrn/node_list_reader.h"
+#include "quillbrn/report_text.h"
 
 namespace hrmd::quillbrn {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A plain list is classified from this much of its start.
-constexpr size_t kHeadBytes = 64 * 1024;
 
 const std::regex& datePattern() {
   static const std::regex pattern(
@@ -42,30 +36,11 @@ bool isDiffCommand(std::string_view line) {
          std::all_of(line.begin() + 1, line.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A difference file's second line is its first command; a list's is a
-// comment or an entry.
-bool isDifference(std::string_view text) {
-  std::vector<std::string_view> lines = splitListLines(text);
-  return lines.size() > 1 && isDiffCommand(lines[1]);
-}
+// First lines are cut short in messages so a damaged file cannot flood them.
+constexpr size_t kLineShown = 100;
 
-std::string shown(std::string_view line) {
-  constexpr size_t kShown = 100;
-  std::string text(line.substr(0, kShown));
-  if (line.size() > kShown) text += "...";
-  return "'" + text + "'";
-}
-
-std::string namesText(const std::vector<std::string>& names) {
-  constexpr size_t kShown = 10;
-  std::string text;
-  for (size_t i = 0; i < names.size() && i < kShown; ++i) {
-    if (i > 0) text += ", ";
-    text += names[i];
-  }
-  if (names.size() > kShown) text += ", and " + std::to_string(names.size() - kShown) + " more";
-  return text;
-}
+// Past this many, the difference files older than the start are counted.
+constexpr size_t kNamesShown = 10;
 
 std::string firstLineOf(std::string_view text) {
   std::vector<std::string_view> lines = splitListLines(text);
@@ -73,7 +48,7 @@ std::string firstLineOf(std::string_view text) {
 }
 
 struct Candidate {
-  const ChainInput* input = nullptr;
+  ChainInput input;
   std::string firstLine;
   std::optional<ListDate> date;
   std::string title;
@@ -82,57 +57,58 @@ struct Candidate {
 
 class Planner {
  public:
-  Planner(const std::vector<ChainInput>& inputs, const ListLoader& load,
-          const std::string& directory)
-      : load_(load), directory_(directory) {
-    for (const ChainInput& input : inputs) classify(input);
-  }
+  Planner(const ChainFiles& files, const std::string& directory, const NoteSink& tell)
+      : files_(files), directory_(directory), tell_(tell) {}
 
   ChainPlan plan() {
-    if (!chooseStart()) return std::move(plan_);
+    for (const std::string& path : files_.paths()) classify(path);
+    chooseStart();
     runChain();
     reportLeftOver();
     return std::move(plan_);
   }
 
  private:
-  void note(const std::string& text, bool warning) { plan_.notes.push_back({text, warning}); }
+  void note(const std::string& text, bool warning) { tell_({text, warning}); }
 
-  void classify(const ChainInput& input) {
-    if (!input.error.empty()) {
-      note(input.error + "; skipped", true);
+  // A file that cannot be read is passed over: the others may still make
+  // a database.
+  void classify(const std::string& path) {
+    Candidate c;
+    try {
+      c.input = files_.read(path);
+    } catch (const BuildError& e) {
+      note(std::string(e.what()) + "; skipped", true);
       return;
     }
-    Candidate c;
-    c.input = &input;
-    c.firstLine = firstLineOf(input.text);
-    if (c.firstLine.empty() && splitListLines(input.text).empty()) {
-      note("skipped " + input.name + ": it is empty", true);
+    c.firstLine = firstLineOf(c.input.text);
+    if (c.firstLine.empty() && splitListLines(c.input.text).empty()) {
+      note("skipped " + c.input.name + ": it is empty", true);
       return;
     }
     c.date = listDate(c.firstLine);
     c.title = titleOf(c.firstLine);
-    (isDifference(input.text) ? diffs_ : lists_).push_back(std::move(c));
+    const bool difference = isDifference(c.input.text);
+    (difference ? diffs_ : lists_).push_back(std::move(c));
   }
 
   // The newest list whose checksum holds; a newer one that fails it is
   // passed over with a warning. When none holds, the newest, and the build
   // warns about its checksum as for any list.
-  bool chooseStart() {
+  void chooseStart() {
     std::vector<Candidate*> dated;
     for (Candidate& c : lists_) {
       if (c.date) {
         dated.push_back(&c);
       } else {
-        note("skipped " + c.input->name + ": its first line states no date, so quillbrn cannot " +
+        note("skipped " + c.input.name + ": its first line states no date, so quillbrn cannot " +
                  "tell how new it is",
              true);
       }
     }
     if (dated.empty()) {
-      plan_.failure = "no node list in " + directory_ + " states its date on its first line" +
-                      (lists_.empty() ? " (there is none)" : "") + "; nothing to build from";
-      return false;
+      throw BuildError("no node list in " + directory_ + " states its date on its first line" +
+                       (lists_.empty() ? " (there is none)" : "") + "; nothing to build from");
     }
     std::stable_sort(dated.begin(), dated.end(), [](const Candidate* a, const Candidate* b) {
       return a->date->day > b->date->day;
@@ -142,7 +118,7 @@ class Planner {
     for (Candidate* c : dated) {
       std::string text;
       try {
-        text = c->input->whole ? c->input->text : load_(*c->input);
+        text = c->input.whole ? c->input.text : files_.readWhole(c->input);
       } catch (const BuildError& e) {
         note(std::string(e.what()) + "; skipped", true);
         continue;
@@ -157,26 +133,24 @@ class Planner {
     }
     if (!start_) {
       if (failed.empty()) {
-        plan_.failure = "no node list in " + directory_ + " could be read; nothing to build from";
-        return false;
+        throw BuildError("no node list in " + directory_ + " could be read; nothing to build from");
       }
       setStart(*failed.front().first, std::move(fallbackText), false);
-      return true;
+      return;
     }
     for (const auto& [c, check] : failed) {
-      note("skipped " + c->input->name + ": " +
+      note("skipped " + c->input.name + ": " +
                (check.stated ? "its first line states " + checksumText(*check.stated) +
                                    " but its checksum is " + checksumText(check.computed)
                              : std::string("its first line states no checksum")) +
                "; started from " + plan_.startName + " instead",
            true);
     }
-    return true;
   }
 
   void setStart(const Candidate& c, std::string text, bool checksumHolds) {
     start_ = &c;
-    plan_.startName = c.input->name;
+    plan_.startName = c.input.name;
     plan_.startList = std::move(text);
     plan_.startDate = c.date->text;
     plan_.startChecksumHolds = checksumHolds;
@@ -198,13 +172,15 @@ class Planner {
       std::vector<std::string> failures;
       for (Candidate* d : next) {
         d->used = true;
-        const std::string& name = d->input->name;
-        DiffOutcome outcome = applyNodeDiff(plan_.newestList(), d->input->text, endName, name);
-        if (!outcome.ok) {
-          failures.push_back("skipped " + name + ": " + outcome.failure);
+        const std::string& name = d->input.name;
+        std::string newList;
+        try {
+          newList = applyNodeDiff(plan_.newestList(), d->input.text, endName, name);
+        } catch (const BuildError& e) {
+          failures.push_back("skipped " + name + ": " + e.what());
           continue;
         }
-        if (step && outcome.newList == step->list) {
+        if (step && newList == step->list) {
           note("skipped " + name + ": the same as " + step->diffName, false);
           continue;
         }
@@ -215,8 +191,8 @@ class Planner {
           step.reset();
           break;
         }
-        std::string firstLine = firstLineOf(outcome.newList);
-        std::string listName = newListName(firstLine, d->input->innerName);
+        std::string firstLine = firstLineOf(newList);
+        std::string listName = newListName(firstLine, d->input.innerName);
         if (listName.empty()) {
           failures.push_back("skipped " + name +
                              ": the list it makes has no day number to name it NODELIST.nnn");
@@ -224,14 +200,14 @@ class Planner {
         }
         std::optional<ListDate> date = listDate(firstLine);
         std::string path = (fs::path(directory_) / listName).string();
-        step = ChainStep{name, listName, path, std::move(outcome.newList), date ? date->text : ""};
+        step = ChainStep{name, path, std::move(newList), date ? date->text : ""};
         stepDay_ = date ? date->day : endDay_;
       }
       if (!step) {
         for (const std::string& failure : failures) {
           note(failure + "; the database is built from " + endName, true);
         }
-        stoppedAt_ = next.front()->input->name;
+        stoppedAt_ = next.front()->input.name;
         return;
       }
       for (const std::string& failure : failures) note(failure, true);
@@ -245,9 +221,11 @@ class Planner {
     std::vector<std::string> older;
     for (const Candidate& d : diffs_) {
       if (d.used) continue;
-      const std::string& name = d.input->name;
+      const std::string& name = d.input.name;
       if (d.title != start_->title) {
-        note("skipped " + name + ": it is for another list (" + shown(d.firstLine) + ")", false);
+        note("skipped " + name + ": it is for another list (" + quoted(d.firstLine, kLineShown) +
+                 ")",
+             false);
       } else if (d.date && d.date->day < start_->date->day) {
         older.push_back(name);
       } else if (!stoppedAt_.empty()) {
@@ -258,21 +236,23 @@ class Planner {
                  plan_.newestName(),
              true);
       } else {
-        note("skipped " + name + ": it continues a list that is not here (" + shown(d.firstLine) +
-                 ")",
+        note("skipped " + name + ": it continues a list that is not here (" +
+                 quoted(d.firstLine, kLineShown) + ")",
              true);
       }
     }
     if (older.size() == 1) {
       note("skipped " + older[0] + ": it continues a list older than " + plan_.startName, false);
     } else if (older.size() > 1) {
-      note("skipped " + namesText(older) + ": they continue lists older than " + plan_.startName,
+      note("skipped " + listedWithMore(older, kNamesShown) + ": they continue lists older than " +
+               plan_.startName,
            false);
     }
   }
 
-  const ListLoader& load_;
+  const ChainFiles& files_;
   const std::string& directory_;
+  const NoteSink& tell_;
   std::vector<Candidate> lists_;
   std::vector<Candidate> diffs_;
   const Candidate* start_ = nullptr;
@@ -282,22 +262,6 @@ class Planner {
   std::string stoppedAt_;
   ChainPlan plan_;
 };
-
-std::string readHead(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BuildError("cannot read " + path + ": " + std::strerror(errno));
-  std::string head(kHeadBytes, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
-  return head;
-}
-
-// The first two lines: enough to date and classify a list.
-std::string headLines(const std::string& text) {
-  size_t end = text.find('\n');
-  if (end != std::string::npos) end = text.find('\n', end + 1);
-  return end == std::string::npos ? text : text.substr(0, end + 1);
-}
 
 }  // namespace
 
@@ -315,57 +279,13 @@ std::optional<ListDate> listDate(std::string_view firstLine) {
   return ListDate{std::stoi(match[3].str()) * 10000 + (month + 1) * 100 + day, match[0].str()};
 }
 
-ChainPlan planChain(const std::vector<ChainInput>& inputs, const ListLoader& load,
-                    const std::string& directory) {
-  return Planner(inputs, load, directory).plan();
+bool isDifference(std::string_view text) {
+  std::vector<std::string_view> lines = splitListLines(text);
+  return lines.size() > 1 && isDiffCommand(lines[1]);
 }
 
-std::vector<ChainInput> scanListDirectory(const std::string& directory) {
-  std::error_code ec;
-  if (!fs::is_directory(directory, ec)) {
-    throw BuildError("cannot read " + directory + ": " +
-                     (ec ? ec.message() : std::string("it is not a directory")));
-  }
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory, ec)) {
-    std::string name = entry.path().filename().string();
-    if (isListMemberName(name) && entry.is_regular_file(ec)) names.push_back(name);
-  }
-  if (ec) throw BuildError("cannot read " + directory + ": " + ec.message());
-  std::sort(names.begin(), names.end());
-  std::vector<ChainInput> inputs;
-  for (const std::string& name : names) {
-    ChainInput input;
-    input.path = (fs::path(directory) / name).string();
-    input.name = input.path;
-    input.innerName = name;
-    try {
-      std::string head = readHead(input.path);
-      if (head.size() < kHeadBytes && !looksPacked(head)) {
-        input.text = std::move(head);
-      } else if (!looksPacked(head) && !isDifference(head)) {
-        input.text = headLines(head);
-        input.whole = false;
-      } else {
-        ListFile file = readListFile(input.path);
-        input.name = file.name();
-        input.innerName = file.innerName();
-        input.text = std::move(file.contents);
-        if (!isDifference(input.text)) {
-          input.text = headLines(input.text);
-          input.whole = false;
-        }
-      }
-    } catch (const BuildError& e) {
-      input.error = e.what();
-    }
-    inputs.push_back(std::move(input));
-  }
-  return inputs;
-}
-
-std::string loadWholeList(const ChainInput& input) {
-  return readListFile(input.path).contents;
+ChainPlan planChain(const ChainFiles& files, const std::string& directory, const NoteSink& tell) {
+  return Planner(files, directory, tell).plan();
 }
 
 }  // namespace hrmd::quillbrn

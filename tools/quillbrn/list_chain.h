@@ -20,6 +20,11 @@ struct ListDate {
 };
 std::optional<ListDate> listDate(std::string_view firstLine);
 
+// Whether `text` (a whole file, or its first two lines) is a difference
+// file: its second line is an A, C or D command, where a list's is a
+// comment or an entry.
+bool isDifference(std::string_view text);
+
 // One file of the directory as read.
 struct ChainInput {
   std::string path;       // the file
@@ -27,16 +32,26 @@ struct ChainInput {
   std::string innerName;  // numbers the list a difference file makes
   std::string text;       // the whole file, or when !whole its first lines
   bool whole = true;
-  std::string error;  // why it could not be read; the rest is then unset
 };
 
-// The whole text of a list read only in part; throws BuildError.
-using ListLoader = std::function<std::string(const ChainInput&)>;
+// The files the chain is planned from. Either read may throw BuildError
+// for a file that cannot be read; the planner then skips that file with a
+// warning and goes on with the others.
+class ChainFiles {
+ public:
+  virtual ~ChainFiles() = default;
+  // The NODELIST.* and NODEDIFF.* files, in the order they are looked at.
+  virtual std::vector<std::string> paths() const = 0;
+  // The file as far as the planner needs it: a difference file whole, a
+  // full list at least its first two lines.
+  virtual ChainInput read(const std::string& path) const = 0;
+  // The whole text of a list `read` gave only in part.
+  virtual std::string readWhole(const ChainInput& input) const = 0;
+};
 
 struct ChainStep {
   std::string diffName;  // the difference file applied
-  std::string listName;  // the list it made: "NODELIST.003"
-  std::string path;      // where it goes: the directory and listName
+  std::string path;      // where the list it made goes: "DIR/NODELIST.003"
   std::string list;      // that list, lines ended by CR LF, then Ctrl-Z
   std::string dateText;  // its date
 };
@@ -46,33 +61,24 @@ struct ChainNote {
   bool warning = false;  // the database stays behind the newest files until the sysop acts
 };
 
+// Receives each note as the planner makes it, so the notes made before a
+// failure are told as well.
+using NoteSink = std::function<void(const ChainNote&)>;
+
 struct ChainPlan {
-  // Why nothing can be built (no list to start from); the rest is then
-  // unset but for the notes.
-  std::string failure;
   std::string startName;
   std::string startList;
   std::string startDate;
   bool startChecksumHolds = false;
   std::vector<ChainStep> steps;
-  std::vector<ChainNote> notes;
   // The list to build from: the last step's, else the start.
   const std::string& newestList() const { return steps.empty() ? startList : steps.back().list; }
   const std::string& newestName() const { return steps.empty() ? startName : steps.back().path; }
 };
 
-// `directory` is where new lists go, and names it in the failure.
-ChainPlan planChain(const std::vector<ChainInput>& inputs, const ListLoader& load,
-                    const std::string& directory);
-
-// Every NODELIST.* and NODEDIFF.* file of `directory` (any case, plain or
-// archived), by name. Difference files are kept whole; full lists keep only
-// their first lines, so a directory of a year's lists costs little memory.
-// A file that cannot be read comes back with its error. Throws BuildError
-// when the directory cannot be read.
-std::vector<ChainInput> scanListDirectory(const std::string& directory);
-
-// The ListLoader for scanListDirectory's inputs: reads the file again.
-std::string loadWholeList(const ChainInput& input);
+// `directory` is where new lists go, and names it in messages. Throws
+// BuildError when there is no list to start from, or when `files` cannot
+// list the directory.
+ChainPlan planChain(const ChainFiles& files, const std::string& directory, const NoteSink& tell);
 
 }  // namespace hrmd::quillbrn

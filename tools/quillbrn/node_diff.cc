@@ -1,40 +1,20 @@
 #include "quillbrn/node_diff.h"
 
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "quillbrn/build_error.h"
 #include "quillbrn/node_list_checksum.h"
 #include "quillbrn/node_list_reader.h"
+#include "quillbrn/report_text.h"
 
 namespace hrmd::quillbrn {
 
 namespace {
 
-// Lines are cut short in messages so a damaged file cannot flood them, and
-// their control characters are written out ("\r", "\x07"), so two lines
-// that differ only in them do not look the same.
-std::string shown(std::string_view line) {
-  constexpr size_t kShown = 100;
-  std::string text;
-  for (char c : line.substr(0, kShown)) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '\r') {
-      text += "\\r";
-    } else if (c == '\t') {
-      text += "\\t";
-    } else if (byte < 32 || byte == 127) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      text += escaped;
-    } else {
-      text += c;
-    }
-  }
-  if (line.size() > kShown) text += "...";
-  return "'" + text + "'";
-}
+// Lines are cut short in messages so a damaged file cannot flood them.
+constexpr size_t kLineShown = 100;
 
 // A line that still ends in CR once its CR LF is taken off came from a file
 // whose line ends were converted twice.
@@ -61,21 +41,19 @@ bool isThreeDigits(std::string_view text) {
 
 }  // namespace
 
-DiffOutcome applyNodeDiff(std::string_view oldList, std::string_view diff,
+std::string applyNodeDiff(std::string_view oldList, std::string_view diff,
                           const std::string& oldName, const std::string& diffName) {
-  DiffOutcome outcome;
   std::vector<std::string_view> old = splitListLines(oldList);
   std::vector<std::string_view> edits = splitListLines(diff);
   if (edits.empty()) {
-    outcome.failure = diffName + " is empty";
-    return outcome;
+    throw BuildError(diffName + " is empty");
   }
   if (old.empty() || old[0] != edits[0]) {
-    outcome.failure =
-        "first line check failed: " + diffName + " is for " + shown(edits[0]) + " but " + oldName +
-        " begins " + (old.empty() ? std::string("with nothing") : shown(old[0])) +
-        lineEndNote(edits[0], diffName) + (old.empty() ? "" : lineEndNote(old[0], oldName));
-    return outcome;
+    throw BuildError("first line check failed: " + diffName + " is for " +
+                     quoted(edits[0], kLineShown) + " but " + oldName + " begins " +
+                     (old.empty() ? std::string("with nothing") : quoted(old[0], kLineShown)) +
+                     lineEndNote(edits[0], diffName) +
+                     (old.empty() ? "" : lineEndNote(old[0], oldName)));
   }
   std::vector<std::string_view> result;
   size_t from = 0;  // the next line of the old list
@@ -85,15 +63,13 @@ DiffOutcome applyNodeDiff(std::string_view oldList, std::string_view diff,
     long count = 0;
     if (command.empty() || (command[0] != 'A' && command[0] != 'C' && command[0] != 'D') ||
         !readCount(command.substr(1), count)) {
-      outcome.failure = where + " is not an A, C or D command: " + shown(command);
-      return outcome;
+      throw BuildError(where + " is not an A, C or D command: " + quoted(command, kLineShown));
     }
     size_t n = static_cast<size_t>(count);
     if (command[0] == 'A') {
       if (n > edits.size() - i - 1) {
-        outcome.failure = where + ": " + std::string(command) + " adds more lines than " +
-                          diffName + " has after it";
-        return outcome;
+        throw BuildError(where + ": " + std::string(command) + " adds more lines than " + diffName +
+                         " has after it");
       }
       result.insert(result.end(), edits.begin() + static_cast<long>(i) + 1,
                     edits.begin() + static_cast<long>(i + 1 + n));
@@ -101,10 +77,9 @@ DiffOutcome applyNodeDiff(std::string_view oldList, std::string_view diff,
       continue;
     }
     if (n > old.size() - from) {
-      outcome.failure = where + ": " + std::string(command) + " runs past the end of " + oldName +
-                        " (" + std::to_string(old.size() - from) + " lines left of " +
-                        std::to_string(old.size()) + ")";
-      return outcome;
+      throw BuildError(where + ": " + std::string(command) + " runs past the end of " + oldName +
+                       " (" + std::to_string(old.size() - from) + " lines left of " +
+                       std::to_string(old.size()) + ")");
     }
     if (command[0] == 'C') {
       result.insert(result.end(), old.begin() + static_cast<long>(from),
@@ -113,8 +88,7 @@ DiffOutcome applyNodeDiff(std::string_view oldList, std::string_view diff,
     from += n;
   }
   if (result.empty()) {
-    outcome.failure = diffName + " leaves an empty list";
-    return outcome;
+    throw BuildError(diffName + " leaves an empty list");
   }
   std::string text;
   for (std::string_view line : result) {
@@ -124,19 +98,15 @@ DiffOutcome applyNodeDiff(std::string_view oldList, std::string_view diff,
   text.push_back('\x1a');
   ChecksumCheck check = checkNodeList(text);
   if (!check.stated) {
-    outcome.failure = "checksum check failed: the new list's first line states no checksum: " +
-                      shown(check.firstLine);
-    return outcome;
+    throw BuildError("checksum check failed: the new list's first line states no checksum: " +
+                     quoted(check.firstLine, kLineShown));
   }
   if (!check.matches()) {
-    outcome.failure = "checksum check failed: the new list's first line states " +
-                      checksumText(*check.stated) + " but its checksum is " +
-                      checksumText(check.computed);
-    return outcome;
+    throw BuildError("checksum check failed: the new list's first line states " +
+                     checksumText(*check.stated) + " but its checksum is " +
+                     checksumText(check.computed));
   }
-  outcome.ok = true;
-  outcome.newList = std::move(text);
-  return outcome;
+  return text;
 }
 
 std::string newListName(std::string_view newFirstLine, const std::string& diffName) {

@@ -10,16 +10,10 @@
 
 namespace hrmd::quillbrn {
 
-struct DiffOutcome {
-  bool ok = false;
-  // On success, the new list: every line ended by CR LF, then Ctrl-Z.
-  std::string newList;
-  // On failure, which check failed, as a sentence naming the line.
-  std::string failure;
-};
-
-// `oldName` and `diffName` only name the files in failure messages.
-DiffOutcome applyNodeDiff(std::string_view oldList, std::string_view diff,
+// The new list: every line ended by CR LF, then Ctrl-Z. Throws BuildError
+// saying which check failed, as a sentence naming the line; `oldName` and
+// `diffName` only name the files in it.
+std::string applyNodeDiff(std::string_view oldList, std::string_view diff,
                           const std::string& oldName, const std::string& diffName);
 
 // The file name of the new list, "NODELIST.003", from the day number its

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <climits>
+
+#include "quillbrn/report_text.h"
+#include "text/case_folding.h"
 
 namespace hrmd::quillbrn {
 
@@ -31,16 +32,9 @@ constexpr std::array<KeywordName, 8> kKeywords = {{
     {"DOWN", Keyword::kDown},
 }};
 
-bool sameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 const KeywordName* findKeyword(std::string_view text) {
   for (const KeywordName& k : kKeywords) {
-    if (sameLetters(k.name, text)) return &k;
+    if (equalFolded(k.name, text)) return &k;
   }
   return nullptr;
 }
@@ -76,13 +70,8 @@ std::string underscoresAsSpaces(std::string_view text) {
   return out;
 }
 
-// Shows a field in a report without letting a damaged line flood it.
-std::string quoted(std::string_view text) {
-  constexpr size_t kShown = 30;
-  std::string shown(text.substr(0, kShown));
-  if (text.size() > kShown) shown += "...";
-  return "'" + shown + "'";
-}
+// How much of a field a report shows, so a damaged line cannot flood it.
+constexpr size_t kFieldShown = 30;
 
 std::vector<std::string_view> splitFields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -150,19 +139,21 @@ class NodeListReader {
       return;
     }
     if (keyword == nullptr) {
-      bad(lineNumber, level, "unknown keyword " + quoted(fields[0]));
+      bad(lineNumber, level, "unknown keyword " + quoted(fields[0], kFieldShown));
       return;
     }
     long number = 0;
     int numberDigits = 0;
     if (!readNumber(fields[1], number, &numberDigits)) {
-      bad(lineNumber, level, "the number field " + quoted(fields[1]) + " is not a number");
+      bad(lineNumber, level,
+          "the number field " + quoted(fields[1], kFieldShown) + " is not a number");
       return;
     }
     long baud = 0;
     int baudDigits = 0;
     if (!readBaud(fields[6], baud, &baudDigits)) {
-      bad(lineNumber, level, "the baud rate " + quoted(fields[6]) + " is not a number");
+      bad(lineNumber, level,
+          "the baud rate " + quoted(fields[6], kFieldShown) + " is not a number");
       return;
     }
     // Under a rejected net line, a board is skipped until a good line at
@@ -284,7 +275,7 @@ void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out) {
     return;
   }
   // A heading line naming the columns is passed over.
-  if (lineNumber == 1 && sameLetters(fields[0], "net")) return;
+  if (lineNumber == 1 && equalFolded(fields[0], "net")) return;
   if (fields.size() != 7 && fields.size() != 8) {
     out.badLines.push_back({lineNumber, std::to_string(fields.size()) +
                                             " fields where net,node,phone,baud,city,bbs,"
@@ -298,15 +289,18 @@ void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out) {
   int nodeDigits = 0;
   int baudDigits = 0;
   if (!readNumber(fields[0], net, &netDigits)) {
-    out.badLines.push_back({lineNumber, "the net " + quoted(fields[0]) + " is not a number"});
+    out.badLines.push_back(
+        {lineNumber, "the net " + quoted(fields[0], kFieldShown) + " is not a number"});
     return;
   }
   if (!readNumber(fields[1], node, &nodeDigits)) {
-    out.badLines.push_back({lineNumber, "the node " + quoted(fields[1]) + " is not a number"});
+    out.badLines.push_back(
+        {lineNumber, "the node " + quoted(fields[1], kFieldShown) + " is not a number"});
     return;
   }
   if (!readBaud(fields[3], baud, &baudDigits)) {
-    out.badLines.push_back({lineNumber, "the baud rate " + quoted(fields[3]) + " is not a number"});
+    out.badLines.push_back(
+        {lineNumber, "the baud rate " + quoted(fields[3], kFieldShown) + " is not a number"});
     return;
   }
   NodeEntry entry;

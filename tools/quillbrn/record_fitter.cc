@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "text/control_characters.h"
+
 namespace hrmd::quillbrn {
 
 namespace {
@@ -56,7 +58,6 @@ class Fitter {
     record += text(e, 7, e.sysopName);
     record += text(e, 8, e.sysopLastName);
     out_.records.push_back(std::move(record));
-    out_.recordLines.push_back(e.lineNumber);
   }
 
  private:
@@ -81,8 +82,7 @@ class Fitter {
     std::string out = value;
     bool replaced = false;
     for (char& c : out) {
-      unsigned char byte = static_cast<unsigned char>(c);
-      if (byte < 32 || byte == 127) {
+      if (isControlCharacter(c)) {
         c = '?';
         replaced = true;
       }

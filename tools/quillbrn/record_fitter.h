@@ -43,7 +43,6 @@ struct FitNote {
 struct FitResult {
   // Complete 95-byte records in input order.
   std::vector<std::string> records;
-  std::vector<int> recordLines;  // the input line of each record
   int outsideFilters = 0;
   int netTooBig = 0;
   int nodeTooBig = 0;
@@ -54,7 +53,9 @@ struct FitResult {
   std::vector<FitNote> notes;
 };
 
-// The record fields of an entry, fill included ("009", " 96", "Dallas   ...").
+// Fits each entry the filters keep into a record, its fields filled out
+// ("009", " 96", "Dallas   ..."), in input order, and counts and notes
+// what was skipped or cut.
 FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters);
 
 // Baud rate in hundreds, right-aligned in three characters (9600 gives

@@ -1,17 +1,13 @@
-#include "screens/notices.h"
+#include "search/notices.h"
 
 #include <string>
 
-#include "door/call_state.h"
 #include "door/line_routines.h"
-#include "door/waiting.h"
 #include "errors/locations.h"
-#include "nodedb/node_database.h"
 
 namespace hrmd {
 
-void showKeyBanner(CallState& state, SortKey key) {
-  Door& door = state.door;
+void showKeyBanner(Door& door, SortKey key, int recordCount) {
   door.passLocation(location::kKeyMenu);
   door.clearScreen();
   door.writeLine();  // whatever is pending; nothing, so one empty line
@@ -19,29 +15,35 @@ void showKeyBanner(CallState& state, SortKey key) {
   printCentredParagraph(door, kSameColour,
                         "( Harrowmeldine - By " + std::string(sortKeyInfo(key).displayName) + " )");
   write(door, 5, spaces(25) + "Total Records in database:");
-  printParagraph(door, 7, signedForm(state.database.recordCount()));
+  printParagraph(door, 7, signedForm(recordCount));
 }
 
-void showPartialEntriesNotice(CallState& state) {
-  Door& door = state.door;
+void showPartialEntriesNotice(Door& door) {
   printCentredParagraph(door, 2, "Partial entries are acceptable!");
   write(door, 2, spaces(19) + "See ");
   write(door, 7, "Harrowmeldine's Help");
   printParagraph(door, 2, " for more details!");
 }
 
-void showEntryTemplate(CallState& state, SortKey key) {
-  Door& door = state.door;
+void showEntryTemplate(Door& door, SortKey key) {
   const int width = kFieldWidths[keyNumber(key)];
   // Both indents lose the same half, so the entry starts under the first dash.
   write(door, 7, spaces(handIndent(39, width)) + "(");
   write(door, 5, std::string(width, '-'));
-  writeLine(door, 7, ")");
+  printLine(door, 7, ")");
   write(door, 7, spaces(handIndent(40, width)));
 }
 
-void showNoMatchNotice(CallState& state, std::string_view searchText) {
-  Door& door = state.door;
+void showWorkingNotice(Door& door) {
+  door.passLocation(location::kWorkingNotice);
+  // Ends the line the cursor is on (the typed text, or the line below the
+  // menu's prompt), then one empty line.
+  printParagraph(door);
+  write(door, 7, spaces(29) + "Working!");
+  printLine(door, 1, " Please Wait!");
+}
+
+void showNoMatchNotice(Door& door, std::string_view searchText) {
   door.passLocation(location::kNoMatchNotice);
   door.writeLine();  // one empty line below the "Working!" line
   const int length = static_cast<int>(searchText.size());

@@ -1,5 +1,6 @@
-// The builder's command line: quillbrn [options] [NODELIST], or
-// quillbrn --from DIR [options].
+// The builder's options, read from its command line:
+//   quillbrn [options] [NODELIST]
+//   quillbrn --from DIR [options]
 #pragma once
 
 #include <optional>
@@ -11,7 +12,7 @@
 
 namespace hrmd::quillbrn {
 
-struct Options {
+struct BuilderOptions {
   std::string nodeList = "NODELIST.BBS";
   InputFormat format = InputFormat::kNodeList;
   std::optional<std::string> outputDirectory;  // -o DIR
@@ -26,15 +27,12 @@ struct Options {
   bool version = false;
 };
 
-struct CommandLine {
-  Options options;
-  // Empty when the command line is good; otherwise one sentence saying
-  // what is wrong with it.
-  std::string error;
-};
-
-// `args` excludes the program name.
-CommandLine parseCommandLine(const std::vector<std::string>& args);
+// Reads the arguments after the program name. Long options take their
+// value as the next argument or after "="; "--" ends the options. Throws
+// BuildError with status kExitBadCommandLine and one sentence saying what
+// is wrong: an unknown option, a missing, bad or repeated value, options
+// that cannot be used together, or more than one node list.
+BuilderOptions parseBuilderOptions(const std::vector<std::string>& args);
 
 // The --help text.
 extern const char kHelpText[];

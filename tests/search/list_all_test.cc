@@ -1,4 +1,4 @@
-#include "search/selection.h"
+#include "search/list_all.h"
 
 #include <gtest/gtest.h>
 
@@ -10,69 +10,11 @@
 #include "search/selection_list.h"
 #include "search/test_database.h"
 #include "support/door_fixture.h"
+#include "support/failing_open.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::testing {
 namespace {
-
-void fillSelection(SelectionList& selection, int count) {
-  selection.clear();
-  for (int n = 1; n <= count; ++n) selection.append(n);
-}
-
-TEST(SelectionSummary, TheRulesAreFourLongerThanTheLongerLine) {
-  struct Case {
-    int count;
-    SortKey key;
-    int ruleLength;
-  };
-  const Case cases[] = {
-      {25, SortKey::kCity, 28},     // 20 + 8 against 15 + 8
-      {1500, SortKey::kSysop, 36},  // 22 + 8 against 28 + 8
-      {5, SortKey::kNode, 27},      // 19 + 8 against 15 + 8
-  };
-  for (const Case& c : cases) {
-    DoorFixture f;
-    fillSelection(f.state.selection, c.count);
-    f.state.currentKey = c.key;
-    showSelectionSummary(f.state);
-    const std::string rule(c.ruleLength, '=');
-    const std::string name(sortKeyInfo(c.key).displayName);
-    EXPECT_EQ(f.host.transcript(), "\n" + rule + "\n    Records Selected:" + signedForm(c.count) +
-                                       "\n    Sorted by: " + name + "\n");
-    // The closing rule waits, in colour 7, for the next print.
-    EXPECT_EQ(f.session.outputText, rule);
-    EXPECT_EQ(f.session.colour, 7);
-    EXPECT_EQ(f.printOf(rule).colour, 7);
-    EXPECT_EQ(f.printOf("    Records Selected:").colour, 2);
-    EXPECT_EQ(f.printOf(signedForm(c.count)).colour, 6);
-    EXPECT_EQ(f.printOf("    Sorted by: ").colour, 2);
-    EXPECT_EQ(f.printOf(name).colour, 5);
-  }
-}
-
-TEST(ResumeScreen, LeavesTheCountPendingAfterPositionAndOf) {
-  struct Case {
-    int position;
-    int count;
-  };
-  for (const Case& c : {Case{3, 25}, Case{1, 1}}) {
-    DoorFixture f;
-    fillSelection(f.state.selection, c.count);
-    f.state.selection.position = c.position;
-    f.state.currentKey = SortKey::kCity;
-    showResumeScreen(f.state);
-    EXPECT_EQ(f.session.outputText, signedForm(c.count));
-    EXPECT_EQ(f.session.colour, 6);
-    const std::string rule(c.count == 25 ? 28 : 27, '=');
-    EXPECT_EQ(f.host.transcript(),
-              "<CLS>\n" + rule + "\n    Records Selected:" + signedForm(c.count) +
-                  "\n    Sorted by: City\n" + rule +
-                  "\n\nResuming with record:" + signedForm(c.position) + " of");
-    EXPECT_EQ(f.printOf("Resuming with record:").colour, 7);
-    EXPECT_EQ(f.printOf(" of").colour, 2);
-  }
-}
 
 TEST(SelectionList, NeverHoldsMoreThanItsCapacity) {
   SelectionList selection;
@@ -103,12 +45,12 @@ TEST_F(ListAllTest, SelectsEveryRecordInThePositionFileOrder) {
   writeTestDatabase(nodes);
   f.openDatabase();
   EXPECT_EQ(f.run(Place::listAll(SortKey::kNet)), Place::browse());
-  ASSERT_EQ(f.state.selection.count(), 120);
+  ASSERT_EQ(f.selection().records.count(), 120);
   const std::vector<int> order = keyOrder(nodes, SortKey::kNet);
   EXPECT_EQ(order.front(), 120);
-  for (int p = 1; p <= 120; ++p) EXPECT_EQ(f.state.selection.at(p), order[p - 1]);
-  EXPECT_EQ(f.state.browseOrigin, Place::keyMenu(SortKey::kNet));
-  EXPECT_EQ(f.state.currentKey, SortKey::kNet);
+  for (int p = 1; p <= 120; ++p) EXPECT_EQ(f.selection().records.at(p), order[p - 1]);
+  EXPECT_EQ(f.selection().origin, Place::keyMenu(SortKey::kNet));
+  EXPECT_EQ(f.selection().key, SortKey::kNet);
   EXPECT_EQ(f.lines()[2], spaces(29) + "Working! Please Wait!");  // two line ends first
 }
 
@@ -122,14 +64,14 @@ TEST_F(ListAllTest, BrowsesOnlyThePositionsThatHoldRecordNumbers) {
     return s;
   }()));
   EXPECT_EQ(f.run(Place::listAll(SortKey::kCity)), Place::browse());
-  EXPECT_EQ(f.state.selection.count(), 10);
-  EXPECT_EQ(f.state.selection.at(10), 1);
-  // Fewer entries than records: M is the entries there are, so the browser
+  EXPECT_EQ(f.selection().records.count(), 10);
+  EXPECT_EQ(f.selection().records.at(10), 1);
+  // Fewer entries than records: the count is the entries there are, so the browser
   // never reaches a position that was never filled.
   writeFile("BBS.NDX", positionEntry(4) + positionEntry(2) + positionEntry(9));
   EXPECT_EQ(f.run(Place::listAll(SortKey::kBbs)), Place::browse());
-  EXPECT_EQ(f.state.selection.count(), 3);
-  EXPECT_EQ(f.state.selection.at(3), 9);
+  EXPECT_EQ(f.selection().records.count(), 3);
+  EXPECT_EQ(f.selection().records.at(3), 9);
 }
 
 TEST_F(ListAllTest, AnEmptyPositionFileShowsTheNoMatchNoticeAndTheMenu) {
@@ -138,7 +80,7 @@ TEST_F(ListAllTest, AnEmptyPositionFileShowsTheNoMatchNoticeAndTheMenu) {
   writeFile("NODE.NDX", "");
   f.host.queueKey(" ");
   EXPECT_EQ(f.run(Place::listAll(SortKey::kNode)), Place::keyMenu(SortKey::kNode));
-  EXPECT_EQ(f.state.selection.count(), 0);
+  EXPECT_EQ(f.selection().records.count(), 0);
   const std::vector<std::string> lines = f.lines();
   EXPECT_EQ(lines[lines.size() - 3], spaces(25) + "There are no matches for <BEL>Node");
   EXPECT_EQ(f.host.ops().back().name, "waitForKey");
@@ -151,7 +93,7 @@ TEST_F(ListAllTest, AMissingPositionFileIsReported) {
   EXPECT_TRUE(f.endsWith(Place::listAll(SortKey::kSysop), CallEnd::kAborted));
   EXPECT_NE(f.host.transcript().find("Error # 53 in line 810.\n"), std::string::npos);
   // Abandoned by the trap instead: back to the key's menu.
-  f.session.expectedError = 53;
+  const FailingOpen missing = FailingOpen::missingAsPrepared("SYSOP.NDX");
   EXPECT_EQ(f.run(Place::listAll(SortKey::kSysop)), Place::keyMenu(SortKey::kSysop));
 }
 

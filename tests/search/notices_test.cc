@@ -1,4 +1,4 @@
-#include "screens/notices.h"
+#include "search/notices.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(KeyBanner, InheritsTheColourLeftCurrentAndShowsTheTotal) {
   for (int colour : {7, 5, 2}) {
     f.host.clearOps();
     f.session.colour = colour;
-    showKeyBanner(f.state, SortKey::kSysop);
+    showKeyBanner(f.door, SortKey::kSysop, f.call.database.recordCount());
     EXPECT_EQ(f.host.transcript(), "<CLS>\n( Harrowmeldine - By Sysops' Last Name )\n\n" +
                                        spaces(25) + "Total Records in database: 2\n\n");
     const HostOp banner = f.printOf("( Harrowmeldine - By Sysops' Last Name )");
@@ -35,7 +35,7 @@ TEST(KeyBanner, InheritsTheColourLeftCurrentAndShowsTheTotal) {
 
 TEST(PartialEntriesNotice, TwoLinesInTheirColours) {
   DoorFixture f;
-  showPartialEntriesNotice(f.state);
+  showPartialEntriesNotice(f.door);
   EXPECT_EQ(f.host.transcript(), "Partial entries are acceptable!\n\n" + spaces(19) +
                                      "See Harrowmeldine's Help for more details!\n\n");
   EXPECT_TRUE(f.printOf("Partial entries are acceptable!").centred);
@@ -58,7 +58,7 @@ TEST(EntryTemplate, TheEntryStartsUnderTheFirstDash) {
   };
   for (const Case& c : cases) {
     DoorFixture f;
-    showEntryTemplate(f.state, c.key);
+    showEntryTemplate(f.door, c.key);
     const std::vector<std::string> lines = f.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], spaces(c.openColumn - 1) + "(" + std::string(c.width, '-') + ")");
@@ -78,7 +78,7 @@ TEST(NoMatchNotice, IndentAlertAndAKeyWait) {
   for (const Case& c : cases) {
     DoorFixture f;
     f.host.queueKey("z");
-    showNoMatchNotice(f.state, c.text);
+    showNoMatchNotice(f.door, c.text);
     EXPECT_EQ(f.host.transcript(),
               "\n" + spaces(c.indent) + "There are no matches for <BEL>" + c.text + "\n\n");
     EXPECT_EQ(f.printOf(spaces(c.indent) + "There are no matches for ").colour, 1);
@@ -89,7 +89,7 @@ TEST(NoMatchNotice, IndentAlertAndAKeyWait) {
   DoorFixture f;
   f.host.queueKey("q", 1000);
   const double start = f.clock.now();
-  showNoMatchNotice(f.state, "X");
+  showNoMatchNotice(f.door, "X");
   EXPECT_GE(f.clock.now() - start, 1000);
 }
 

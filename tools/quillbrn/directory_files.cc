@@ -1,0 +1,73 @@
+#include "quillbrn/directory_files.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "quillbrn/archive_reader.h"
+#include "quillbrn/build_error.h"
+#include "quillbrn/read_file.h"
+#include "text/base_name.h"
+
+namespace hrmd::quillbrn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A plain list is classified from this much of its start.
+constexpr size_t kHeadBytes = 64 * 1024;
+
+// The first two lines: enough to date and classify a list.
+std::string headLines(const std::string& text) {
+  size_t end = text.find('\n');
+  if (end != std::string::npos) end = text.find('\n', end + 1);
+  return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
+}  // namespace
+
+ChainInput chainInputFrom(const std::string& path, std::string bytes) {
+  ListFile file = listFileFrom(path, std::move(bytes));
+  ChainInput input{path, file.name(), file.innerName(), std::move(file.contents), true};
+  if (!isDifference(input.text)) {
+    input.text = headLines(input.text);
+    input.whole = false;
+  }
+  return input;
+}
+
+std::vector<std::string> DirectoryFiles::paths() const {
+  std::error_code ec;
+  if (!fs::is_directory(directory_, ec)) {
+    throw BuildError("cannot read " + directory_ + ": " +
+                     (ec ? ec.message() : std::string("it is not a directory")));
+  }
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory_, ec)) {
+    std::string name = entry.path().filename().string();
+    if (isListMemberName(name) && entry.is_regular_file(ec)) names.push_back(name);
+  }
+  if (ec) throw BuildError("cannot read " + directory_ + ": " + ec.message());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back((fs::path(directory_) / name).string());
+  return paths;
+}
+
+// A small plain file is read whole at once; a large plain list only as far
+// as its first lines; an archive, or a large difference file, whole.
+ChainInput DirectoryFiles::read(const std::string& path) const {
+  std::string head = readFile(path, kHeadBytes);
+  if (!looksPacked(head)) {
+    const std::string name(baseName(path));
+    if (head.size() < kHeadBytes) return ChainInput{path, path, name, std::move(head), true};
+    if (!isDifference(head)) return ChainInput{path, path, name, headLines(head), false};
+  }
+  return chainInputFrom(path, readFile(path));
+}
+
+std::string DirectoryFiles::readWhole(const ChainInput& input) const {
+  return readListFile(input.path).contents;
+}
+
+}  // namespace hrmd::quillbrn
