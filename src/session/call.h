@@ -11,7 +11,7 @@
 namespace hrmd {
 
 struct Call {
-  explicit Call(Door& door) : door(door) {}
+  explicit Call(Door& callDoor) : door(callDoor) {}
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 
