@@ -1,0 +1,150 @@
+// The builder's files, byte for byte: the fifteen files built from the
+// sample list (as make demo builds it) and from the generated list of the
+// benchmarks (as make bench builds it) are the ones recorded below, so no
+// change made for speed can change what a door reads.
+//
+// When the builder's output is changed on purpose, the failing test prints
+// the new table to paste over the old one. The digests are sha256sum's:
+// for the sample, `quillbrn -q --country 1 data/sample/NODELIST.BBS` in an
+// empty directory, then `sha256sum *` there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "nodedb/sort_key.h"
+#include "quillbrn/node_diff.h"
+#include "quillbrn/node_list_checksum.h"
+#include "quillbrn/quillbrn_run.h"
+#include "quillbrn/sha256.h"
+#include "quillbrn/shaped_node_list.h"
+#include "support/scratch_directory.h"
+
+namespace hrmd::quillbrn {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileDigest {
+  const char* name;
+  const char* sha256;
+};
+
+using DigestTable = std::vector<FileDigest>;
+
+// data/sample/NODELIST.BBS with --country 1.
+const DigestTable kSampleFiles = {
+    {"BAUD.NDX", "bdf83e47d09870a6044fd4c6f4be47a51f1c35c2e8096475daa04a60cc52bba0"},
+    {"BBS.NDX", "0a3ba146ad93244bf842f86304b50fd68ff8d7af0934b0898746bb6db4ba56b1"},
+    {"CITY.NDX", "b4173ccb90b1c5300bb2ebcea78d6680029db2550382d0774b02a9dd40cf6f6d"},
+    {"HMBAUD.ALF", "df7d8ad430587fe0cce8c8ade615293b1c585abed2550dc9a040164344b8f9ca"},
+    {"HMBBS.ALF", "08e3cdb8516d9caa7336b0a0d47f89a235771de5c2222b96583f6b07d743ddc7"},
+    {"HMCITY.ALF", "36c086acd2b3522d5e46cdfb476d976fe734231a5cae55d9e7d1d7e047a80007"},
+    {"HMNET.ALF", "7e9f30913d6cde0fa2fbf87944f9e4dbc264f69a6b28edd71d6657615d7f008e"},
+    {"HMNODE.ALF", "fe6cb330426300fbac16754852122a3fcbb730a04111b9270220eef70b1bef3e"},
+    {"HMPHONE.ALF", "5f47db4fd7e2921faebc6aee6c37e56600ecabb7d0a4f6ca1169df4119e4312d"},
+    {"HMSYSOP.ALF", "b9450576b384140b1f38d2539dcff820225abc1851521a15141fcdfdd4e8a28c"},
+    {"HRMD.DAT", "49de8741bc3aa2be02c88ca3485f1742241ee1ca67a59c5e9dc11113730c77db"},
+    {"NET.NDX", "734abea895330c30dd9783f8bd7fa728954e93269479034a20fc704b02b592a2"},
+    {"NODE.NDX", "f770c4cad2a4d4223a6549df1a1a96cfeea1c8d3d557bca4ac1f4bebc8b72a90"},
+    {"PHONE.NDX", "ba3f62ba540f30d086f6cce4a4132488c1c3822e6c26374b9e9452ad1c139941"},
+    {"SYSOP.NDX", "dcec39d8e84b8586ba36113642884a9dae2e18df78fe1562295b1edc05a09a07"},
+};
+
+// The generated list of shaped_node_list.h (its `list`) with --zone 1.
+const DigestTable kShapedFiles = {
+    {"BAUD.NDX", "e5ad6ad9b5e1ec7bc3ca485a15d5f17ca6a1725cc59762762171ad1adc9782a2"},
+    {"BBS.NDX", "223b0d23a03608e73ea2cfcf000f4f042ca9fe6c0dd7494499366fefee76feac"},
+    {"CITY.NDX", "0807979d19e93e69e02d589b36b6d678522c7660c59134126641404fa92f1c32"},
+    {"HMBAUD.ALF", "e8029382a2e408d2c7d9bbecfaee872752270b2010eb2c2c4f7f52fee2c24ed8"},
+    {"HMBBS.ALF", "8e572e350566f401f4ce2632864f4174115d35f1fcb0298775e1053ab43cda14"},
+    {"HMCITY.ALF", "6f4de11327d6a2ad95d87aa9d4ddd40726df3fda718971dd2a5c6c167268f63e"},
+    {"HMNET.ALF", "fe0e3f92d1a9124707047d9abb98fb10bfd5ebc1a8a1335fb89031e87a60d9dc"},
+    {"HMNODE.ALF", "b4944c30c2baf8b7e530579851b7dad37f64f2ff247b4c782835e16c1f17fd14"},
+    {"HMPHONE.ALF", "bb6fe98ebb9905e7ff4424dc4abe03fa6ec311a106e11eeab89ad48e8134ecae"},
+    {"HMSYSOP.ALF", "68e5492455563f26a93775bfc339d3093e7e8d62d9bbd55a4f2d307d6cd19df6"},
+    {"HRMD.DAT", "e85f1fb7333171a385ab52e9006c60ae8335daa72bea65e03566931315dd43d4"},
+    {"NET.NDX", "674e4b29de346edb100dee600be29d27f23fcaa1314b5a2e2894cf4c6a200bde"},
+    {"NODE.NDX", "9db10dcfc7229151e98db2e159d75b6d1c7f91f5ba8f06a468c122eb766e3f0d"},
+    {"PHONE.NDX", "f8d1d3388da0a905265fff5a94962dddf15a3d8e9ebb73e5741c6f8feeebd6b1"},
+    {"SYSOP.NDX", "e50519138056d6a566e9237327b40bd6cbd3c0c6c0764ca339edfb7a27a336bc"},
+};
+
+const fs::path kSample =
+    fs::path(__FILE__).parent_path().parent_path().parent_path() / "data/sample/NODELIST.BBS";
+
+// The files in `dir`, as the table's rows would state them, sorted by name.
+std::string tableOf(const testing::ScratchDirectory& dir) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+    names.insert(entry.path().filename().string());
+  }
+  std::string table;
+  for (const std::string& name : names) {
+    table += "    {\"" + name + "\", \"" + testing::sha256Hex(dir.read(name)) + "\"},\n";
+  }
+  return table;
+}
+
+void expectFiles(const testing::ScratchDirectory& dir, const DigestTable& expected) {
+  std::string recorded;
+  for (const FileDigest& row : expected) {
+    recorded += "    {\"" + std::string(row.name) + "\", \"" + row.sha256 + "\"},\n";
+  }
+  EXPECT_EQ(tableOf(dir), recorded) << "the builder's files differ from the recorded ones";
+}
+
+TEST(Sha256Test, IsTheStandardDigest) {
+  EXPECT_EQ(testing::sha256Hex(""),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(testing::sha256Hex("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // Two blocks: the padding no longer fits in the first.
+  EXPECT_EQ(testing::sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+TEST(WrittenFilesTest, TheSampleListBuildsTheRecordedFiles) {
+  testing::ScratchDirectory dir(testing::Cwd::kKeep);
+  Outcome run = quillbrn({"-q", "--country", "1", kSample.string(), "-o", dir.path().string()});
+  ASSERT_EQ(run.status, kExitBuilt) << run.err;
+  expectFiles(dir, kSampleFiles);
+}
+
+TEST(WrittenFilesTest, TheBenchmarksListBuildsTheRecordedFiles) {
+  const testing::ShapedLists lists = testing::shapedNodeLists();
+  testing::ScratchDirectory input(testing::Cwd::kKeep);
+  input.write("NODELIST.359", lists.list);
+  testing::ScratchDirectory dir(testing::Cwd::kKeep);
+  Outcome run =
+      quillbrn({"-q", "--zone", "1", input.file("NODELIST.359"), "-o", dir.path().string()});
+  ASSERT_EQ(run.status, kExitBuilt) << run.err;
+  expectFiles(dir, kShapedFiles);
+}
+
+// The benchmarks time the weekly difference against a build of the list it
+// makes, so the two must be the same build.
+TEST(WrittenFilesTest, TheBenchmarksDifferenceMakesTheNextListAndItsDatabase) {
+  const testing::ShapedLists lists = testing::shapedNodeLists();
+  EXPECT_TRUE(checkNodeList(lists.list).matches());
+  EXPECT_TRUE(checkNodeList(lists.nextList).matches());
+  testing::ScratchDirectory input(testing::Cwd::kKeep);
+  input.write("NODELIST.359", lists.list);
+  input.write("NODEDIFF.001", lists.diff);
+  input.write("direct.001", lists.nextList);
+  testing::ScratchDirectory viaDiff(testing::Cwd::kKeep);
+  testing::ScratchDirectory direct(testing::Cwd::kKeep);
+  Outcome applied = quillbrn({"-q", "--zone", "1", "--diff", input.file("NODEDIFF.001"), "-o",
+                              viaDiff.path().string(), input.file("NODELIST.359")});
+  ASSERT_EQ(applied.status, kExitBuilt) << applied.err;
+  EXPECT_TRUE(input.read("NODELIST.001") == lists.nextList);
+  Outcome built =
+      quillbrn({"-q", "--zone", "1", "-o", direct.path().string(), input.file("direct.001")});
+  ASSERT_EQ(built.status, kExitBuilt) << built.err;
+  EXPECT_EQ(tableOf(viaDiff), tableOf(direct));
+}
+
+}  // namespace
+}  // namespace hrmd::quillbrn
