@@ -11,8 +11,9 @@
 
 namespace hrmd::quillbrn {
 
-// The CRC of `bytes` as they stand.
-uint16_t crc16(std::string_view bytes);
+// The CRC of `bytes` as they stand; given the CRC of the bytes before
+// them, that of the two together.
+uint16_t crc16(std::string_view bytes, uint16_t crc = 0);
 
 // The five-digit number ending the first line ("... : 02616" gives 2616);
 // none when the line does not end in five digits.
