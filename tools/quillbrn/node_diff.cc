@@ -90,7 +90,11 @@ std::string applyNodeDiff(std::string_view oldList, std::string_view diff,
   if (result.empty()) {
     throw BuildError(diffName + " leaves an empty list");
   }
+  // One buffer of the new list's size: a list of megabytes is not grown.
+  size_t length = 1;
+  for (std::string_view line : result) length += line.size() + 2;
   std::string text;
+  text.reserve(length);
   for (std::string_view line : result) {
     text.append(line);
     text.append("\r\n");
