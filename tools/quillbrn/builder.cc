@@ -282,7 +282,14 @@ class Build {
   // `record`, when given, is written beside the database once it is in
   // place, so a failed build never leaves a record of it.
   void build(const std::string& text, const std::string& listName, const std::string& record = "") {
-    NodeListContents contents = readNodeList(text, o_.format);
+    // Each entry is fitted as it is read, so only the records are held, and
+    // one outside the filters is only counted.
+    FitResult fit;
+    NodeListContents contents =
+        readNodeList(text, o_.format,
+                     {[&](NodeEntry&& entry) { fitEntry(entry, o_.filters, fit); },
+                      [&](const NodeEntry& entry) { return o_.filters.keeps(entry); }});
+    fit.outsideFilters += contents.notWanted;
     for (const BadLine& bad : contents.badLines) {
       if (!o_.quiet || o_.strict) {
         err_ << "quillbrn: " << listName << ":" << bad.lineNumber << ": " << bad.reason << "\n";
@@ -293,9 +300,10 @@ class Build {
                        (contents.badLines.size() == 1 ? " bad line" : " bad lines") + " in " +
                        listName + "; nothing written (--strict)");
     }
-    FitResult fit = fitEntries(contents.entries, o_.filters);
     if (fit.records.size() > static_cast<size_t>(kRecordCapacity)) {
-      throw BuildError(tooManyRecords(o_, contents.entries, fit.records.size()));
+      // The counts by zone, region and net need every entry: read again.
+      throw BuildError(
+          tooManyRecords(o_, readNodeList(text, o_.format).entries, fit.records.size()));
     }
     if (fit.records.empty()) {
       throw BuildError(std::string("no entries to write from ") + listName +

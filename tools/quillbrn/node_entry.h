@@ -43,6 +43,8 @@ struct NodeListContents {
   // the net before it they would be wrong ("under the rejected Host line 7,
   // entry skipped").
   std::vector<BadLine> skippedUnderBadNet;
+  // Entries the reader's caller did not want (see EntrySink), counted only.
+  int notWanted = 0;
 };
 
 }  // namespace hrmd::quillbrn

@@ -70,17 +70,27 @@ std::string underscoresAsSpaces(std::string_view text) {
   return out;
 }
 
+// Whether the sink wants an entry with these numbers; one it does not is
+// counted and goes no further, its texts never made.
+bool wanted(const EntrySink& sink, const NodeEntry& entry, NodeListContents& out) {
+  if (!sink.wanted || sink.wanted(entry)) return true;
+  ++out.notWanted;
+  return false;
+}
+
 // How much of a field a report shows, so a damaged line cannot flood it.
 constexpr size_t kFieldShown = 30;
 
-std::vector<std::string_view> splitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
+// Into `fields`, which the reader keeps from line to line: a line costs no
+// allocation (growing a new vector to a dozen fields took five).
+void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   size_t start = 0;
   while (true) {
     size_t comma = line.find(',', start);
     if (comma == std::string_view::npos) {
       fields.push_back(line.substr(start));
-      return fields;
+      return;
     }
     fields.push_back(line.substr(start, comma - start));
     start = comma + 1;
@@ -125,11 +135,12 @@ std::string nextGoodLines(Level level) {
 
 class NodeListReader {
  public:
-  explicit NodeListReader(NodeListContents& out) : out_(out) {}
+  NodeListReader(NodeListContents& out, const EntrySink& sink) : out_(out), sink_(sink) {}
 
   void readLine(std::string_view line, int lineNumber) {
     if (trimmed(line, " \t").empty() || line[0] == ';') return;
-    std::vector<std::string_view> fields = splitFields(line);
+    std::vector<std::string_view>& fields = fields_;
+    splitFields(line, fields);
     const KeywordName* keyword = findKeyword(fields[0]);
     const Level level = keyword == nullptr ? Level::kNone : levelOf(keyword->keyword);
     if (fields.size() < 7) {
@@ -197,6 +208,7 @@ class NodeListReader {
     entry.netDigits = netDigits_;
     entry.node = coordinator ? 0 : n;
     entry.nodeDigits = coordinator ? 0 : numberDigits;
+    if (!wanted(sink_, entry, out_)) return;
     entry.bbsName = underscoresAsSpaces(fields[2]);
     entry.city = underscoresAsSpaces(fields[3]);
     entry.sysopName = underscoresAsSpaces(fields[4]);
@@ -204,7 +216,7 @@ class NodeListReader {
     entry.phone = std::string(fields[5]);
     entry.baud = baud;
     entry.baudDigits = baudDigits;
-    out_.entries.push_back(std::move(entry));
+    sink_.take(std::move(entry));
   }
 
  private:
@@ -222,6 +234,8 @@ class NodeListReader {
   }
 
   NodeListContents& out_;
+  const EntrySink& sink_;
+  std::vector<std::string_view> fields_;  // the current line's
   int zone_ = 0;
   int region_ = 0;
   int net_ = 0;
@@ -267,7 +281,8 @@ bool splitCsv(std::string_view line, std::vector<std::string>& fields) {
   }
 }
 
-void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out) {
+void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out,
+                 const EntrySink& sink) {
   if (trimmed(line, " \t").empty() || line[0] == '#') return;
   std::vector<std::string> fields;
   if (!splitCsv(line, fields)) {
@@ -309,6 +324,7 @@ void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out) {
   entry.netDigits = netDigits;
   entry.node = static_cast<int>(node);
   entry.nodeDigits = nodeDigits;
+  if (!wanted(sink, entry, out)) return;
   entry.phone = fields[2];
   entry.baud = baud;
   entry.baudDigits = baudDigits;
@@ -316,7 +332,7 @@ void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out) {
   entry.bbsName = fields[5];
   entry.sysopName = fields[6];
   entry.sysopLastName = fields.size() == 8 ? fields[7] : lastWordOf(fields[6]);
-  out.entries.push_back(std::move(entry));
+  sink.take(std::move(entry));
 }
 
 }  // namespace
@@ -347,7 +363,7 @@ std::string lastWordOf(std::string_view name) {
   return std::string(space == std::string_view::npos ? words : words.substr(space + 1));
 }
 
-NodeListContents readNodeList(std::string_view text, InputFormat format) {
+NodeListContents readNodeList(std::string_view text, InputFormat format, const EntrySink& sink) {
   NodeListContents out;
   // Spreadsheets save CSV with a byte order mark in front of the heading.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -355,15 +371,23 @@ NodeListContents readNodeList(std::string_view text, InputFormat format) {
     text.remove_prefix(kByteOrderMark.size());
   }
   std::vector<std::string_view> lines = splitListLines(text);
-  NodeListReader reader(out);
+  NodeListReader reader(out, sink);
   for (size_t i = 0; i < lines.size(); ++i) {
     int lineNumber = static_cast<int>(i + 1);
     if (format == InputFormat::kNodeList) {
       reader.readLine(lines[i], lineNumber);
     } else {
-      readCsvLine(lines[i], lineNumber, out);
+      readCsvLine(lines[i], lineNumber, out, sink);
     }
   }
+  return out;
+}
+
+NodeListContents readNodeList(std::string_view text, InputFormat format) {
+  std::vector<NodeEntry> entries;
+  NodeListContents out = readNodeList(
+      text, format, {[&](NodeEntry&& entry) { entries.push_back(std::move(entry)); }, {}});
+  out.entries = std::move(entries);
   return out;
 }
 

@@ -4,6 +4,7 @@
 // CSV (net,node,phone,baud,city,bbs,sysop[,last name]).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,20 @@ std::vector<std::string_view> splitListLines(std::string_view text);
 // and empty lines are passed over; lines that cannot be read are listed in
 // badLines with their numbers (1 for the file's first line) and left out.
 NodeListContents readNodeList(std::string_view text, InputFormat format);
+
+// Where entries go as they are read, so that a large list's entries need
+// not all be held at once.
+struct EntrySink {
+  // Each entry, as soon as it is read.
+  std::function<void(NodeEntry&&)> take;
+  // Asked of each entry once its line number, zone, region, net and node
+  // are set and before its texts are read: an entry it says no to is only
+  // counted, in NodeListContents::notWanted. Empty: every entry is wanted.
+  std::function<bool(const NodeEntry&)> wanted;
+};
+
+// The same, but each entry goes to `sink` instead of `entries` (left empty).
+NodeListContents readNodeList(std::string_view text, InputFormat format, const EntrySink& sink);
 
 // The last word of a sysop name ("Ann Q. Example" gives "Example"); empty
 // for a name without one.

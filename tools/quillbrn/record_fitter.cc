@@ -11,8 +11,14 @@ namespace {
 constexpr std::string_view kFieldNames[kFieldCount + 1] = {
     "", "net", "node", "phone", "baud", "city", "BBS name", "sysop", "last name"};
 
+// "%03d" without snprintf, which once cost a tenth of a build: every
+// record's net and node have three digits.
 std::string threeDigits(int n) {
-  char text[8];
+  if (n >= 0 && n <= 999) {
+    return {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+            static_cast<char>('0' + n % 10)};
+  }
+  char text[16];
   std::snprintf(text, sizeof text, "%03d", n);
   return text;
 }
@@ -137,6 +143,10 @@ std::string baudField(long baud) {
   std::string hundreds = std::to_string(baud / 100);
   if (hundreds.size() < 3) hundreds.insert(0, 3 - hundreds.size(), ' ');
   return hundreds;
+}
+
+void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out) {
+  Fitter(filters, out).fit(entry);
 }
 
 FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters) {

@@ -57,6 +57,8 @@ struct FitResult {
 // ("009", " 96", "Dallas   ..."), in input order, and counts and notes
 // what was skipped or cut.
 FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters);
+// The same for one entry, added to `out`: entries fitted as they are read.
+void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out);
 
 // Baud rate in hundreds, right-aligned in three characters (9600 gives
 // " 96", 300 gives "  3").
