@@ -22,20 +22,20 @@ TEST(ReadFileTest, ReadsTheWholeFileOrItsFirstBytes) {
   dir.write("big", big);
   dir.write("empty", "");
   const struct {
+    const char* why;
     const char* name;
     size_t limit;
     std::string expected;
   } rows[] = {
-      {"big", SIZE_MAX, big},
-      {"big", 4096, big.substr(0, 4096)},
-      {"big", big.size(), big},
-      {"big", big.size() + 1, big},
-      {"big", 0, ""},
-      {"empty", SIZE_MAX, ""},
+      {"whole", "big", SIZE_MAX, big},
+      {"its first bytes", "big", 4096, big.substr(0, 4096)},
+      {"a limit of exactly its size", "big", big.size(), big},
+      {"a limit a byte past its size", "big", big.size() + 1, big},
+      {"no bytes at all", "big", 0, ""},
+      {"an empty file", "empty", SIZE_MAX, ""},
   };
   for (const auto& row : rows) {
-    EXPECT_TRUE(readFile(dir.file(row.name), row.limit) == row.expected)
-        << row.name << " up to " << row.limit;
+    EXPECT_TRUE(readFile(dir.file(row.name), row.limit) == row.expected) << row.why;
   }
 }
 
