@@ -73,7 +73,7 @@ ScriptedCaller::ScriptedCaller(const CallerStart& start) {
     send(start.typedAhead);
     waitForRaw(start.typedAhead, 10);
     mark();
-    consumed_ = plain_.size();
+    consumed_ = output_.plain().size();
   }
   const pid_t pid = fork();
   if (pid < 0) {
@@ -125,21 +125,13 @@ void ScriptedCaller::send(std::string_view bytes) {
   }
 }
 
-void ScriptedCaller::take(std::string_view bytes) {
-  output_.append(bytes);
-  // The screen since the last clear.
+void CallerOutput::take(std::string_view bytes) {
+  all_.append(bytes);
+  // The screen since the last clear: only the new bytes can hold a newer
+  // clear, and an ESC[2J may have begun in the three bytes before them.
   const size_t before = screen_.size();
   screen_.append(bytes);
-  const size_t from = before >= 3 ? before - 3 : 0;
-  size_t clear = std::string::npos;
-  for (size_t at = screen_.find("\x1b[2J", from); at != std::string::npos;
-       at = screen_.find("\x1b[2J", at + 1)) {
-    clear = at;
-  }
-  const size_t feed = screen_.find_last_of('\f');
-  if (feed != std::string::npos && feed >= before && (clear == std::string::npos || feed > clear)) {
-    clear = feed;
-  }
+  const size_t clear = lastClear(before >= 3 ? before - 3 : 0);
   if (clear != std::string::npos && clear > 0) screen_.erase(0, clear);
   // Plain text: CSI sequences (ESC [ ... final byte), other two-byte
   // escapes and bells left out.
@@ -162,6 +154,20 @@ void ScriptedCaller::take(std::string_view bytes) {
   }
 }
 
+size_t CallerOutput::lastClear(size_t from) {
+  // Every search below looks at the screen from `from` on, and no further.
+  const std::string_view part = std::string_view(screen_).substr(from);
+  examined_ += part.size();
+  size_t clear = std::string::npos;
+  for (size_t at = part.find("\x1b[2J"); at != std::string::npos;
+       at = part.find("\x1b[2J", at + 1)) {
+    clear = at;
+  }
+  const size_t feed = part.find_last_of('\f');
+  if (feed != std::string_view::npos && (clear == std::string::npos || feed > clear)) clear = feed;
+  return clear == std::string::npos ? clear : from + clear;
+}
+
 bool ScriptedCaller::pump(double seconds) {
   if (ended_ || master_ < 0) return false;
   const double until = monotonicSeconds() + seconds;
@@ -177,7 +183,7 @@ bool ScriptedCaller::pump(double seconds) {
     char buffer[65536];
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
-      take(std::string_view(buffer, static_cast<size_t>(n)));
+      output_.take(std::string_view(buffer, static_cast<size_t>(n)));
       return true;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -191,32 +197,38 @@ bool ScriptedCaller::waitFor(std::string_view text, double timeoutSeconds) {
   const double until = monotonicSeconds() + timeoutSeconds;
   size_t searchFrom = consumed_;
   for (;;) {
-    const size_t at = plain_.find(text, searchFrom);
+    const size_t at = output_.plain().find(text, searchFrom);
     if (at != std::string::npos) {
       consumed_ = at + text.size();
       if (consumed_ > kDropConsumedAfter) {
-        plain_.erase(0, consumed_);
+        output_.dropPlain(consumed_);
         consumed_ = 0;
       }
       return true;
     }
     // Only the tail can still begin a match once more bytes come.
-    if (plain_.size() >= text.size()) {
-      searchFrom = std::max(consumed_, plain_.size() - text.size() + 1);
+    if (output_.plain().size() >= text.size()) {
+      searchFrom = std::max(consumed_, output_.plain().size() - text.size() + 1);
     }
     const double left = until - monotonicSeconds();
     if (left <= 0) return false;
-    if (!pump(left)) return plain_.find(text, consumed_) != std::string::npos;
+    if (!pump(left)) return output_.plain().find(text, consumed_) != std::string::npos;
   }
 }
 
 bool ScriptedCaller::waitForRaw(std::string_view bytes, double timeoutSeconds) {
   const double until = monotonicSeconds() + timeoutSeconds;
+  size_t searchFrom = mark_;
   for (;;) {
-    if (output_.find(bytes, mark_) != std::string::npos) return true;
+    const std::string& all = output_.all();
+    if (all.find(bytes, searchFrom) != std::string::npos) return true;
+    // As in waitFor: only the tail can begin a match once more bytes come.
+    if (all.size() >= bytes.size()) {
+      searchFrom = std::max(mark_, all.size() - bytes.size() + 1);
+    }
     const double left = until - monotonicSeconds();
     if (left <= 0) return false;
-    if (!pump(left)) return output_.find(bytes, mark_) != std::string::npos;
+    if (!pump(left)) return output_.all().find(bytes, mark_) != std::string::npos;
   }
 }
 

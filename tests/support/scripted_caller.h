@@ -51,6 +51,39 @@ struct ProcessFigures {
   long writeCalls = -1;
 };
 
+// What a caller's terminal has received, kept three ways as it arrives:
+// every byte, the bytes since the last screen clear, and the plain text.
+// Each take() looks at the bytes it is given and no further back than the
+// start of a clear they may end, so a long call costs in proportion to
+// what the door sent, however long ago the screen was last cleared.
+class CallerOutput {
+ public:
+  void take(std::string_view bytes);
+
+  // Every byte so far.
+  const std::string& all() const { return all_; }
+  // Every byte since the last screen clear (ESC[2J or a form feed), the
+  // clear included.
+  const std::string& screen() const { return screen_; }
+  // The plain text: escape sequences and bells left out.
+  const std::string& plain() const { return plain_; }
+  // Drops the first `count` bytes of the plain text.
+  void dropPlain(size_t count) { plain_.erase(0, count); }
+  // Bytes take() has looked at in its search for clears: the measure of
+  // its work, for a test.
+  size_t examined() const { return examined_; }
+
+ private:
+  // Where the last clear in the screen from `from` on begins; npos for none.
+  size_t lastClear(size_t from);
+
+  std::string all_;
+  std::string screen_;
+  std::string plain_;
+  int escapeState_ = 0;  // where the plain-text filter is within an escape sequence
+  size_t examined_ = 0;
+};
+
 class ScriptedCaller {
  public:
   // Starts the program with core dumps off; check started() after. The
@@ -79,21 +112,21 @@ class ScriptedCaller {
   // or the output ends first.
   bool waitForRaw(std::string_view bytes, double timeoutSeconds = 20);
   // Later raw waits look only at output after this point.
-  void mark() { mark_ = output_.size(); }
+  void mark() { mark_ = output_.all().size(); }
   // Reads what has come so far, waiting up to `seconds` for more (returns
   // as soon as something came); false once the output has ended.
   bool pump(double seconds);
 
   // Every byte the program wrote since the start.
-  const std::string& output() const { return output_; }
+  const std::string& output() const { return output_.all(); }
   // The plain text not yet passed by a wait.
-  std::string pendingText() const { return plain_.substr(consumed_); }
+  std::string pendingText() const { return output_.plain().substr(consumed_); }
   // Every byte since the last screen clear (ESC[2J or a form feed), the clear
   // included: what a terminal needs to show the screen as the caller sees
   // it now.
-  const std::string& screenBytes() const { return screen_; }
+  const std::string& screenBytes() const { return output_.screen(); }
   // All output bytes so far, counted.
-  size_t bytesRead() const { return output_.size(); }
+  size_t bytesRead() const { return output_.all().size(); }
 
   // Sends a signal to the program.
   void signal(int number);
@@ -115,20 +148,15 @@ class ScriptedCaller {
   ProcessFigures figures() const;
 
  private:
-  void take(std::string_view bytes);
-
   pid_t pid_ = -1;
   int master_ = -1;
   bool ended_ = false;  // the output ended
   std::optional<int> status_;
   double lastExitWait_ = 0;
   termios initial_{};
-  std::string output_;
+  CallerOutput output_;
   size_t mark_ = 0;
-  std::string plain_;
-  size_t consumed_ = 0;
-  int escapeState_ = 0;  // where the plain-text filter is within an escape sequence
-  std::string screen_;
+  size_t consumed_ = 0;  // of the plain text, by waits
 };
 
 // True when the settings that raw mode changes are the same in both.
