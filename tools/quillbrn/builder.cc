@@ -14,6 +14,7 @@
 #include "quillbrn/directory_files.h"
 #include "quillbrn/index_builder.h"
 #include "quillbrn/list_chain.h"
+#include "quillbrn/list_lines.h"
 #include "quillbrn/node_diff.h"
 #include "quillbrn/node_list_checksum.h"
 #include "quillbrn/node_list_reader.h"
@@ -167,7 +168,11 @@ class Build {
     } catch (const BuildError& e) {
       throw BuildError(e.what() + untouched);
     }
-    std::string firstLine(splitListLines(newList).front());
+    // The old list's memory goes back before the new one is built.
+    std::string().swap(oldFile.contents);
+    std::string().swap(diffFile.contents);
+    std::string_view firstLine;
+    ListLines(newList).next(firstLine);
     std::string name = newListName(firstLine, diffFile.innerName());
     if (name.empty()) {
       throw BuildError("the new list's first line has no day number to name it NODELIST.nnn" +

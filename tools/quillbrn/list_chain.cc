@@ -5,9 +5,9 @@
 #include <regex>
 
 #include "quillbrn/build_error.h"
+#include "quillbrn/list_lines.h"
 #include "quillbrn/node_diff.h"
 #include "quillbrn/node_list_checksum.h"
-#include "quillbrn/node_list_reader.h"
 #include "quillbrn/report_text.h"
 
 namespace hrmd::quillbrn {
@@ -43,8 +43,9 @@ constexpr size_t kLineShown = 100;
 constexpr size_t kNamesShown = 10;
 
 std::string firstLineOf(std::string_view text) {
-  std::vector<std::string_view> lines = splitListLines(text);
-  return lines.empty() ? std::string() : std::string(lines[0]);
+  std::string_view first;
+  ListLines(text).next(first);
+  return std::string(first);
 }
 
 struct Candidate {
@@ -82,7 +83,8 @@ class Planner {
       return;
     }
     c.firstLine = firstLineOf(c.input.text);
-    if (c.firstLine.empty() && splitListLines(c.input.text).empty()) {
+    std::string_view line;
+    if (c.firstLine.empty() && !ListLines(c.input.text).next(line)) {
       note("skipped " + c.input.name + ": it is empty", true);
       return;
     }
@@ -280,8 +282,9 @@ std::optional<ListDate> listDate(std::string_view firstLine) {
 }
 
 bool isDifference(std::string_view text) {
-  std::vector<std::string_view> lines = splitListLines(text);
-  return lines.size() > 1 && isDiffCommand(lines[1]);
+  ListLines lines(text);
+  std::string_view line;
+  return lines.next(line) && lines.next(line) && isDiffCommand(line);
 }
 
 ChainPlan planChain(const ChainFiles& files, const std::string& directory, const NoteSink& tell) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quillbrn/build_error.h"
+#include "quillbrn/list_lines.h"
 #include "quillbrn/node_list_checksum.h"
 #include "quillbrn/node_list_reader.h"
 #include "quillbrn/report_text.h"
@@ -43,20 +44,29 @@ bool isThreeDigits(std::string_view text) {
 
 std::string applyNodeDiff(std::string_view oldList, std::string_view diff,
                           const std::string& oldName, const std::string& diffName) {
-  std::vector<std::string_view> old = splitListLines(oldList);
   std::vector<std::string_view> edits = splitListLines(diff);
   if (edits.empty()) {
     throw BuildError(diffName + " is empty");
   }
-  if (old.empty() || old[0] != edits[0]) {
+  // The old list is read line by line as the commands go, and the new one
+  // written into one buffer as they go: a list of megabytes is neither
+  // split into a vector of lines nor grown.
+  ListLines old(oldList);
+  std::string_view oldFirst;
+  const bool oldEmpty = !ListLines(oldList).next(oldFirst);
+  if (oldEmpty || oldFirst != edits[0]) {
     throw BuildError("first line check failed: " + diffName + " is for " +
                      quoted(edits[0], kLineShown) + " but " + oldName + " begins " +
-                     (old.empty() ? std::string("with nothing") : quoted(old[0], kLineShown)) +
+                     (oldEmpty ? std::string("with nothing") : quoted(oldFirst, kLineShown)) +
                      lineEndNote(edits[0], diffName) +
-                     (old.empty() ? "" : lineEndNote(old[0], oldName)));
+                     (oldEmpty ? "" : lineEndNote(oldFirst, oldName)));
   }
-  std::vector<std::string_view> result;
-  size_t from = 0;  // the next line of the old list
+  std::string text;
+  // Room for every line of both files, and for the CR that each line of a
+  // list with LF line ends gains (its lines are longer than eight bytes).
+  text.reserve(oldList.size() + oldList.size() / 8 + 2 * diff.size() + 16);
+  size_t lines = 0;  // of the new list
+  size_t from = 0;   // lines of the old list read
   for (size_t i = 1; i < edits.size(); ++i) {
     std::string_view command = edits[i];
     const std::string where = diffName + " line " + std::to_string(i + 1);
@@ -71,33 +81,31 @@ std::string applyNodeDiff(std::string_view oldList, std::string_view diff,
         throw BuildError(where + ": " + std::string(command) + " adds more lines than " + diffName +
                          " has after it");
       }
-      result.insert(result.end(), edits.begin() + static_cast<long>(i) + 1,
-                    edits.begin() + static_cast<long>(i + 1 + n));
+      for (size_t a = i + 1; a <= i + n; ++a) {
+        text.append(edits[a]);
+        text.append("\r\n");
+      }
+      lines += n;
       i += n;
       continue;
     }
-    if (n > old.size() - from) {
-      throw BuildError(where + ": " + std::string(command) + " runs past the end of " + oldName +
-                       " (" + std::to_string(old.size() - from) + " lines left of " +
-                       std::to_string(old.size()) + ")");
-    }
-    if (command[0] == 'C') {
-      result.insert(result.end(), old.begin() + static_cast<long>(from),
-                    old.begin() + static_cast<long>(from + n));
+    for (size_t got = 0; got < n; ++got) {
+      std::string_view line;
+      if (!old.next(line)) {
+        throw BuildError(where + ": " + std::string(command) + " runs past the end of " + oldName +
+                         " (" + std::to_string(got) + " lines left of " +
+                         std::to_string(from + got) + ")");
+      }
+      if (command[0] == 'C') {
+        text.append(line);
+        text.append("\r\n");
+        ++lines;
+      }
     }
     from += n;
   }
-  if (result.empty()) {
+  if (lines == 0) {
     throw BuildError(diffName + " leaves an empty list");
-  }
-  // One buffer of the new list's size: a list of megabytes is not grown.
-  size_t length = 1;
-  for (std::string_view line : result) length += line.size() + 2;
-  std::string text;
-  text.reserve(length);
-  for (std::string_view line : result) {
-    text.append(line);
-    text.append("\r\n");
   }
   text.push_back('\x1a');
   ChecksumCheck check = checkNodeList(text);

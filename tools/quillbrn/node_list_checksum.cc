@@ -2,9 +2,8 @@
 
 #include <array>
 #include <cstdio>
-#include <vector>
 
-#include "quillbrn/node_list_reader.h"
+#include "quillbrn/list_lines.h"
 
 namespace hrmd::quillbrn {
 
@@ -74,11 +73,12 @@ std::optional<uint16_t> statedChecksum(std::string_view firstLine) {
 }
 
 ChecksumCheck checkNodeList(std::string_view listText) {
-  std::vector<std::string_view> lines = splitListLines(listText);
+  ListLines lines(listText);
   ChecksumCheck check;
-  if (lines.empty()) return check;
-  check.firstLine = std::string(lines[0]);
-  check.stated = statedChecksum(lines[0]);
+  std::string_view first;
+  if (!lines.next(first)) return check;
+  check.firstLine = std::string(first);
+  check.stated = statedChecksum(first);
   // Each line as if ended by CR LF, whatever its own end, with no copy of
   // the list made for it. Lines that do end in CR LF in the text follow one
   // another there, and are taken as one run of its bytes (as a rule, the
@@ -91,15 +91,15 @@ ChecksumCheck checkNodeList(std::string_view listText) {
     if (run != nullptr) crc = crc16(std::string_view(run, static_cast<size_t>(runEnd - run)), crc);
     run = nullptr;
   };
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const char* end = lines[i].data() + lines[i].size();
+  for (std::string_view line; lines.next(line);) {
+    const char* end = line.data() + line.size();
     if (textEnd - end >= 2 && end[0] == '\r' && end[1] == '\n') {
-      if (run == nullptr) run = lines[i].data();
+      if (run == nullptr) run = line.data();
       runEnd = end + 2;
       continue;
     }
     endRun();
-    crc = crc16("\r\n", crc16(lines[i], crc));
+    crc = crc16("\r\n", crc16(line, crc));
   }
   endRun();
   check.computed = crc;

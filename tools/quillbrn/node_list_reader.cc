@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "quillbrn/list_lines.h"
 #include "quillbrn/report_text.h"
 #include "text/case_folding.h"
 
@@ -338,22 +339,9 @@ void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out,
 }  // namespace
 
 std::vector<std::string_view> splitListLines(std::string_view text) {
-  size_t eof = text.find('\x1a');
-  if (eof != std::string_view::npos) text = text.substr(0, eof);
-  // A file without a single LF has its lines ended by CR alone, as some
-  // older systems write them.
-  const char lineEnd = text.find('\n') == std::string_view::npos ? '\r' : '\n';
   std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t lf = text.find(lineEnd, start);
-    size_t end = lf == std::string_view::npos ? text.size() : lf;
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (lf == std::string_view::npos) break;
-    start = lf + 1;
-  }
+  ListLines all(text);
+  for (std::string_view line; all.next(line);) lines.push_back(line);
   return lines;
 }
 
@@ -370,14 +358,15 @@ NodeListContents readNodeList(std::string_view text, InputFormat format, const E
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     text.remove_prefix(kByteOrderMark.size());
   }
-  std::vector<std::string_view> lines = splitListLines(text);
+  ListLines lines(text);
   NodeListReader reader(out, sink);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    int lineNumber = static_cast<int>(i + 1);
+  int lineNumber = 0;
+  for (std::string_view line; lines.next(line);) {
+    ++lineNumber;
     if (format == InputFormat::kNodeList) {
-      reader.readLine(lines[i], lineNumber);
+      reader.readLine(line, lineNumber);
     } else {
-      readCsvLine(lines[i], lineNumber, out, sink);
+      readCsvLine(line, lineNumber, out, sink);
     }
   }
   return out;
