@@ -83,14 +83,17 @@ int createTemporary(const fs::path& directory, const std::string& name, fs::path
 }
 
 // Writes `bytes` to a new temporary file beside `name` in `directory` and
-// returns its path; removes it again on failure.
+// returns its path; removes it again on failure. With `sync`, it returns
+// once they are on the disk; without, once they are on their way there
+// (and syncTemporary waits for them).
 fs::path writeTemporary(const fs::path& directory, const std::string& name,
-                        const std::string& bytes) {
+                        const std::string& bytes, bool sync = true) {
   fs::path path;
   int fd = createTemporary(directory, name, path);
   try {
     writeAll(fd, bytes, path);
-    if (::fsync(fd) != 0) fail("cannot write " + path.string(), errno);
+    if (sync && ::fsync(fd) != 0) fail("cannot write " + path.string(), errno);
+    if (!sync) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a start, at best
   } catch (...) {
     ::close(fd);
     ::unlink(path.c_str());
@@ -102,6 +105,20 @@ fs::path writeTemporary(const fs::path& directory, const std::string& name,
     fail("cannot write " + path.string(), err);
   }
   return path;
+}
+
+// Waits until a file writeTemporary wrote without `sync` is on the disk. A
+// failed write-back is reported to this new open of the file too, as no
+// open has been told of it yet.
+void syncTemporary(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) fail("cannot write " + path.string(), errno);
+  if (::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    fail("cannot write " + path.string(), err);
+  }
+  ::close(fd);
 }
 
 // Only directories this program names are ever removed.
@@ -194,9 +211,12 @@ void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& f
   if (!S_ISDIR(st.st_mode)) fail("cannot write into " + directory.string(), ENOTDIR);
   std::vector<fs::path> written;
   try {
+    // Every file is written before any is waited for, so the disk writes
+    // them all at once; every one is on the disk before any is renamed.
     for (const DatabaseFile& f : files) {
-      written.push_back(writeTemporary(directory, f.name, f.contents));
+      written.push_back(writeTemporary(directory, f.name, f.contents, false));
     }
+    for (const fs::path& temp : written) syncTemporary(temp);
     // The data file goes last: the door's presence check looks for the
     // group files, and its open of HRMD.DAT then finds the new one. A
     // rename replaces whatever has the final name, a link included, and
