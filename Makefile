@@ -13,7 +13,8 @@ CMAKE_ARGS ?=
 PROGRAM_PACKAGES := cmake g++ make pkg-config libarchive-dev
 SUPPORT_PACKAGES := libgtest-dev libgmock-dev libvterm-dev
 TEST_PACKAGES    := $(SUPPORT_PACKAGES)
-BENCH_PACKAGES   := libbenchmark-dev
+# The builder's figures are measured against awk, unzip and a ZIP made by zip.
+BENCH_PACKAGES   := libbenchmark-dev mawk unzip zip
 FUZZ_PACKAGES    := clang libclang-rt-dev
 FORMAT_PACKAGES  := clang-format
 TIDY_PACKAGES    := clang clang-tidy
@@ -78,15 +79,18 @@ demo: deps-programs ## build the two programs only, and start the door on the sa
 	cd $(BUILD)/demo-db && ../quillbrn -q --country 1 ../../data/sample/NODELIST.BBS
 	cd $(BUILD)/demo-db && ../harrowmeldine -L --caller "Demo Caller" --bbs-name "The Harrow Demo BBS" --sysop "Sam Sysop" --minutes 60
 
-# The benchmarks and what they stand on (the programs and the tests' support
-# library), in Release; no test is compiled.
+# The benchmarks and what they stand on (the programs, their references and
+# the tests' support library), in Release; no test is compiled. Another
+# build's programs are measured with HRMD_BENCH_DOOR=PATH and
+# HRMD_BENCH_QUILLBRN=PATH.
 bench-build: deps-bench ## build the benchmarks in build-bench/, without running them
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DHRMD_TESTS=OFF -DHRMD_BENCH=ON \
 	  >/dev/null
-	cmake --build $(BUILD)-bench -j $(JOBS) --target door_figures run_benchmarks
+	cmake --build $(BUILD)-bench -j $(JOBS) --target bench_programs
 
-bench: bench-build ## print the door's figures table, then run the Google Benchmark programs
+bench: bench-build ## print the door's and the builder's figures tables, then run Google Benchmark
 	$(BUILD)-bench/bench/door_figures
+	$(BUILD)-bench/bench/builder_figures
 	$(BUILD)-bench/bench/run_benchmarks
 
 fuzz: deps-fuzz ## build the libFuzzer targets in build-fuzz/; ./fuzz/run 30 runs each

@@ -4,16 +4,22 @@
 //   20 ms slices;
 // - processor time of an idle door at the main menu (one door, and each of
 //   100 doors at once), against a loop that polls without waiting;
+// - memory per idle door (its PSS) at 1, 50 and 200 doors, against a C++
+//   program blocked in read();
+// - start-up, from exec to the first byte, against a C++ "hello";
 // - write calls per record screen, against the screen's bytes;
 // - the time from a key to the whole next record screen in a
-//   pseudo-terminal, against a pseudo-terminal's echo of as many bytes;
+//   pseudo-terminal, against a pseudo-terminal's echo of as many bytes,
+//   turn about;
 // - the time from a key to its echo in the search entry, against the same;
 // - a search by each key over 9,999 records, against reading the whole
-//   data file in one read, and a search by Phone to its first record
-//   screen in a pseudo-terminal, against the same key's list-all;
+//   data file in one read, turn about, and a search by Phone to its first
+//   record screen in a pseudo-terminal, against the same key's list-all;
 // - the peak memory of a door.
 // Everything runs the real door and builder in pseudo-terminals; the
-// database is 9,999 generated boards, as big as one can be.
+// database is 9,999 generated boards, as big as one can be. A ratio comes
+// with the interval it is known to, and where that interval spans the
+// target the verdict is "within noise".
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -38,15 +44,21 @@
 #include <utility>
 #include <vector>
 
+#include "figures_table.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
 #include "nodedb/sort_key.h"
 #include "support/key_search.h"
 #include "support/scripted_caller.h"
+#include "turns.h"
 
 namespace hrmd {
 namespace {
 
+using bench::Comparison;
+using bench::median;
+using bench::percentile;
+using bench::Row;
 using testing::CallerStart;
 using testing::monotonicSeconds;
 using testing::processFigures;
@@ -100,26 +112,22 @@ std::string generatedNodeList() {
   return csv;
 }
 
+// The builder of the database: this tree's, or the one HRMD_BENCH_QUILLBRN
+// names, as the builder's figures take it.
+const char* builderBinary() {
+  const char* other = std::getenv("HRMD_BENCH_QUILLBRN");
+  return other && *other ? other : HRMD_QUILLBRN_BINARY;
+}
+
 void buildDatabase(const std::string& dir) {
   const std::string list = dir + "/boards.csv";
   std::ofstream(list) << generatedNodeList();
   const std::string command =
-      std::string("'") + HRMD_QUILLBRN_BINARY + "' -q --csv -o '" + dir + "' '" + list + "'";
+      std::string("'") + builderBinary() + "' -q --csv -o '" + dir + "' '" + list + "'";
   if (std::system(command.c_str()) != 0) fail("the builder failed on the generated list");
 }
 
-// ---- Small statistics ----------------------------------------------------
-
-double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t at = std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5));
-  return values[at];
-}
-
-double median(const std::vector<double>& values) {
-  return percentile(values, 0.5);
-}
+// ---- The table -----------------------------------------------------------
 
 std::string microseconds(double seconds) {
   char text[32];
@@ -127,17 +135,7 @@ std::string microseconds(double seconds) {
   return text;
 }
 
-// ---- The table -----------------------------------------------------------
-
-struct Row {
-  std::string figure;
-  std::string measured;
-  std::string reference;
-  std::string target;
-  std::string verdict;  // "met", "MISSED" or ""
-};
-
-std::vector<Row> rows;
+bench::FiguresTable rows;
 // VmHWM of the one idle door at its main menu: where every door starts.
 long idleDoorKiB = 0;
 
@@ -146,28 +144,11 @@ std::string verdict(bool met) {
 }
 
 void printTable() {
-  size_t width[4] = {6, 8, 9, 6};
-  for (const Row& r : rows) {
-    width[0] = std::max(width[0], r.figure.size());
-    width[1] = std::max(width[1], r.measured.size());
-    width[2] = std::max(width[2], r.reference.size());
-    width[3] = std::max(width[3], r.target.size() + 1 + r.verdict.size());
-  }
-  auto line = [&](const std::string& a, const std::string& b, const std::string& c,
-                  const std::string& d) {
-    std::printf("%-*s | %-*s | %-*s | %s\n", static_cast<int>(width[0]), a.c_str(),
-                static_cast<int>(width[1]), b.c_str(), static_cast<int>(width[2]), c.c_str(),
-                d.c_str());
-  };
-  std::printf("\nHarrowmeldine door figures (%u processors; database of %d boards)\n\n",
-              std::thread::hardware_concurrency(), kBoards);
-  line("figure", "measured", "reference, same run", "target");
-  std::printf("%s\n", std::string(width[0] + width[1] + width[2] + width[3] + 9, '-').c_str());
-  for (const Row& r : rows) {
-    line(r.figure, r.measured, r.reference, r.target + (r.verdict.empty() ? "" : " " + r.verdict));
-  }
-  std::printf("\n");
-  std::fflush(stdout);
+  char title[96];
+  std::snprintf(title, sizeof title,
+                "Harrowmeldine door figures (%u processors; database of %d boards)",
+                std::thread::hardware_concurrency(), kBoards);
+  rows.print(title);
 }
 
 // ---- Doors ---------------------------------------------------------------
@@ -292,12 +273,12 @@ void idleFigures(const std::string& dir, long& peakKiB) {
     one.push_back(doorAtMainMenu(dir));
     if (!one[0]->waitFor(kMainMenuPrompt, 60)) fail("one door: no main menu");
     const IdleCost cost = idleCostPerDoor(one, kIdleSeconds);
-    rows.push_back({"wake-ups of an idle door at the main menu (context switches)",
-                    perSecond(cost.wakeupsPerSecond), "20 ms poll-slice loop: " + perSecond(slices),
-                    "<= 1/s", verdict(cost.wakeupsPerSecond <= kWakeTargetPerSecond)});
+    rows.add({"wake-ups of an idle door at the main menu (context switches)",
+              perSecond(cost.wakeupsPerSecond), "20 ms poll-slice loop: " + perSecond(slices),
+              "<= 1/s", verdict(cost.wakeupsPerSecond <= kWakeTargetPerSecond)});
     const double idle = cost.percent;
-    rows.push_back({"idle processor time, 1 door at the main menu", percent(idle), reference,
-                    target, verdict(idle < kIdleTargetPercent)});
+    rows.add({"idle processor time, 1 door at the main menu", percent(idle), reference, target,
+              verdict(idle < kIdleTargetPercent)});
     idleDoorKiB = one[0]->figures().vmHwmKiB;
     peakKiB = std::max(peakKiB, idleDoorKiB);
   }
@@ -307,8 +288,8 @@ void idleFigures(const std::string& dir, long& peakKiB) {
     if (!door->waitFor(kMainMenuPrompt, 120)) fail("100 doors: one shows no main menu");
   }
   const double idle = idleCostPerDoor(many, kIdleSeconds).percent;
-  rows.push_back({"idle processor time, each of 100 doors at once", percent(idle), reference,
-                  target, verdict(idle < kIdleTargetPercent)});
+  rows.add({"idle processor time, each of 100 doors at once", percent(idle), reference, target,
+            verdict(idle < kIdleTargetPercent)});
   long highest = 0;
   for (auto& door : many) highest = std::max(highest, door->figures().vmHwmKiB);
   peakKiB = std::max(peakKiB, highest);
@@ -316,34 +297,51 @@ void idleFigures(const std::string& dir, long& peakKiB) {
 
 // ---- A key to the next record screen -------------------------------------
 
-// The kernel's echo of `size` bytes in a pseudo-terminal: written to the
+// The kernel's echo of some bytes in a pseudo-terminal: written to the
 // master in one write, echoed by the line discipline, read back whole.
-std::vector<double> ptyEchoTimes(size_t size = 1) {
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
-  termios mode{};
-  tcgetattr(slave, &mode);
-  mode.c_lflag &= ~ICANON;  // echoed at once, and nothing waits for a line
-  mode.c_lflag |= ECHO;
-  tcsetattr(slave, TCSANOW, &mode);
-  std::vector<double> times;
-  const std::string bytes(size, 'n');
-  std::vector<char> echoed(size + 16);
-  for (int i = 0; i < kEchoBytes; ++i) {
+class PtyEcho {
+ public:
+  PtyEcho() {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) fail("openpty");
+    termios mode{};
+    tcgetattr(slave_, &mode);
+    mode.c_lflag &= ~ICANON;  // echoed at once, and nothing waits for a line
+    mode.c_lflag |= ECHO;
+    tcsetattr(slave_, TCSANOW, &mode);
+  }
+  ~PtyEcho() {
+    close(slave_);
+    close(master_);
+  }
+  PtyEcho(const PtyEcho&) = delete;
+  PtyEcho& operator=(const PtyEcho&) = delete;
+
+  // Seconds for one echo of `size` bytes.
+  double once(size_t size) {
+    const std::string bytes(size, 'n');
+    std::vector<char> echoed(size + 16);
     const double start = monotonicSeconds();
-    if (write(master, bytes.data(), size) != static_cast<ssize_t>(size)) fail("pty echo write");
+    if (write(master_, bytes.data(), size) != static_cast<ssize_t>(size)) fail("pty echo write");
     for (size_t got = 0; got < size;) {
-      pollfd p{master, POLLIN, 0};
-      const ssize_t n = poll(&p, 1, 1000) == 1 ? read(master, echoed.data(), echoed.size()) : -1;
+      pollfd p{master_, POLLIN, 0};
+      const ssize_t n = poll(&p, 1, 1000) == 1 ? read(master_, echoed.data(), echoed.size()) : -1;
       if (n < 1) fail("no pty echo");
       got += static_cast<size_t>(n);
     }
-    times.push_back(monotonicSeconds() - start);
-    tcflush(slave, TCIFLUSH);  // the slave's copy of the bytes, unread
+    const double seconds = monotonicSeconds() - start;
+    tcflush(slave_, TCIFLUSH);  // the slave's copy of the bytes, unread
+    return seconds;
   }
-  close(slave);
-  close(master);
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+std::vector<double> ptyEchoTimes(size_t size = 1) {
+  PtyEcho echo;
+  std::vector<double> times;
+  for (int i = 0; i < kEchoBytes; ++i) times.push_back(echo.once(size));
   return times;
 }
 
@@ -405,20 +403,29 @@ void screenFigures(const std::string& dir, const EchoReferences& references, lon
   if (!door->waitFor(kKeyMenuPrompt)) fail("latency door: no key menu");
   door->send("1");
   if (!door->waitFor(kRecordPrompt)) fail("latency door: no record screen");
-  // A few keys first, so the first measured key finds nothing cold.
+  // A few keys first, so the first measured key finds nothing cold; they
+  // also give the size of a screen for its echo.
+  std::vector<double> sizes;
   for (int i = 0; i < 20; ++i) {
+    const size_t before = door->bytesRead();
     door->send("N");
     if (!door->waitFor(kRecordPrompt)) fail("latency door: no next record");
+    sizes.push_back(static_cast<double>(door->bytesRead() - before));
   }
+  const size_t screenBytes = static_cast<size_t>(median(sizes));
+  // Each key, then the pseudo-terminal's echo of a screen's bytes: turn
+  // about, so both see the same machine.
+  PtyEcho echo;
   std::vector<double> times;
-  std::vector<double> sizes;
+  std::vector<double> echoes;
+  std::vector<double> ratios;
   for (int i = 0; i < kLatencyKeys; ++i) {
-    const size_t before = door->bytesRead();
     const double start = monotonicSeconds();
     door->send(i % 4 == 3 ? "P" : "N");
     if (!door->waitFor(kRecordPrompt)) fail("latency door: no record screen after a key");
     times.push_back(monotonicSeconds() - start);
-    sizes.push_back(static_cast<double>(door->bytesRead() - before));
+    echoes.push_back(echo.once(screenBytes));
+    ratios.push_back(times.back() / echoes.back());
   }
   // The write calls of each record screen, counted apart from the timing:
   // /proc's count before the key and once the whole screen has come.
@@ -429,27 +436,24 @@ void screenFigures(const std::string& dir, const EchoReferences& references, lon
     if (!door->waitFor(kRecordPrompt)) fail("write door: no record screen after a key");
     writes.push_back(static_cast<double>(door->figures().writeCalls - before));
   }
-  const size_t screenBytes = static_cast<size_t>(median(sizes));
-  const std::vector<double> echo = ptyEchoTimes(screenBytes);
-  const double echoMid = median(echo);
   char writeFigure[64];
   std::snprintf(writeFigure, sizeof writeFigure, "%.0f median, %.0f most", median(writes),
                 *std::max_element(writes.begin(), writes.end()));
-  rows.push_back({"write calls per record screen (" + std::to_string(kWriteKeys) + " screens)",
-                  writeFigure, "a screen of " + std::to_string(screenBytes) + " bytes, median", "1",
-                  verdict(median(writes) <= kWriteTarget)});
+  rows.add({"write calls per record screen (" + std::to_string(kWriteKeys) + " screens)",
+            writeFigure, "a screen of " + std::to_string(screenBytes) + " bytes, median", "1",
+            verdict(median(writes) <= kWriteTarget)});
   const double mid = median(times);
   const double p99 = percentile(times, 0.99);
+  const Comparison c = bench::fromRatios(ratios);
   const std::string echoReference = "pty echo of " + std::to_string(screenBytes) +
-                                    " bytes: " + microseconds(echoMid) + " median, " +
-                                    microseconds(percentile(echo, 0.99)) + " p99";
-  rows.push_back({"key to the whole next record screen, median (" + std::to_string(kLatencyKeys) +
-                      " keys, " + std::to_string(screenBytes) + " bytes median)",
-                  microseconds(mid), echoReference,
-                  "< 3x the echo (" + microseconds(kScreenTargetTimesEcho * echoMid) + ")",
-                  verdict(mid < kScreenTargetTimesEcho * echoMid)});
-  rows.push_back({"key to the whole next record screen, 99th percentile", microseconds(p99),
-                  references.process, "none", ""});
+                                    " bytes: " + microseconds(median(echoes)) + " median, " +
+                                    microseconds(percentile(echoes, 0.99)) + " p99";
+  rows.add({"key to the whole next record screen, median (" + std::to_string(kLatencyKeys) +
+                " keys, " + std::to_string(screenBytes) + " bytes median)",
+            microseconds(mid) + ", " + bench::ratioText(c) + " the echo", echoReference,
+            "< 3x the echo", bench::verdictAtMost(c, kScreenTargetTimesEcho)});
+  rows.add({"key to the whole next record screen, 99th percentile", microseconds(p99),
+            references.process, "none", ""});
   peakKiB = std::max(peakKiB, door->figures().vmHwmKiB);
 
   // A search by each key through the door, for the peak memory: the
@@ -497,11 +501,11 @@ void entryEchoFigures(const std::string& dir, const EchoReferences& references, 
   for (int i = 0; i < kLatencyKeys; ++i) times.push_back(typeAndDelete(i));
   const double mid = median(times);
   const double p99 = percentile(times, 0.99);
-  rows.push_back(
+  rows.add(
       {"key to its echo in the search entry, median (" + std::to_string(kLatencyKeys) + " keys)",
        microseconds(mid), references.pty, "< 5 ms", verdict(mid * 1e6 < kEchoTargetMicroseconds)});
-  rows.push_back({"key to its echo in the search entry, 99th percentile", microseconds(p99),
-                  references.process, "< 5 ms", verdict(p99 * 1e6 < kEchoTargetMicroseconds)});
+  rows.add({"key to its echo in the search entry, 99th percentile", microseconds(p99),
+            references.process, "< 5 ms", verdict(p99 * 1e6 < kEchoTargetMicroseconds)});
   peakKiB = std::max(peakKiB, door->figures().vmHwmKiB);
 }
 
@@ -511,33 +515,17 @@ constexpr double kSearchTargetRatio = 4;
 constexpr double kPtySearchTargetRatio = 2;
 constexpr int kPtySearches = 60;
 
-// The median times of `run` and of `reference`, taken in turns of about a
-// hundredth of a second each over about a fifth of a second (at least 20
-// times each), so both see the same machine and neither runs cold after
-// the other.
-std::pair<double, double> medianTimesBeside(const std::function<void()>& run,
-                                            const std::function<void()>& reference) {
-  std::vector<double> runs;
-  std::vector<double> references;
-  auto turn = [](const std::function<void()>& what, std::vector<double>& times) {
-    const double until = monotonicSeconds() + 0.01;
-    for (int i = 0; i < 2 || (monotonicSeconds() < until && i < 500); ++i) {
-      const double start = monotonicSeconds();
-      what();
-      times.push_back(monotonicSeconds() - start);
-    }
-  };
-  for (int i = 0; i < 10; ++i) {
-    turn(reference, references);
-    turn(run, runs);
+// One turn of an in-process figure: `what` called again and again for
+// about two milliseconds (at least five times), its median call in seconds.
+double turnOf(const std::function<void()>& what) {
+  std::vector<double> times;
+  const double until = monotonicSeconds() + 0.002;
+  for (int i = 0; i < 5 || (monotonicSeconds() < until && i < 2000); ++i) {
+    const double start = monotonicSeconds();
+    what();
+    times.push_back(monotonicSeconds() - start);
   }
-  return {median(runs), median(references)};
-}
-
-std::string ratio(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2fx", value);
-  return text;
+  return median(times);
 }
 
 // Each key's search through the door's own functions (the text as
@@ -570,16 +558,20 @@ void searchFigures(const std::string& dir) {
                              {SortKey::kSysop, "smi"}};
   for (const Search& search : searches) {
     size_t matches = 0;
-    const auto [time, reference] = medianTimesBeside(
-        [&] { matches = testing::doorSearch(db, search.key, search.typed, buffer).size(); },
-        wholeRead);
-    const double times = time / reference;
-    rows.push_back({"search by " + std::string(sortKeyInfo(search.key).displayName) + " for '" +
-                        search.typed + "' (" + std::to_string(matches) + " matches)",
-                    microseconds(time) + " (" + ratio(times) + ")",
-                    "HRMD.DAT in one read: " + microseconds(reference),
-                    "< " + std::to_string(static_cast<int>(kSearchTargetRatio)) + "x one read",
-                    verdict(times < kSearchTargetRatio)});
+    // Turn about with the read, round after round, until the interval of
+    // the ratio clears the target or three seconds have passed.
+    const Comparison c = bench::inTurns(
+        [&] {
+          return turnOf(
+              [&] { matches = testing::doorSearch(db, search.key, search.typed, buffer).size(); });
+        },
+        [&] { return turnOf(wholeRead); }, kSearchTargetRatio, {20, 1000, 3});
+    rows.add({"search by " + std::string(sortKeyInfo(search.key).displayName) + " for '" +
+                  search.typed + "' (" + std::to_string(matches) + " matches)",
+              microseconds(c.measured) + ", " + bench::ratioText(c),
+              "HRMD.DAT in one read: " + microseconds(c.reference),
+              "< " + std::to_string(static_cast<int>(kSearchTargetRatio)) + "x one read",
+              bench::verdictAtMost(c, kSearchTargetRatio)});
   }
   std::filesystem::current_path(back);
 }
@@ -602,6 +594,7 @@ void ptySearchFigures(const std::string& dir) {
   };
   std::vector<double> searches;
   std::vector<double> listings;
+  std::vector<double> ratios;
   // The first turns warm the files up and are not counted.
   for (int i = 0; i < kPtySearches + 5; ++i) {
     door->send("2");
@@ -620,16 +613,94 @@ void ptySearchFigures(const std::string& dir) {
     if (i < 5) continue;
     searches.push_back(search);
     listings.push_back(listing);
+    ratios.push_back(search / listing);
   }
-  const double search = median(searches);
-  const double listing = median(listings);
-  rows.push_back(
-      {"search by Phone for '" + std::string(typed) + "' to its first record screen, median (" +
-           std::to_string(kPtySearches) + " searches)",
-       microseconds(search) + " (" + ratio(search / listing) + ")",
-       "list-all by Phone to its first record screen: " + microseconds(listing),
-       "at most " + std::to_string(static_cast<int>(kPtySearchTargetRatio)) + "x list-all",
-       verdict(search / listing <= kPtySearchTargetRatio)});
+  const Comparison c = bench::fromRatios(ratios);
+  rows.add({"search by Phone for '" + std::string(typed) +
+                "' to its first record screen, median (" + std::to_string(kPtySearches) +
+                " searches)",
+            microseconds(median(searches)) + ", " + bench::ratioText(c),
+            "list-all by Phone to its first record screen: " + microseconds(median(listings)),
+            "at most " + std::to_string(static_cast<int>(kPtySearchTargetRatio)) + "x list-all",
+            bench::verdictAtMost(c, kPtySearchTargetRatio)});
+}
+
+// ---- Memory per idle door ------------------------------------------------
+
+constexpr int kPssDoorCounts[] = {1, 50, 200};
+
+// A process's proportional set size in kB: its private pages and its share
+// of every page it maps with others (libc's and the C++ library's among
+// them), so many doors at once are not charged the shared pages each.
+long pssKiB(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
+  }
+  fail("no Pss in /proc/" + std::to_string(pid) + "/smaps_rollup");
+}
+
+// The mean PSS of `count` copies of a program, all started and waiting at
+// `prompt` before any is measured.
+double meanPssKiB(const CallerStart& start, int count, const char* prompt) {
+  std::vector<std::unique_ptr<ScriptedCaller>> callers;
+  for (int i = 0; i < count; ++i) {
+    callers.push_back(std::make_unique<ScriptedCaller>(start));
+    if (!callers.back()->started()) fail("cannot start a program in a pseudo-terminal");
+  }
+  for (auto& caller : callers) {
+    if (!caller->waitFor(prompt, 120)) fail(std::string("a program shows no '") + prompt + "'");
+  }
+  double total = 0;
+  for (auto& caller : callers) total += static_cast<double>(pssKiB(caller->pid()));
+  return total / count;
+}
+
+// Doors idle at the main menu, then as many copies of the least program
+// that idles, each group alone.
+void memoryFigures(const std::string& dir) {
+  CallerStart reader;
+  reader.argv = {HRMD_READ_BINARY};
+  for (int count : kPssDoorCounts) {
+    const double door = meanPssKiB(doorAt(dir), count, kMainMenuPrompt);
+    const double least = meanPssKiB(reader, count, "ready");
+    char measured[64];
+    char reference[96];
+    std::snprintf(measured, sizeof measured, "%.0f kB (%.0f kB more)", door, door - least);
+    std::snprintf(reference, sizeof reference, "a C++ program blocked in read(): %.0f kB", least);
+    rows.add({"memory per idle door at the main menu (PSS), " + std::to_string(count) +
+                  (count == 1 ? " door" : " doors at once"),
+              measured, reference, "none", ""});
+  }
+}
+
+// ---- Start-up ------------------------------------------------------------
+
+constexpr int kStartRounds = 30;
+
+// Seconds from starting the program in a pseudo-terminal to the first byte
+// it writes there.
+double secondsToFirstByte(const CallerStart& start) {
+  const double begun = monotonicSeconds();
+  ScriptedCaller caller(start);
+  if (!caller.started()) fail("cannot start a program in a pseudo-terminal");
+  while (caller.bytesRead() == 0) {
+    if (!caller.pump(10) || monotonicSeconds() - begun > 10) fail("a program wrote nothing");
+  }
+  return monotonicSeconds() - begun;
+}
+
+// The door from exec to its first byte, turn about with a C++ "hello".
+void startUpFigure(const std::string& dir) {
+  CallerStart hello;
+  hello.argv = {HRMD_HELLO_BINARY};
+  const Comparison c = bench::inTurns([&] { return secondsToFirstByte(doorAt(dir)); },
+                                      [&] { return secondsToFirstByte(hello); }, 0,
+                                      {kStartRounds, kStartRounds, 60});
+  rows.add({"start-up: exec to the first byte, median",
+            microseconds(c.measured) + ", " + bench::ratioText(c),
+            "a C++ \"hello\": " + microseconds(c.reference), "none", ""});
 }
 
 }  // namespace
@@ -650,6 +721,8 @@ int main() {
 
   long peakKiB = 0;
   idleFigures(dir, peakKiB);
+  memoryFigures(dir);
+  startUpFigure(dir);
   const EchoReferences references = echoReferences();
   screenFigures(dir, references, peakKiB);
   entryEchoFigures(dir, references, peakKiB);
@@ -659,8 +732,8 @@ int main() {
   std::snprintf(peak, sizeof peak, "%.2f MiB", peakKiB / 1024.0);
   char idle[64];
   std::snprintf(idle, sizeof idle, "a door idle at its main menu: %.2f MiB", idleDoorKiB / 1024.0);
-  rows.push_back({"peak memory of a door (highest VmHWM of all the doors above)", peak, idle,
-                  "< 4 MiB", verdict(peakKiB / 1024.0 < kMemoryTargetMiB)});
+  rows.add({"peak memory of a door (highest VmHWM of all the doors above)", peak, idle, "< 4 MiB",
+            verdict(peakKiB / 1024.0 < kMemoryTargetMiB)});
   printTable();
   std::filesystem::remove_all(dir);
   return 0;

@@ -1,0 +1,192 @@
+// The builder's figures, each beside its reference measured in the same
+// run, turn about, with the interval each is known to:
+// - quillbrn --zone 1 on a generated list of a large network's shape
+//   (about 35,000 lines), against an awk field split of the same file;
+// - the same list from a ZIP, against unzip -p of the ZIP;
+// - the next week's list made from a weekly difference file and built,
+//   against building that list directly;
+// - this build of quillbrn (-O3) against the same sources at -O2;
+// - the peak memory of the build, against the list's size.
+// The lists are written by the bench (tests/quillbrn/shaped_node_list.h);
+// nothing real is copied.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "figures_table.h"
+#include "program_runs.h"
+#include "quillbrn/shaped_node_list.h"
+#include "turns.h"
+
+namespace hrmd::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kBuildTargetTimesAwk = 3;
+constexpr double kZipTargetTimesUnzip = 3;
+constexpr double kDiffTargetTimesDirect = 1.2;
+constexpr double kO3TargetTimesO2 = 1;
+constexpr double kMemoryTargetTimesList = 3;
+constexpr int kMemoryRuns = 5;
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "builder_figures: %s\n", why.c_str());
+  std::exit(1);
+}
+
+// The builder measured: this tree's, or the one HRMD_BENCH_QUILLBRN names
+// (to measure another build against the same references).
+std::string builder() {
+  const char* other = std::getenv("HRMD_BENCH_QUILLBRN");
+  return other && *other ? other : HRMD_QUILLBRN_BINARY;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) fail("cannot write " + path.string());
+}
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One process figure: `measured` and `reference` run turn about. `before`
+// runs ahead of each measured turn, untimed.
+Comparison processesInTurns(
+    const ProgramRun& measured, const ProgramRun& reference, double target,
+    const std::function<void()>& before = [] {}) {
+  before();
+  timedRun(reference);  // the first of each warms the page cache
+  timedRun(measured);
+  return inTurns(
+      [&] {
+        before();
+        return timedRun(measured);
+      },
+      [&] { return timedRun(reference); }, target, {15, 60, 8});
+}
+
+std::string times(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2fx", value);
+  return text;
+}
+
+std::string mebibytes(long kib) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", kib / 1024.0);
+  return text;
+}
+
+void timeRow(FiguresTable& table, const std::string& figure, const std::string& referenceName,
+             const Comparison& c, double target) {
+  table.add({figure, durationText(c.measured) + ", " + ratioText(c),
+             referenceName + ": " + durationText(c.reference), "<= " + times(target),
+             verdictAtMost(c, target)});
+}
+
+}  // namespace
+}  // namespace hrmd::bench
+
+int main() {
+  using namespace hrmd::bench;
+  char pattern[] = "/tmp/hrmd-builder-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) fail("mkdtemp");
+  const fs::path dir = pattern;
+  std::printf("Building a generated node list in turns with awk, unzip and itself (a minute)...\n");
+  std::fflush(stdout);
+
+  const hrmd::testing::ShapedLists lists = hrmd::testing::shapedNodeLists();
+  for (const char* sub : {"out", "zip", "diff", "direct", "o2"}) fs::create_directory(dir / sub);
+  const fs::path list = dir / "NODELIST.359";
+  writeFile(list, lists.list);
+  writeFile(dir / "NODEDIFF.001", lists.diff);
+  writeFile(dir / "direct" / "NODELIST.001", lists.nextList);
+  timedRun({{"zip", "-q", "-X", "-j", (dir / "NODELIST.Z59").string(), list.string()}});
+  size_t lines = 0;
+  for (char c : lists.list) lines += c == '\n';
+
+  const std::string quillbrn = builder();
+  auto build = [&](const std::string& binary, const char* out, const fs::path& input) {
+    return ProgramRun({binary, "-q", "--zone", "1", "-o", (dir / out).string(), input.string()});
+  };
+  ProgramRun summary{{quillbrn, "--zone", "1", "-o", (dir / "out").string(), list.string()}};
+  summary.output = (dir / "summary").string();
+  timedRun(summary);
+  const std::string said = readText(dir / "summary");
+  const std::string records =
+      said.substr(said.find(' ') + 1, said.find(" records") - said.find(' ') - 1);
+
+  FiguresTable table;
+  const Comparison plain =
+      processesInTurns(build(quillbrn, "out", list), {{"awk", "-F,", "{n+=NF}", list.string()}},
+                       kBuildTargetTimesAwk);
+  timeRow(table, "quillbrn --zone 1 on the list", "awk -F, '{n+=NF}' of the list", plain,
+          kBuildTargetTimesAwk);
+  const Comparison zip =
+      processesInTurns(build(quillbrn, "zip", dir / "NODELIST.Z59"),
+                       {{"unzip", "-p", (dir / "NODELIST.Z59").string()}}, kZipTargetTimesUnzip);
+  timeRow(table, "quillbrn --zone 1 on the list in a ZIP", "unzip -p of the ZIP", zip,
+          kZipTargetTimesUnzip);
+  ProgramRun diff{{quillbrn, "-q", "--zone", "1", "--diff", (dir / "NODEDIFF.001").string(), "-o",
+                   (dir / "diff").string(), list.string()}};
+  // Each turn makes NODELIST.001 anew, as the weekly run does: the one the
+  // turn before wrote is removed first.
+  const Comparison weekly =
+      processesInTurns(diff, build(quillbrn, "direct", dir / "direct" / "NODELIST.001"),
+                       kDiffTargetTimesDirect, [&] { fs::remove(dir / "NODELIST.001"); });
+  timeRow(table, "quillbrn --zone 1 --diff: the next week's list made and built",
+          "quillbrn --zone 1 on that list", weekly, kDiffTargetTimesDirect);
+  const Comparison levels =
+      processesInTurns(build(HRMD_QUILLBRN_BINARY, "out", list),
+                       build(HRMD_QUILLBRN_O2_BINARY, "o2", list), kO3TargetTimesO2);
+  timeRow(table, "this tree's quillbrn at -O3 (make bench's build) on the list",
+          "the same sources at -O2", levels, kO3TargetTimesO2);
+
+  // Peak memory, turn about with the program's own start-up (its shared
+  // libraries, which a list does not change), median of a few runs.
+  std::vector<double> builds;
+  std::vector<double> startUps;
+  bool exact = true;
+  for (int i = 0; i < kMemoryRuns; ++i) {
+    const PeakMemory startUp = peakMemory({{quillbrn, "--version"}});
+    const PeakMemory built = peakMemory(build(quillbrn, "out", list));
+    exact = exact && startUp.exact && built.exact;
+    startUps.push_back(static_cast<double>(startUp.kib));
+    builds.push_back(static_cast<double>(built.kib));
+  }
+  const long peak = static_cast<long>(median(builds));
+  const long startUp = static_cast<long>(median(startUps));
+  const double listKiB = static_cast<double>(lists.list.size()) / 1024;
+  const double own = static_cast<double>(peak - startUp) / listKiB;
+  const std::string how = exact ? "VmHWM at exit" : "getrusage, which counts the bench's own fork";
+  const long spread = static_cast<long>(percentile(builds, 1) - percentile(builds, 0));
+  table.add(
+      {"peak memory of quillbrn --zone 1 (" + how + ", median of " + std::to_string(kMemoryRuns) +
+           " runs, all within " + std::to_string(spread) + " KiB)",
+       mebibytes(peak) + " (" + times(peak / listKiB) +
+           " the list); less start-up: " + mebibytes(peak - startUp) + " (" + times(own) + ")",
+       "the list: " + mebibytes(static_cast<long>(listKiB)) +
+           "; quillbrn --version: " + mebibytes(startUp),
+       "less start-up <= " + times(kMemoryTargetTimesList) + " the list",
+       own <= kMemoryTargetTimesList ? "met" : "MISSED"});
+
+  char title[160];
+  std::snprintf(title, sizeof title,
+                "quillbrn figures (%ld processors; a generated list of %zu lines, %.1f MiB, "
+                "%s records in zone 1)",
+                sysconf(_SC_NPROCESSORS_ONLN), lines, listKiB / 1024, records.c_str());
+  table.print(title);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  return 0;
+}
