@@ -156,22 +156,20 @@ int main() {
   // libraries, which a list does not change), median of a few runs.
   std::vector<double> builds;
   std::vector<double> startUps;
-  bool exact = true;
+  const std::string scratch = (dir / "peak").string();
   for (int i = 0; i < kMemoryRuns; ++i) {
-    const PeakMemory startUp = peakMemory({{quillbrn, "--version"}});
-    const PeakMemory built = peakMemory(build(quillbrn, "out", list));
-    exact = exact && startUp.exact && built.exact;
-    startUps.push_back(static_cast<double>(startUp.kib));
-    builds.push_back(static_cast<double>(built.kib));
+    startUps.push_back(
+        static_cast<double>(peakKiB({{quillbrn, "--version"}}, HRMD_PEAK_RSS_BINARY, scratch)));
+    builds.push_back(
+        static_cast<double>(peakKiB(build(quillbrn, "out", list), HRMD_PEAK_RSS_BINARY, scratch)));
   }
   const long peak = static_cast<long>(median(builds));
   const long startUp = static_cast<long>(median(startUps));
   const double listKiB = static_cast<double>(lists.list.size()) / 1024;
   const double own = static_cast<double>(peak - startUp) / listKiB;
-  const std::string how = exact ? "VmHWM at exit" : "getrusage, which counts the bench's own fork";
   const long spread = static_cast<long>(percentile(builds, 1) - percentile(builds, 0));
   table.add(
-      {"peak memory of quillbrn --zone 1 (" + how + ", median of " + std::to_string(kMemoryRuns) +
+      {"peak memory of quillbrn --zone 1 (peak resident, median of " + std::to_string(kMemoryRuns) +
            " runs, all within " + std::to_string(spread) + " KiB)",
        mebibytes(peak) + " (" + times(peak / listKiB) +
            " the list); less start-up: " + mebibytes(peak - startUp) + " (" + times(own) + ")",

@@ -1,10 +1,7 @@
 #include "program_runs.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/ptrace.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,15 +39,6 @@ void checkStatus(const ProgramRun& run, int status) {
   if (WEXITSTATUS(status) != 0) failed(run, "exit status " + std::to_string(WEXITSTATUS(status)));
 }
 
-long vmHwmKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
-
 }  // namespace
 
 std::string commandText(const std::vector<std::string>& argv) {
@@ -84,46 +72,14 @@ double timedRun(const ProgramRun& run) {
   return seconds;
 }
 
-PeakMemory peakMemory(const ProgramRun& run) {
-  std::vector<char*> argv = argvOf(run);
-  const pid_t pid = fork();
-  if (pid < 0) failed(run, std::strerror(errno));
-  if (pid == 0) {
-    const int out = open(run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int null = open("/dev/null", O_WRONLY);
-    if (out < 0 || null < 0 || dup2(out, 1) < 0 || dup2(null, 2) < 0) _exit(126);
-    // Stopped at the exec, so the parent can ask to see the exit.
-    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  PeakMemory peak;
-  for (;;) {
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0) {
-      if (errno == EINTR) continue;
-      failed(run, std::strerror(errno));
-    }
-    if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      if (!peak.exact) peak.kib = usage.ru_maxrss;
-      checkStatus(run, status);
-      return peak;
-    }
-    if (!WIFSTOPPED(status)) continue;
-    int deliver = 0;
-    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-      peak.kib = vmHwmKiB(pid);
-      peak.exact = peak.kib > 0;
-    } else if (WSTOPSIG(status) == SIGTRAP && !peak.exact) {
-      // The stop at the exec: from here on, the exit stops it too.
-      ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-             reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
-    } else {
-      deliver = WSTOPSIG(status);
-    }
-    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
-  }
+long peakKiB(const ProgramRun& run, const std::string& peakRss, const std::string& scratch) {
+  ProgramRun watched(run);
+  watched.argv.insert(watched.argv.begin(), {peakRss, scratch});
+  timedRun(watched);
+  std::ifstream figure(scratch);
+  long kib = -1;
+  if (!(figure >> kib)) failed(run, "no peak memory from " + commandText({peakRss}));
+  return kib;
 }
 
 }  // namespace hrmd::bench

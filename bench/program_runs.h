@@ -19,16 +19,11 @@ struct ProgramRun {
 // be started or does not exit with 0 ends the figures, naming its command.
 double timedRun(const ProgramRun& run);
 
-struct PeakMemory {
-  long kib = -1;
-  // VmHWM read as the program exits; when the kernel refuses to let it be
-  // watched so, the getrusage peak (which also counts the moment before
-  // exec, when the child was still a copy of the bench), marked inexact.
-  bool exact = false;
-};
-
-// The peak resident memory of one run, with the same rule for failures.
-PeakMemory peakMemory(const ProgramRun& run);
+// The peak resident memory of one run, in KiB, with the same rule for
+// failures: run under `peakRss` (bench/peak_rss, a small program of its
+// own, so the peak is not the figures program's size), which writes the
+// figure into the file `scratch`.
+long peakKiB(const ProgramRun& run, const std::string& peakRss, const std::string& scratch);
 
 // "quillbrn -q --zone 1 NODELIST.359": the command, program by base name.
 std::string commandText(const std::vector<std::string>& argv);
