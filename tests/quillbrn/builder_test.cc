@@ -37,7 +37,7 @@ const std::string kSmallList =
 const char* const kDatabaseFiles[] = {"HRMD.DAT",   "NET.NDX",   "HMNET.ALF",   "NODE.NDX",
                                       "HMNODE.ALF", "PHONE.NDX", "HMPHONE.ALF", "BAUD.NDX",
                                       "HMBAUD.ALF", "CITY.NDX",  "HMCITY.ALF",  "BBS.NDX",
-                                      "HMBBS.ALF",  "SYSOP.NDX", "HMSYSOP.ALF"};
+                                      "HMBBS.ALF",  "SYSOP.NDX", "HMSYSOP.ALF", "HRMDTEL.DAT"};
 
 int filesIn(const fs::path& dir) {
   int n = 0;
@@ -109,7 +109,7 @@ TEST(QuillbrnTest, BuildsTheDefaultListAndSumsUpInOneLine) {
             "999, 1 bad line); 5 fields cut (phone 3, city 1, BBS name 1)\n");
   EXPECT_EQ(run.err, "quillbrn: NODELIST.BBS:5: unknown keyword 'Point'\n");
   for (const char* name : kDatabaseFiles) EXPECT_TRUE(fs::exists(name)) << name;
-  EXPECT_EQ(filesIn(dir.path()), 16);  // no temporary file left behind
+  EXPECT_EQ(filesIn(dir.path()), 17);  // no temporary file left behind
   EXPECT_EQ(dir.read("HMNET.ALF"), "0011\r\n1242\r\n");
   NodeDatabase db;
   db.openNodeDatabase();
@@ -194,7 +194,7 @@ TEST(QuillbrnTest, QuietPrintsNothingAndOutputGoesWhereAsked) {
   EXPECT_EQ(run.err, "");
   EXPECT_FALSE(fs::exists("HRMD.DAT"));
   for (const char* name : kDatabaseFiles) EXPECT_TRUE(fs::exists(fs::path("db") / name)) << name;
-  EXPECT_EQ(filesIn("db"), 15);
+  EXPECT_EQ(filesIn("db"), 16);
 }
 
 TEST(QuillbrnTest, FiltersChooseTheEntriesAndTheSummarySaysHowManyWereLeftOut) {

@@ -64,7 +64,7 @@ TEST(InstallTest, NamesBuildsByTimeKeepsThePreviousAndRemovesOlderOnes) {
   EXPECT_EQ(namesIn(root), (std::set<std::string>{".quillbrn.lock", "current",
                                                   "db-20260105-040000-2", "db-20260112-040000"}));
   EXPECT_EQ(fs::read_symlink(root / "current"), "db-20260112-040000");
-  EXPECT_EQ(namesIn(root / "current").size(), 15u);
+  EXPECT_EQ(namesIn(root / "current").size(), 16u);  // the telnet file too
 }
 
 TEST(InstallTest, LeavesEverythingAsItWasWhenTheBuildFails) {
@@ -197,7 +197,7 @@ TEST(InstallTest, KeepsTheBuildTheLinkLeadsToHoweverItIsWritten) {
     EXPECT_EQ(namesIn(root),
               (std::set<std::string>{".quillbrn.lock", "current", kept, "db-20260119-040000"}))
         << text;
-    EXPECT_EQ(namesIn(root / kept).size(), 15u) << text;
+    EXPECT_EQ(namesIn(root / kept).size(), 16u) << text;
   }
 }
 

@@ -196,7 +196,8 @@ TEST(QuillbrnFromTest, AppliesEveryWeekInTurnAcrossTheYearsEnd) {
                 "checksum: " +
                 statedSum(weekList(3)) +
                 "\n"
-                "filters: none\n");
+                "filters: none\n"
+                "choices: none\n");
   fs::current_path("db/current");
   NodeDatabase db;
   db.openNodeDatabase();

@@ -59,8 +59,9 @@ TEST(NodeFlagsTest, ReadsTheTelnetAddressAsTheInternetFlagsGiveIt) {
       // The address must fit the record screen's 63 columns, port and all.
       {"ITN:" + host63, "", host63, 23, ""},
       {"ITN:" + host63 + ":2323", "", "", 23,
-       "telnet address '" + host63 + ":2323' is longer than the 63 characters a record screen "
-                                     "shows"},
+       "telnet address '" + host63 +
+           ":2323' is longer than the 63 characters a record screen "
+           "shows"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.flags);
@@ -76,9 +77,8 @@ TEST(NodeFlagsTest, MoMarksABoardWithoutHumanCallers) {
     const char* flags;
     bool mailOnly;
   } rows[] = {
-      {"CM,MO,IBN", true},    {"MO", true},          {"CM,XA,V34", false},
-      {"CM,U,MO", true},      {"MOB,CM", false},     {"", false},
-      {"CM,ITN:MO", false},
+      {"CM,MO,IBN", true}, {"MO", true}, {"CM,XA,V34", false}, {"CM,U,MO", true},
+      {"MOB,CM", false},   {"", false},  {"CM,ITN:MO", false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(isMailOnly(row.flags), row.mailOnly) << row.flags;

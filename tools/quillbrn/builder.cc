@@ -15,11 +15,13 @@
 #include "quillbrn/index_builder.h"
 #include "quillbrn/list_chain.h"
 #include "quillbrn/node_diff.h"
+#include "quillbrn/node_flags.h"
 #include "quillbrn/node_list_checksum.h"
 #include "quillbrn/node_list_reader.h"
 #include "quillbrn/read_file.h"
 #include "quillbrn/record_fitter.h"
 #include "quillbrn/report_text.h"
+#include "quillbrn/telnet_file.h"
 
 namespace hrmd::quillbrn {
 
@@ -43,6 +45,7 @@ std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>
   const EntryFilters& f = o.filters;
   for (const NodeEntry& e : entries) {
     if (!f.keeps(e) || e.net > kLargestNumber || e.node > kLargestNumber) continue;
+    if (f.callersOnly && isMailOnly(e.flags)) continue;
     ++zones[e.zone];
     ++regions[e.region];
     ++nets[e.net];
@@ -61,8 +64,9 @@ std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>
   return text;
 }
 
+// `telnet`: the telnet file was written, so its addresses are counted.
 std::string summaryLine(const std::string& where, const FitResult& fit, size_t badLines,
-                        size_t underBadNet) {
+                        size_t underBadNet, bool telnet) {
   std::string line =
       "quillbrn: " + std::to_string(fit.records.size()) + " records written to " + where + "; ";
   size_t skipped = fit.netTooBig + fit.nodeTooBig + badLines + underBadNet;
@@ -85,6 +89,9 @@ std::string summaryLine(const std::string& where, const FitResult& fit, size_t b
   if (fit.outsideFilters > 0) {
     line += ", " + std::to_string(fit.outsideFilters) + " outside the filters";
   }
+  if (fit.mailOnly > 0) {
+    line += ", " + std::to_string(fit.mailOnly) + " flagged MO left out (--callers-only)";
+  }
   auto byField = [&](const std::array<int, kFieldCount + 1>& counts, const std::string& what) {
     int total = 0;
     std::string parts;
@@ -103,6 +110,9 @@ std::string summaryLine(const std::string& where, const FitResult& fit, size_t b
   for (int c : fit.controlByField) controls += c;
   if (controls > 0)
     line += "; " + byField(fit.controlByField, "with control characters shown as '?'");
+  if (telnet && fit.withTelnet > 0) {
+    line += "; " + std::to_string(fit.withTelnet) + " with a telnet address";
+  }
   return line;
 }
 
@@ -233,7 +243,7 @@ class Build {
       }
       for (const std::string& remark : remarks) out_ << "quillbrn: " << remark << "\n";
     }
-    std::string record = buildRecord(newest, plan.newestList(), o_.filters);
+    std::string record = buildRecord(newest, plan.newestList(), o_.filters) + choicesLine();
     std::filesystem::path database = databaseDirectory();
     if (upToDate(database, record)) {
       if (!o_.quiet) {
@@ -260,6 +270,30 @@ class Build {
     } catch (const BuildError&) {
     }
     writeFileAtomically(path, list);
+  }
+
+  // The options that change the files built besides the filters, for the
+  // record of a --from build: a database built without them is not up to
+  // date for a run with them (and one recorded before they existed is
+  // built once again, now with its telnet file).
+  std::string choicesLine() const {
+    std::string text;
+    if (o_.filters.callersOnly) text += " --callers-only";
+    if (!o_.telnetFile) text += " --no-telnet";
+    return "choices:" + (text.empty() ? std::string(" none") : text) + "\n";
+  }
+
+  // Without a telnet file of its own, the new data file must not be read
+  // beside the telnet file of an earlier build in the same directory: that
+  // one goes first, before anything of the new build is in place.
+  static void removeOldTelnetFile(const std::filesystem::path& directory) {
+    const std::filesystem::path old = directory / kTelnetFileName;
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(old, ec) && !std::filesystem::exists(old, ec)) return;
+    if (!std::filesystem::remove(old, ec) && ec) {
+      throw BuildError("cannot remove the old " + old.string() + " (--no-telnet): " + ec.message() +
+                       "; nothing written");
+    }
   }
 
   std::filesystem::path databaseDirectory() const {
@@ -302,6 +336,7 @@ class Build {
                        (o_.filters.any() ? " with these filters" : "") + "; nothing written");
     }
     std::vector<DatabaseFile> files = buildDatabaseFiles(fit.records);
+    if (o_.telnetFile) files.push_back(telnetFile(fit.telnet));
     std::string where;
     std::string keptInUse;
     std::filesystem::path written;
@@ -312,6 +347,7 @@ class Build {
       written = installed.directory;
     } else {
       std::string directory = o_.outputDirectory.value_or(".");
+      if (!o_.telnetFile) removeOldTelnetFile(directory);
       writeDatabase(directory, files);
       where = directory == "." ? kDataFileName : directory;
       written = directory;
@@ -325,6 +361,7 @@ class Build {
     }
     if (o_.verbose) {
       std::vector<FitNote> notes = fit.notes;
+      if (o_.telnetFile) notes.insert(notes.end(), fit.telnetNotes.begin(), fit.telnetNotes.end());
       for (const BadLine& skipped : contents.skippedUnderBadNet) {
         notes.push_back({skipped.lineNumber, skipped.reason});
       }
@@ -336,7 +373,8 @@ class Build {
       }
     }
     if (!o_.quiet) {
-      out_ << summaryLine(where, fit, contents.badLines.size(), contents.skippedUnderBadNet.size())
+      out_ << summaryLine(where, fit, contents.badLines.size(), contents.skippedUnderBadNet.size(),
+                          o_.telnetFile)
            << keptInUse << "\n";
     }
   }

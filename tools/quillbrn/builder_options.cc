@@ -10,9 +10,10 @@ namespace hrmd::quillbrn {
 const char kHelpText[] =
     "Usage: quillbrn [options] [NODELIST]\n"
     "       quillbrn --from DIR [options]\n"
-    "Builds the Harrowmeldine node database (HRMD.DAT and its 14 index files)\n"
-    "from a FidoNet-style node list (default NODELIST.BBS) or a CSV list. A node\n"
-    "list or difference file may be a ZIP, 7-Zip, RAR or LHA archive holding one.\n"
+    "Builds the Harrowmeldine node database (HRMD.DAT, its 14 index files and the\n"
+    "telnet file HRMDTEL.DAT) from a FidoNet-style node list (default NODELIST.BBS)\n"
+    "or a CSV list. A node list or difference file may be a ZIP, 7-Zip, RAR or LHA\n"
+    "archive holding one.\n"
     "\n"
     "  -o, --output DIR   write the database into DIR (default: current directory)\n"
     "  --install ROOT     build into ROOT/db-<time> and switch the link ROOT/current\n"
@@ -22,6 +23,8 @@ const char kHelpText[] =
     "  --region R         keep only region R (repeatable)\n"
     "  --net N            keep only net N (repeatable)\n"
     "  --country CC       drop the country code CC- from telephone numbers\n"
+    "  --callers-only     leave out the boards flagged MO (no human callers)\n"
+    "  --no-telnet        write no telnet file; the door then shows no telnet lines\n"
     "  --csv              read net,node,phone,baud,city,bbs,sysop[,last name]\n"
     "                     (the default for a file ending in .csv)\n"
     "  --diff NODEDIFF    apply the difference file NODEDIFF to NODELIST, write\n"
@@ -51,6 +54,8 @@ enum class Option {
   kRegion,
   kNet,
   kCountry,
+  kCallersOnly,
+  kNoTelnet,
   kCsv,
   kStrict,
   kQuiet,
@@ -66,15 +71,26 @@ struct OptionRow {
 };
 
 constexpr OptionRow kOptions[] = {
-    {"-o", Option::kOutput, true},          {"--output", Option::kOutput, true},
-    {"--install", Option::kInstall, true},  {"--diff", Option::kDiff, true},
-    {"--from", Option::kFrom, true},        {"--zone", Option::kZone, true},
-    {"--region", Option::kRegion, true},    {"--net", Option::kNet, true},
-    {"--country", Option::kCountry, true},  {"--csv", Option::kCsv, false},
-    {"--strict", Option::kStrict, false},   {"-q", Option::kQuiet, false},
-    {"--quiet", Option::kQuiet, false},     {"-v", Option::kVerbose, false},
-    {"--verbose", Option::kVerbose, false}, {"-h", Option::kHelp, false},
-    {"--help", Option::kHelp, false},       {"--version", Option::kVersion, false},
+    {"-o", Option::kOutput, true},
+    {"--output", Option::kOutput, true},
+    {"--install", Option::kInstall, true},
+    {"--diff", Option::kDiff, true},
+    {"--from", Option::kFrom, true},
+    {"--zone", Option::kZone, true},
+    {"--region", Option::kRegion, true},
+    {"--net", Option::kNet, true},
+    {"--country", Option::kCountry, true},
+    {"--callers-only", Option::kCallersOnly, false},
+    {"--no-telnet", Option::kNoTelnet, false},
+    {"--csv", Option::kCsv, false},
+    {"--strict", Option::kStrict, false},
+    {"-q", Option::kQuiet, false},
+    {"--quiet", Option::kQuiet, false},
+    {"-v", Option::kVerbose, false},
+    {"--verbose", Option::kVerbose, false},
+    {"-h", Option::kHelp, false},
+    {"--help", Option::kHelp, false},
+    {"--version", Option::kVersion, false},
 };
 
 // What the arguments say one by one, before the line is checked as a whole.
@@ -160,6 +176,12 @@ void apply(const OptionRow& row, const std::string& value, Given& given) {
     case Option::kCountry:
       o.filters.countryCodes.push_back(countryCode(value));
       return;
+    case Option::kCallersOnly:
+      o.filters.callersOnly = true;
+      return;
+    case Option::kNoTelnet:
+      o.telnetFile = false;
+      return;
     case Option::kCsv:
       given.csv = true;
       return;
@@ -212,6 +234,9 @@ void finish(Given& given) {
   }
   if (o.format == InputFormat::kCsv && (!o.filters.zones.empty() || !o.filters.regions.empty())) {
     badCommandLine("a CSV list has no zones or regions; use --net to choose part of it");
+  }
+  if (o.format == InputFormat::kCsv && o.filters.callersOnly) {
+    badCommandLine("a CSV list has no flags, so --callers-only finds no MO boards in it");
   }
 }
 

@@ -20,6 +20,7 @@ struct BuilderOptions {
   std::optional<std::string> diffFile;         // --diff NODEDIFF; nodeList is the old list
   std::optional<std::string> fromDirectory;    // --from DIR: the newest list there
   EntryFilters filters;
+  bool telnetFile = true;  // false: --no-telnet
   bool strict = false;
   bool quiet = false;
   bool verbose = false;

@@ -124,9 +124,8 @@ class TelnetReader {
     if (!parts) return problem("ITN " + quoted(itn.value, kFlagShown) + " is not host:port");
     int port = kTelnetDefaultPort;
     if (!parts->port.empty()) {
-      port = allDigits(parts->port) && parts->port.size() <= 5
-                 ? std::stoi(std::string(parts->port))
-                 : 0;
+      port = allDigits(parts->port) && parts->port.size() <= 5 ? std::stoi(std::string(parts->port))
+                                                               : 0;
       if (port < 1 || port > kLargestPort) {
         return problem("ITN port " + quoted(parts->port, kFlagShown) +
                        " is not a port number (1 to 65535)");
