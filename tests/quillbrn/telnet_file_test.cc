@@ -12,7 +12,7 @@ std::string hostField(const std::string& host) {
   return host + std::string(kTelnetHostWidth - host.size(), ' ');
 }
 
-TEST(TelnetFileTest, AnEntryIsTheHostFilledOutAndThePortRightAligned) {
+TEST(TelnetEntriesTest, AnEntryIsTheHostFilledOutAndThePortRightAligned) {
   const std::string longest(63, 'a');
   const struct {
     TelnetAddress address;
@@ -31,7 +31,7 @@ TEST(TelnetFileTest, AnEntryIsTheHostFilledOutAndThePortRightAligned) {
   }
 }
 
-TEST(TelnetFileTest, TheFileHoldsOneEntryPerRecordInRecordOrder) {
+TEST(TelnetEntriesTest, TheFileHoldsOneEntryPerRecordInRecordOrder) {
   const DatabaseFile file = telnetFile({{"one.example.net", 23}, {"", 23}, {"192.0.2.3", 2300}});
   EXPECT_EQ(file.name, "HRMDTEL.DAT");
   EXPECT_EQ(file.contents, hostField("one.example.net") + "   23" + std::string(68, ' ') +
