@@ -21,7 +21,8 @@ using hrmd::testing::weekList;
 // Five boards of a present-day net: telnet on a port of its own, telnet at
 // the INA address, a mail-only board, a bad host and an INA alone.
 const char kBody[] =
-    "Host,100,Anvil_Net,Conway_AR,Ann_Example,Unpublished,9600,CM,ITN:2323,INA:anvil.example.net\r\n"
+    "Host,100,Anvil_Net,Conway_AR,Ann_Example,Unpublished,9600,CM,ITN:2323,INA:anvil.example."
+    "net\r\n"
     ",1,Quiet_Mill,Conway_AR,Bo_Example,Unpublished,9600,CM,ITN,INA:mill.example.net,IBN\r\n"
     ",2,Mailer,Conway_AR,Cy_Example,Unpublished,9600,CM,MO,IBN,ITN:60177,INA:mail.example.net\r\n"
     ",3,Broken,Conway_AR,Di_Example,Unpublished,9600,CM,ITN:broken_host\r\n"
@@ -48,10 +49,9 @@ TEST(TelnetBuildTest, WritesTheTelnetFileBesideTheDataFileAndCountsItsAddresses)
             "telnet address\n"
             "quillbrn: 5 records written to HRMD.DAT; none skipped; no fields cut; 3 with a "
             "telnet address\n");
-  EXPECT_EQ(dir.read("HRMDTEL.DAT"), entry("anvil.example.net", 2323) +
-                                         entry("mill.example.net", 23) +
-                                         entry("mail.example.net", 60177) + kNoAddress +
-                                         kNoAddress);
+  EXPECT_EQ(dir.read("HRMDTEL.DAT"),
+            entry("anvil.example.net", 2323) + entry("mill.example.net", 23) +
+                entry("mail.example.net", 60177) + kNoAddress + kNoAddress);
 }
 
 TEST(TelnetBuildTest, NoTelnetLeavesTheFileOutAndTakesAnOldOneAway) {
