@@ -41,9 +41,8 @@ bool readEntry(std::string_view entry, std::string_view& host, int& port) {
   if (host.empty() || !std::all_of(host.begin(), host.end(), isHostCharacter)) return false;
   std::string_view digits = entry.substr(kTelnetHostWidth, kTelnetPortWidth);
   digits.remove_prefix(std::min(digits.find_first_not_of(' '), digits.size()));
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
   port = 0;
@@ -114,8 +113,8 @@ std::string TelnetFile::addressOf(int n) {
   const off_t offset = static_cast<off_t>(n - 1) * kTelnetEntryLength;
   size_t got = 0;
   while (got < sizeof bytes) {
-    const ssize_t r = ::pread(::fileno(file_), bytes + got, sizeof bytes - got,
-                              offset + static_cast<off_t>(got));
+    const ssize_t r =
+        ::pread(::fileno(file_), bytes + got, sizeof bytes - got, offset + static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       giveUp(std::string("cannot read ") + kTelnetFileName + " (" + std::strerror(errno) + ")");

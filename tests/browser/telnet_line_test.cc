@@ -51,8 +51,8 @@ struct TelnetLineTest : ::testing::Test {
 };
 
 TEST_F(TelnetLineTest, ARecordWithAnAddressHasTheTelnetLineUnderItsValues) {
-  dir.write("HRMDTEL.DAT", entry("bbs.example.net", 2323) + std::string(68, ' ') +
-                               entry("2001:db8::1", 23));
+  dir.write("HRMDTEL.DAT",
+            entry("bbs.example.net", 2323) + std::string(68, ' ') + entry("2001:db8::1", 23));
   const std::string shown = browse("NNM");
   EXPECT_NE(shown.find(kValues1 + "Telnet          bbs.example.net:2323\n" + kPrompt),
             std::string::npos)

@@ -60,8 +60,7 @@ struct BbsSearch {
   // goes back to the search entry (A).
   std::string recordScreen(const std::string& text) {
     caller->send(text + "\r");
-    EXPECT_TRUE(caller->waitFor(recordPrompt("BBS Name"))) << text << ": "
-                                                           << caller->pendingText();
+    EXPECT_TRUE(caller->waitFor(recordPrompt("BBS Name"))) << text << ": " << caller->pendingText();
     std::string bytes = caller->screenBytes();
     caller->send("A");
     EXPECT_TRUE(caller->waitFor(kBbsTemplate)) << caller->pendingText();
@@ -101,8 +100,9 @@ TEST_F(PresentDay, TheBuilderWritesEachRecordsTelnetAddressAndCountsThem) {
   const CommandOutput built = build(db_, "-v");
   ASSERT_EQ(built.status, 0) << built.text;
   EXPECT_EQ(built.text,
-            kList + ":14: ITN host 'bad_host!' is not a host name or an IP address; no telnet "
-                    "address\n" +
+            kList +
+                ":14: ITN host 'bad_host!' is not a host name or an IP address; no telnet "
+                "address\n" +
                 kList +
                 ":17: ITN names no host, and neither an INA flag nor the system name gives one; "
                 "no telnet address\n" +
@@ -139,7 +139,8 @@ TEST_F(PresentDay, EachRecordScreenShowsHowToReachTheBoard) {
       {"broken", "Dublin IE       Broken Flags BBS          Hy Example", ""},
       {"six", "Austin TX       Six Sixty BBS             Ida Example",
        "Telnet          [2001:db8::66]:2323"},
-      {"old", "Tulsa OK        Old Man Board             Gary Williams Jr", "Telnet          192.0.2.8"},
+      {"old", "Tulsa OK        Old Man Board             Gary Williams Jr",
+       "Telnet          192.0.2.8"},
       // The leading underscore is no leading space: the board sorts and is
       // found under H.
       {"hidden", "Enid OK         Hidden Lantern            Jo Example", ""},

@@ -29,12 +29,8 @@ std::string entry(const std::string& host, const std::string& port) {
 const std::string kBlank(kTelnetEntryLength, ' ');
 
 const std::vector<std::string> kEntries = {
-    entry("bbs.example.net", "23"),
-    entry("bbs.example.net", "2323"),
-    kBlank,
-    entry("2001:db8::1", "2323"),
-    entry("2001:db8::1", "23"),
-    entry("192.0.2.7", "65535"),
+    entry("bbs.example.net", "23"), entry("bbs.example.net", "2323"), kBlank,
+    entry("2001:db8::1", "2323"),   entry("2001:db8::1", "23"),       entry("192.0.2.7", "65535"),
 };
 
 std::string joined(const std::vector<std::string>& entries) {
@@ -51,8 +47,8 @@ TEST(TelnetFileTest, GivesEachRecordItsAddressAsACallerTypesIt) {
   telnet.open(6, log);
   ASSERT_TRUE(telnet.isOpen());
   const std::vector<std::string> shown = {
-      "bbs.example.net", "bbs.example.net:2323", "", "[2001:db8::1]:2323", "2001:db8::1",
-      "192.0.2.7:65535"};
+      "bbs.example.net",    "bbs.example.net:2323", "",
+      "[2001:db8::1]:2323", "2001:db8::1",          "192.0.2.7:65535"};
   for (int n = 1; n <= 6; ++n) EXPECT_EQ(telnet.addressOf(n), shown[n - 1]) << n;
   EXPECT_EQ(telnet.addressOf(0), "");
   EXPECT_EQ(telnet.addressOf(7), "");
