@@ -50,8 +50,9 @@ TEST(QuillbrnTest, HelpIsShortCompleteAndSucceeds) {
   EXPECT_EQ(run.status, kExitBuilt);
   EXPECT_EQ(run.out, kHelpText);
   EXPECT_EQ(run.err, "");
-  for (const char* option : {"-o", "--install", "--zone", "--region", "--net", "--country", "--csv",
-                             "--diff", "--from", "--strict", "-q", "-v", "--help"}) {
+  for (const char* option :
+       {"-o", "--install", "--zone", "--region", "--net", "--country", "--callers-only",
+        "--no-telnet", "--csv", "--diff", "--from", "--strict", "-q", "-v", "--help"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(quillbrn({"-h"}).out, kHelpText);
