@@ -256,7 +256,7 @@ class Build {
   // not there, or cannot be read, is written.
   static void writeListUnlessSame(const std::string& path, const std::string& list) {
     try {
-      if (readFile(path) == list) return;
+      if (readFile(path, kMaxListFileBytes, Links::kRefuse) == list) return;
     } catch (const BuildError&) {
     }
     writeFileAtomically(path, list);
@@ -273,7 +273,9 @@ class Build {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(database / kDataFileName, ec)) return false;
     try {
-      return sameBuild(readFile((database / kBuildRecordName).string()), record);
+      return sameBuild(
+          readFile((database / kBuildRecordName).string(), kMaxListFileBytes, Links::kRefuse),
+          record);
     } catch (const BuildError&) {
       return false;
     }

@@ -42,10 +42,12 @@ std::vector<std::string> DirectoryFiles::paths() const {
     throw BuildError("cannot read " + directory_ + ": " +
                      (ec ? ec.message() : std::string("it is not a directory")));
   }
+  // Whatever bears such a name is looked at, so a FIFO, a device or a link
+  // there is refused by name when it is read rather than passed over.
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory_, ec)) {
     std::string name = entry.path().filename().string();
-    if (isListMemberName(name) && entry.is_regular_file(ec)) names.push_back(name);
+    if (isListMemberName(name)) names.push_back(name);
   }
   if (ec) throw BuildError("cannot read " + directory_ + ": " + ec.message());
   std::sort(names.begin(), names.end());
@@ -55,19 +57,22 @@ std::vector<std::string> DirectoryFiles::paths() const {
 }
 
 // A small plain file is read whole at once; a large plain list only as far
-// as its first lines; an archive, or a large difference file, whole.
+// as its first lines; an archive, or a large difference file, whole. No
+// link is followed: the directory is the file echo's, not the sysop's.
 ChainInput DirectoryFiles::read(const std::string& path) const {
-  std::string head = readFile(path, kHeadBytes);
+  std::string head = readFileHead(path, kHeadBytes, Links::kRefuse);
   if (!looksPacked(head)) {
     const std::string name(baseName(path));
-    if (head.size() < kHeadBytes) return ChainInput{path, path, name, std::move(head), true};
-    if (!isDifference(head)) return ChainInput{path, path, name, headLines(head), false};
+    if (head.size() < kHeadBytes) {
+      return ChainInput{path, shownName(path), name, std::move(head), true};
+    }
+    if (!isDifference(head)) return ChainInput{path, shownName(path), name, headLines(head), false};
   }
-  return chainInputFrom(path, readFile(path));
+  return chainInputFrom(path, readFile(path, kMaxListFileBytes, Links::kRefuse));
 }
 
 std::string DirectoryFiles::readWhole(const ChainInput& input) const {
-  return readListFile(input.path).contents;
+  return readListFile(input.path, Links::kRefuse).contents;
 }
 
 }  // namespace hrmd::quillbrn
