@@ -298,7 +298,7 @@ TEST(QuillbrnArchiveTest, TakesAnArchiveWhereverItTakesAList) {
   dir.write("NODEDIFF.759", packArchive(Packer::kSevenZip, {{"NODEDIFF.359", weekDiff(1)}}));
   Outcome run = quillbrn({"NODELIST.Z52"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
-  EXPECT_EQ(run.out, "quillbrn: 3 records written to HRMD.DAT; none skipped; no fields cut\n");
+  EXPECT_EQ(run.out, "quillbrn: 3 records written to HRMD.DAT\n");
   run = quillbrn({"--diff", "NODEDIFF.759", "NODELIST.Z52"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,
@@ -306,7 +306,7 @@ TEST(QuillbrnArchiveTest, TakesAnArchiveWhereverItTakesAList) {
             "NODEDIFF.759(NODEDIFF.359) (checksum " +
                 statedSum(weekList(1)) +
                 " correct)\n"
-                "quillbrn: 4 records written to HRMD.DAT; none skipped; no fields cut\n");
+                "quillbrn: 4 records written to HRMD.DAT\n");
   EXPECT_EQ(dir.read("NODELIST.359"), weekList(1));
   // Lines of a member are named by archive and member.
   std::string bad = weekList(0);
