@@ -110,7 +110,10 @@ TEST_F(PresentDay, TheBuilderWritesEachRecordsTelnetAddressAndCountsThem) {
                 ":19: net 1200 is above 999, entry skipped\n"
                 "quillbrn: 11 records written to " +
                 db_.string() +
-                "; 2 skipped (2 net above 999); no fields cut; 7 with a telnet address\n");
+                "\n"
+                "quillbrn: 2 entries skipped with a net above 999: a database holds nets and "
+                "nodes 0 to 999 only\n"
+                "quillbrn: 7 records with a telnet address\n");
   EXPECT_EQ(readFile(db_ / "HRMDTEL.DAT"),
             entry("zc.lantern.example", 23) + kNone + entry("mill.example.net", 2323) +
                 entry("anvil.example.net", 23) + kNone + entry("bbs.lamp.example", 23) +
@@ -196,9 +199,13 @@ TEST_F(PresentDay, ADatabaseWithoutTheTelnetFileShowsTheScreensAsBefore) {
 TEST_F(PresentDay, CallersOnlyLeavesTheMailerOutAndSaysSo) {
   const CommandOutput built = build(db_, "--callers-only");
   ASSERT_EQ(built.status, 0) << built.text;
-  EXPECT_EQ(built.text, "quillbrn: 10 records written to " + db_.string() +
-                            "; 2 skipped (2 net above 999), 1 flagged MO left out "
-                            "(--callers-only); no fields cut; 6 with a telnet address\n");
+  EXPECT_EQ(built.text,
+            "quillbrn: 10 records written to " + db_.string() +
+                "\n"
+                "quillbrn: 2 entries skipped with a net above 999: a database holds nets and "
+                "nodes 0 to 999 only\n"
+                "quillbrn: 1 entry flagged MO left out (--callers-only)\n"
+                "quillbrn: 6 records with a telnet address\n");
   BbsSearch door(db_);
   door.caller->send("\r");
   ASSERT_TRUE(door.caller->waitFor(kKeyMenuPrompt));

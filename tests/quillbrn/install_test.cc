@@ -164,9 +164,10 @@ TEST(InstallTest, ADoorBetweenTwoSearchesKeepsReadingTheBuildItStartedIn) {
             kExitBuilt);
   EXPECT_EQ(err.str(), "");
   const fs::path oldBuild = root / "db-20260105-040000";
-  EXPECT_NE(out.str().find("; 1 older build in use by a door, left for a later install (" +
-                           oldBuild.string() + ")\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.str().find("\nquillbrn: 1 older build in use by a door, left for a later install (" +
+                     oldBuild.string() + ")\n"),
+      std::string::npos)
       << out.str();
   EXPECT_TRUE(fs::exists(oldBuild / "HRMD.DAT"));
   EXPECT_EQ(doorSearch(door, SortKey::kCity, "d", buffer), first);

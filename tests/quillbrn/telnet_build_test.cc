@@ -47,8 +47,8 @@ TEST(TelnetBuildTest, WritesTheTelnetFileBesideTheDataFileAndCountsItsAddresses)
   EXPECT_EQ(run.out,
             "NODELIST.BBS:5: ITN host 'broken_host' is not a host name or an IP address; no "
             "telnet address\n"
-            "quillbrn: 5 records written to HRMD.DAT; none skipped; no fields cut; 3 with a "
-            "telnet address\n");
+            "quillbrn: 5 records written to HRMD.DAT\n"
+            "quillbrn: 3 records with a telnet address\n");
   EXPECT_EQ(dir.read("HRMDTEL.DAT"),
             entry("anvil.example.net", 2323) + entry("mill.example.net", 23) +
                 entry("mail.example.net", 60177) + kNoAddress + kNoAddress);
@@ -64,7 +64,7 @@ TEST(TelnetBuildTest, NoTelnetLeavesTheFileOutAndTakesAnOldOneAway) {
   // addresses of the earlier build.
   const Outcome run = quillbrn({"-v", "--no-telnet", "-o", "db"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
-  EXPECT_EQ(run.out, "quillbrn: 5 records written to db; none skipped; no fields cut\n");
+  EXPECT_EQ(run.out, "quillbrn: 5 records written to db\n");
   EXPECT_FALSE(fs::exists("db/HRMDTEL.DAT"));
   EXPECT_TRUE(fs::exists("db/HRMD.DAT"));
   // With --install every build has a directory of its own.
@@ -79,8 +79,9 @@ TEST(TelnetBuildTest, CallersOnlyLeavesOutTheBoardsFlaggedMoAndTheSummaryCountsT
   Outcome run = quillbrn({"--callers-only"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,
-            "quillbrn: 4 records written to HRMD.DAT; none skipped, 1 flagged MO left out "
-            "(--callers-only); no fields cut; 2 with a telnet address\n");
+            "quillbrn: 4 records written to HRMD.DAT\n"
+            "quillbrn: 1 entry flagged MO left out (--callers-only)\n"
+            "quillbrn: 2 records with a telnet address\n");
   EXPECT_EQ(dir.read("HRMDTEL.DAT"), entry("anvil.example.net", 2323) +
                                          entry("mill.example.net", 23) + kNoAddress + kNoAddress);
   EXPECT_EQ(dir.read("HRMD.DAT").size(), 4u * 95);

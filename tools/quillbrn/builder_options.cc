@@ -15,10 +15,13 @@ const char kHelpText[] =
     "or a CSV list. A node list or difference file may be a ZIP, 7-Zip, RAR or LHA\n"
     "archive holding one.\n"
     "\n"
-    "  -o, --output DIR   write the database into DIR (default: current directory)\n"
+    "  -o, --output DIR   write the database into DIR (default: current directory),\n"
+    "                     file by file: a door running there, or a build killed\n"
+    "                     part-way, can meet a mixed database; use --install\n"
     "  --install ROOT     build into ROOT/db-<time> and switch the link ROOT/current\n"
-    "                     to it; the previous build is kept, older ones removed\n"
-    "                     once no running door reads them\n"
+    "                     to it in one step, the only way safe under a running door\n"
+    "                     or a crash; the previous build is kept, older ones\n"
+    "                     removed once no running door reads them\n"
     "  --zone Z           keep only zone Z (repeatable)\n"
     "  --region R         keep only region R (repeatable)\n"
     "  --net N            keep only net N (repeatable)\n"
@@ -33,8 +36,11 @@ const char kHelpText[] =
     "                     difference file there that continues it, write each new\n"
     "                     list into DIR as NODELIST.nnn and build from the newest;\n"
     "                     with nothing new, leave the database as it is\n"
+    "  --keep N           with --from, keep the newest N lists it wrote into DIR\n"
+    "                     (default 2) and remove its own older ones\n"
     "  --strict           stop at a bad line or a checksum mismatch\n"
-    "  -q, --quiet        print nothing but errors (and --from's warnings)\n"
+    "  -q, --quiet        print only errors and the warnings that need the sysop: a\n"
+    "                     checksum mismatch, and --from's warnings\n"
     "  -v, --verbose      list each skipped entry and cut field with its line\n"
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
@@ -50,6 +56,7 @@ enum class Option {
   kInstall,
   kDiff,
   kFrom,
+  kKeep,
   kZone,
   kRegion,
   kNet,
@@ -76,6 +83,7 @@ constexpr OptionRow kOptions[] = {
     {"--install", Option::kInstall, true},
     {"--diff", Option::kDiff, true},
     {"--from", Option::kFrom, true},
+    {"--keep", Option::kKeep, true},
     {"--zone", Option::kZone, true},
     {"--region", Option::kRegion, true},
     {"--net", Option::kNet, true},
@@ -97,6 +105,7 @@ constexpr OptionRow kOptions[] = {
 struct Given {
   BuilderOptions options;
   bool csv = false;                // --csv
+  bool keep = false;               // --keep
   std::vector<std::string> lists;  // the node lists named
 };
 
@@ -164,6 +173,14 @@ void apply(const OptionRow& row, const std::string& value, Given& given) {
     case Option::kFrom:
       setOnce(row.name, value, o.fromDirectory);
       return;
+    case Option::kKeep:
+      if (given.keep) badCommandLine("--keep is given twice");
+      given.keep = true;
+      if (value.empty() || value.size() > 3 || !allDigits(value) || std::stoi(value) < 1) {
+        badCommandLine("--keep needs a number of lists from 1 to 999, not '" + value + "'");
+      }
+      o.keep = static_cast<size_t>(std::stoi(value));
+      return;
     case Option::kZone:
       o.filters.zones.insert(listNumber(row.name, value));
       return;
@@ -215,6 +232,9 @@ void finish(Given& given) {
   if (o.outputDirectory && o.installRoot)
     badCommandLine("-o and --install cannot be used together");
   if (o.quiet && o.verbose) badCommandLine("-q and -v cannot be used together");
+  if (given.keep && !o.fromDirectory) {
+    badCommandLine("--keep counts the lists --from writes; it needs --from");
+  }
   if (o.fromDirectory) {
     if (!lists.empty()) {
       badCommandLine("--from reads the lists in " + *o.fromDirectory +
