@@ -482,9 +482,8 @@ class Build {
       }
     }
     if (!o_.quiet) {
-      std::vector<std::string> lines = summaryLines(where, fit, contents.badLines.size(),
-                                                    contents.skippedUnderBadNet.size(),
-                                                    o_.telnetFile);
+      std::vector<std::string> lines = summaryLines(
+          where, fit, contents.badLines.size(), contents.skippedUnderBadNet.size(), o_.telnetFile);
       if (!keptInUse.empty()) lines.push_back(keptInUse);
       for (const std::string& line : lines) out_ << "quillbrn: " << line << "\n";
     }
