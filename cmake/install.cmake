@@ -30,6 +30,7 @@ add_custom_target(man_pages ALL DEPENDS ${HRMD_MAN_OUTPUTS})
 
 # The end-to-end tests compare the pages with --help.
 if(TARGET e2e_tests)
-  target_compile_definitions(e2e_tests PRIVATE HRMD_MAN_DIR="${CMAKE_BINARY_DIR}/man")
+  target_compile_definitions(e2e_tests PRIVATE HRMD_MAN_DIR="${CMAKE_BINARY_DIR}/man"
+    HRMD_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples" HRMD_README_FILE="${CMAKE_SOURCE_DIR}/README.md")
   add_dependencies(e2e_tests man_pages)
 endif()
