@@ -1,12 +1,27 @@
 # What `make install`, `cmake --install` and the Debian package put on the
-# machine: the two programs, their manual pages, and the README and the
-# sample node list as documentation. Nothing else.
+# machine: the two programs, their manual pages, and as documentation the
+# README with what it links to (the builder's guide, the screenshots, the
+# examples of each BBS) and the sample node list. Nothing else. `make
+# install` adds the licence; the package has it in its copyright file.
 include(GNUInstallDirs)
 
 set(HRMD_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/harrowmeldine)
 
 install(TARGETS harrowmeldine quillbrn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md data/sample/NODELIST.BBS DESTINATION ${HRMD_DOC_DIR})
+# The README's links are relative, so what they lead to keeps its place
+# beside it.
+install(FILES docs/quillbrn.md DESTINATION ${HRMD_DOC_DIR}/docs)
+install(DIRECTORY docs/screens DESTINATION ${HRMD_DOC_DIR}/docs FILES_MATCHING PATTERN "*.png")
+# The run scripts are executable, whatever the checkout's umask made of them.
+install(DIRECTORY examples DESTINATION ${HRMD_DOC_DIR}
+        DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                              WORLD_READ WORLD_EXECUTE
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        PATTERN "run*"
+        PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                    WORLD_EXECUTE)
+install(FILES LICENSE DESTINATION ${HRMD_DOC_DIR} COMPONENT licence)
 
 # The pages carry the version of project(); they are installed compressed
 # with gzip -9n, as Debian keeps them (no name or time stamp in the file, so
