@@ -10,7 +10,7 @@
 #include <errno.h>
 #include <iconv.h>
 
-extern "C" iconv_t iconv_open(const char* /*toCode*/, const char* /*fromCode*/) noexcept {
+extern "C" iconv_t iconv_open(const char* /*toCode*/, const char* /*fromCode*/) {
   errno = EINVAL;
   return reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr): iconv's failure value
 }
