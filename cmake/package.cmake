@@ -12,6 +12,7 @@ set(HRMD_PACKAGE_VERSION ${PROJECT_VERSION}-${HRMD_DEBIAN_REVISION})
 # The changelog's newest entry must be this package's version: a new
 # version or revision needs its entry first.
 file(STRINGS packaging/changelog.in HRMD_CHANGELOG_TOP LIMIT_COUNT 1)
+string(REPLACE "\\;" ";" HRMD_CHANGELOG_TOP "${HRMD_CHANGELOG_TOP}")
 if(NOT HRMD_CHANGELOG_TOP MATCHES "^harrowmeldine \\(${HRMD_PACKAGE_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog.in: its first entry is not harrowmeldine "
                       "(${HRMD_PACKAGE_VERSION}): \"${HRMD_CHANGELOG_TOP}\"")
