@@ -98,6 +98,8 @@ class StreamHost : public DoorHost {
   // Reads what the caller sends until `until` into the decoder; true when
   // bytes came.
   bool readInput(double until);
+  // While the type-ahead is full, reads what else has come and drops it.
+  void dropWhileFull();
   // Returns after `seconds`, reading what the caller sends meanwhile into
   // the decoder; the call may end meanwhile.
   void sleepFor(double seconds);
