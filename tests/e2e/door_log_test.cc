@@ -4,6 +4,7 @@
 // start and end and any failure report in the log.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -120,6 +121,18 @@ TEST(DoorLogEndToEnd, AFailureReportIsNotedLineByLineBeforeTheEnd) {
                           "Harrowmeldine.",
                           "failure: Error # 53 in line 130.",
                           "end: failure, exit status 1, lasted 0 minutes"));
+}
+
+TEST(DoorLogEndToEnd, ASignalThatMeansNothingToTheDoorEndsTheCallAsAHangUpNotedInTheLog) {
+  DoorWithLog d;
+  ScriptedCaller caller(d.start());
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  caller.signal(SIGUSR1);
+  EXPECT_EQ(caller.waitExit(), 3);
+  EXPECT_THAT(logTexts(d.log(), caller.pid()),
+              ElementsAre("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left",
+                          "end: hang-up or signal, exit status 3, lasted 0 minutes"));
 }
 
 TEST(DoorLogEndToEnd, ALogThatCannotBeWrittenIsOneLineAndTheCallGoesOn) {
