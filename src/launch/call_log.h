@@ -17,7 +17,9 @@ namespace hrmd {
 //   end: idle time-out, exit status 0, lasted 6 minutes
 //   bad start: DOOR.SYS: cannot open it (No such file or directory)
 // How the call came is the drop file's name in capitals (its kind, and for
-// DORINFOn.DEF the node), or "local mode", or "no drop file".
+// DORINFOn.DEF the node), or "local mode", or "no drop file". A " or \ in
+// the caller's name is written \" or \\, so the name always ends at the
+// closing quote.
 std::string callStartText(const CommandLine& line, const CallValues& values);
 // The minutes the call lasted are whole minutes, rounded down.
 std::string callEndText(CallEnd how, double secondsLasted);
