@@ -134,6 +134,24 @@ TEST(DoorLogEndToEnd, AFailureReportIsNotedLineByLineBeforeTheEnd) {
                           "end: failure, exit status 1, lasted 0 minutes"));
 }
 
+TEST(DoorLogEndToEnd, AMissingDatabaseIsNotedWithTheFileAndTheDirectoryAsTheSysopNamedIt) {
+  DoorWithLog d;
+  std::remove((d.db() + "/HMBBS.ALF").c_str());
+  // The layout of an installed door: db/current is a link to the build.
+  const std::string current = d.dir.file("current");
+  std::filesystem::create_directory_symlink(d.db(), current);
+  ScriptedCaller caller(d.start({}, current));
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor("The Harrowmeldine Door database does not exist"))
+      << caller.pendingText();
+  caller.send("x");
+  EXPECT_EQ(caller.waitExit(), 0);
+  EXPECT_THAT(logTexts(d.log(), caller.pid()),
+              ElementsAre("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left",
+                          "no database: HMBBS.ALF not found in " + current,
+                          "end: returned to the BBS, exit status 0, lasted 0 minutes"));
+}
+
 TEST(DoorLogEndToEnd, ASignalThatMeansNothingToTheDoorEndsTheCallAsAHangUpNotedInTheLog) {
   DoorWithLog d;
   ScriptedCaller caller(d.start());
@@ -228,6 +246,18 @@ TEST(DoorLogEndToEnd, ABadStartIsOneLineAndStatus2AndNotedWhereTheLogCanBeFound)
     EXPECT_EQ(caller.pendingText(), "harrowmeldine: cannot enter the database directory " +
                                         d.dir.file("missing") + " (No such file or directory)\r\n");
     EXPECT_FALSE(std::filesystem::exists(d.log()));
+  }
+  {
+    // An absolute log is written all the same: a BBS often throws the
+    // door's standard error away.
+    ScriptedCaller caller(d.start({"--log", d.log()}, d.dir.file("missing")));
+    ASSERT_TRUE(caller.started());
+    EXPECT_EQ(caller.waitExit(), 2);
+    const std::string line = "cannot enter the database directory " + d.dir.file("missing") +
+                             " (No such file or directory)";
+    EXPECT_TRUE(caller.waitFor("harrowmeldine: " + line)) << caller.pendingText();
+    EXPECT_THAT(logTexts(d.log(), caller.pid()), ElementsAre("bad start: " + line));
+    std::remove(d.log().c_str());
   }
   {
     // The drop file is looked for in the database directory.
