@@ -65,6 +65,10 @@ std::string badStartText(std::string_view why) {
   return "bad start: " + std::string(why);
 }
 
+std::string droppedKeysText(uint64_t keys) {
+  return "type-ahead full: " + std::to_string(keys) + (keys == 1 ? " key" : " keys") + " dropped";
+}
+
 void CallLog::started(const CommandLine& line, const CallValues& values) {
   startTime_ = clock_.now();
   log_.note(callStartText(line, values));

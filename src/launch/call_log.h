@@ -1,6 +1,7 @@
 // What the door log keeps of one call: its start and how it ended.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ std::string callStartText(const CommandLine& line, const CallValues& values);
 // The minutes the call lasted are whole minutes, rounded down.
 std::string callEndText(CallEnd how, double secondsLasted);
 std::string badStartText(std::string_view why);
+// A call in which the caller typed past the type-ahead:
+//   type-ahead full: 10485504 keys dropped
+std::string droppedKeysText(uint64_t keys);
 
 // Notes the start and the end of one call, timing it on `clock`.
 class CallLog {

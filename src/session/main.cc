@@ -118,12 +118,18 @@ int main(int argc, char** argv) {
   StreamHost host(session, transport, clock, options);
   CallLog callLog(log, clock);
   callLog.started(line, options.values);
+  // A caller who typed past the type-ahead flooded the door: the sysop
+  // hears how many keys it dropped, before the call's end.
+  const auto ended = [&](CallEnd how) {
+    if (host.droppedKeys() > 0) log.note(droppedKeysText(host.droppedKeys()));
+    return callLog.ended(how);
+  };
   try {
-    return callLog.ended(runDoor(session, host, clock, console, log));
+    return ended(runDoor(session, host, clock, console, log));
   } catch (const std::exception& failure) {
     terminal.restore();
     console.writeLine(std::string("harrowmeldine: ") + failure.what());
     log.note(failureText(failure.what()));
-    return callLog.ended(CallEnd::kAborted);
+    return ended(CallEnd::kAborted);
   }
 }

@@ -2,6 +2,7 @@
 // input and output, or a socket), with the session values the BBS gave.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -77,6 +78,8 @@ class StreamHost : public DoorHost {
   // Returns at once, or ends the call (throws EndOfCall) when the caller has
   // hung up, the BBS asked the door to stop, or the caller's time ran out.
   void checkCall();
+  // The keys the caller typed while the type-ahead was full, dropped.
+  uint64_t droppedKeys() const { return decoder_.droppedKeys(); }
 
  private:
   static constexpr double kNever = std::numeric_limits<double>::infinity();

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,7 @@ TEST_P(KeyFlood, CostsTheDoorNoMemoryAndLeavesNoBacklog) {
   ASSERT_TRUE(buildSampleDatabase(dir.path()));
   CallerStart start = localCall(dir.path());
   start.argv.insert(start.argv.end(), c.options.begin(), c.options.end());
+  start.argv.insert(start.argv.end(), {"--log", "door.log"});
   ScriptedCaller caller(start);
   ASSERT_TRUE(caller.started());
   if (c.where == Where::kTitle) {
@@ -145,6 +148,20 @@ TEST_P(KeyFlood, CostsTheDoorNoMemoryAndLeavesNoBacklog) {
   EXPECT_LT(monotonicSeconds() - asked, 2.0);
   caller.hangUp();
   EXPECT_EQ(caller.waitExit(), 3);
+  // The sysop reads that the caller flooded the door.
+  std::ifstream log(dir.file("door.log"));
+  std::vector<std::string> texts;
+  for (std::string line; std::getline(log, line);)
+    texts.push_back(line.substr(line.find("]: ") + 3));
+  ASSERT_EQ(texts.size(), 3u);
+  std::smatch dropped;
+  ASSERT_TRUE(
+      std::regex_match(texts[1], dropped, std::regex("type-ahead full: (\\d+) keys dropped")))
+      << texts[1];
+  // Most of the flood was dropped: at the least one key of every other
+  // repeat of c.keys.
+  EXPECT_GT(std::stoull(dropped[1]), kFloodBytes / c.keys.size() / 2);
+  EXPECT_EQ(texts[2], "end: hang-up or signal, exit status 3, lasted 0 minutes");
 }
 
 // Telnet commands, a UTF-8 letter, an arrow key and Enter among the Ns.

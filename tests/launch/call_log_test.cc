@@ -75,6 +75,11 @@ TEST(DoorLog, TheEndSaysHowTheCallEndedItsExitStatusAndTheWholeMinutesItLasted) 
   for (const auto& c : cases) EXPECT_EQ(callEndText(c.how, c.seconds), c.text);
 }
 
+TEST(DoorLog, KeysDroppedPastTheTypeAheadAreCounted) {
+  EXPECT_EQ(droppedKeysText(1), "type-ahead full: 1 key dropped");
+  EXPECT_EQ(droppedKeysText(10485504), "type-ahead full: 10485504 keys dropped");
+}
+
 TEST(DoorLog, ACallIsTimedFromItsStartToItsEnd) {
   FakeClock clock;
   RecordingLog log;
