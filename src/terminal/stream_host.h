@@ -44,12 +44,15 @@ struct StreamHostOptions {
 // - a line end is CR LF, the alert is BEL (sent before the text);
 // - a centred text of length L gets (80 - L) / 2 leading spaces, rounded
 //   down, none when L >= 80.
-// Keys are read through InputDecoder. What the prints send is gathered
-// into one frame and sent at the next wait (see DoorHost), or once it
-// reaches kFrameLimit. A wait sleeps until a key, the end of the call, or
-// the earliest deadline that matters to it: the wake time the door gave, a
-// lone ESC's wait, the end of the caller's time, the backstop, the next
-// idle warning of the host's own waits, the end of a pause.
+// Keys are read through InputDecoder, whose type-ahead is of fixed size: a
+// look at the input that finds it full reads on, up to a bound, and drops
+// what came (a flood of keys costs neither memory nor a backlog). What the
+// prints send is gathered into one frame and sent at the next wait (see
+// DoorHost), or once it reaches kFrameLimit. A wait sleeps until a key, the
+// end of the call, or the earliest deadline that matters to it: the wake
+// time the door gave, a lone ESC's wait, the end of the caller's time, the
+// backstop, the next idle warning of the host's own waits, the end of a
+// pause.
 class StreamHost : public DoorHost {
  public:
   static constexpr size_t kFrameLimit = 4096;
