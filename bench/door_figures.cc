@@ -15,7 +15,8 @@
 // - a search by each key over 9,999 records, against reading the whole
 //   data file in one read, turn about, and a search by Phone to its first
 //   record screen in a pseudo-terminal, against the same key's list-all;
-// - the peak memory of a door.
+// - the peak memory of a door;
+// - the resident size of a door after a flood of keys, against before it.
 // Everything runs the real door and builder in pseudo-terminals; the
 // database is 9,999 generated boards, as big as one can be. A ratio comes
 // with the interval it is known to, and where that interval spans the
@@ -703,6 +704,45 @@ void startUpFigure(const std::string& dir) {
             "a C++ \"hello\": " + microseconds(c.reference), "none", ""});
 }
 
+// ---- A flood of keys ------------------------------------------------------
+
+// The resident size of a door after a caller sent 10 MB of N from the title
+// on (its pause reads all the while) and read everything it sent, against
+// the same door before the flood.
+void keyFloodFigure(const std::string& dir) {
+  constexpr size_t kFloodBytes = 10 * 1024 * 1024;
+  constexpr double kFloodTargetMiB = 20;
+  constexpr double kFloodSeconds = 120;
+  ScriptedCaller door(doorAt(dir));
+  if (!door.started() || !door.waitFor("Harrowmeldine Door", 60)) fail("flood door: no title");
+  const long beforeKiB = door.figures().vmRssKiB;
+  const std::string chunk(65536, 'N');
+  size_t sent = 0;
+  const double limit = monotonicSeconds() + kFloodSeconds;
+  while (sent < kFloodBytes && monotonicSeconds() < limit) {
+    pollfd p{door.masterFd(), POLLIN | POLLOUT, 0};
+    if (poll(&p, 1, 1000) < 0) fail("flood door: poll");
+    if ((p.revents & POLLIN) && !door.pump(0)) fail("flood door: it ended");
+    if (p.revents & POLLOUT) {
+      const ssize_t n =
+          write(door.masterFd(), chunk.data(), std::min(chunk.size(), kFloodBytes - sent));
+      if (n > 0) sent += static_cast<size_t>(n);
+    }
+  }
+  // The main menu ignores N: it comes up once the pause is over.
+  if (!door.waitFor(kMainMenuPrompt, 120)) fail("flood door: no main menu");
+  const double afterMiB = door.figures().vmRssKiB / 1024.0;
+  char measured[64];
+  std::snprintf(measured, sizeof measured, "%.2f MiB", afterMiB);
+  char reference[96];
+  std::snprintf(reference, sizeof reference, "the same door before it: %.2f MiB%s",
+                beforeKiB / 1024.0, sent < kFloodBytes ? " (flood not all taken)" : "");
+  char target[32];
+  std::snprintf(target, sizeof target, "< %.0f MiB", kFloodTargetMiB);
+  rows.add({"resident size after 10 MB of keys from the title on (VmRSS)", measured, reference,
+            target, verdict(afterMiB < kFloodTargetMiB)});
+}
+
 }  // namespace
 }  // namespace hrmd
 
@@ -734,6 +774,7 @@ int main() {
   std::snprintf(idle, sizeof idle, "a door idle at its main menu: %.2f MiB", idleDoorKiB / 1024.0);
   rows.add({"peak memory of a door (highest VmHWM of all the doors above)", peak, idle, "< 4 MiB",
             verdict(peakKiB / 1024.0 < kMemoryTargetMiB)});
+  keyFloodFigure(dir);
   printTable();
   std::filesystem::remove_all(dir);
   return 0;

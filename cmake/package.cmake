@@ -1,38 +1,58 @@
-# `make package`: the Debian package harrowmeldine_<version>_<arch>.deb,
-# built by CPack from what cmake/install.cmake installs, plus the two files
-# Debian wants of every package in its documentation directory (the
-# copyright file and the changelog), which `make install` leaves out.
+# `make package`: the Debian package harrowmeldine_<version>-<revision>_<arch>.deb,
+# built by CPack from what cmake/install.cmake installs, plus the files
+# Debian wants of a package in its documentation directory (the copyright
+# file, the Debian changelog, README.Debian), which `make install` leaves
+# out.
 set(HRMD_PACKAGE_MAINTAINER "Harrowmeldine developers <harrowmeldine@example.org>"
     CACHE STRING "The Maintainer field of the Debian package and its changelog")
+# The Debian revision of this version's package.
+set(HRMD_DEBIAN_REVISION 1)
+set(HRMD_PACKAGE_VERSION ${PROJECT_VERSION}-${HRMD_DEBIAN_REVISION})
+
+# The changelog's newest entry must be this package's version: a new
+# version or revision needs its entry first.
+file(STRINGS packaging/changelog.in HRMD_CHANGELOG_TOP LIMIT_COUNT 1)
+string(REPLACE "\\;" ";" HRMD_CHANGELOG_TOP "${HRMD_CHANGELOG_TOP}")
+if(NOT HRMD_CHANGELOG_TOP MATCHES "^harrowmeldine \\(${HRMD_PACKAGE_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog.in: its first entry is not harrowmeldine "
+                      "(${HRMD_PACKAGE_VERSION}): \"${HRMD_CHANGELOG_TOP}\"")
+endif()
 
 # The architecture: the cross toolchain files name it; a native build asks dpkg.
 if(NOT HRMD_DEBIAN_ARCH)
   execute_process(COMMAND dpkg --print-architecture
                   OUTPUT_VARIABLE HRMD_DEBIAN_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
-set(HRMD_PACKAGE_FILE ${CMAKE_BINARY_DIR}/harrowmeldine_${PROJECT_VERSION}_${HRMD_DEBIAN_ARCH}.deb)
+set(HRMD_PACKAGE_FILE
+    ${CMAKE_BINARY_DIR}/harrowmeldine_${HRMD_PACKAGE_VERSION}_${HRMD_DEBIAN_ARCH}.deb)
 
-configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
-  COMMAND sh -c "'${HRMD_GZIP}' -9n -c changelog > changelog.gz"
+# A package with a Debian revision keeps its changelog as changelog.Debian.gz.
+configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog.Debian @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz
+  COMMAND sh -c "'${HRMD_GZIP}' -9n -c changelog.Debian > changelog.Debian.gz"
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/debian
-  DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog
+  DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.Debian
   VERBATIM)
-add_custom_target(debian_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
-install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
+add_custom_target(debian_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
+install(FILES packaging/copyright packaging/README.Debian
+              ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz
         DESTINATION ${HRMD_DOC_DIR} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME harrowmeldine COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME harrowmeldine)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${HRMD_DEBIAN_REVISION})
 set(CPACK_PACKAGE_CONTACT ${HRMD_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# One package: everything `make install` installs, and the Debian files.
+# One package: what `make install` installs less the licence file (the
+# copyright file carries it), and the Debian files.
 set(CPACK_INSTALL_CMAKE_PROJECTS
-    "${CMAKE_BINARY_DIR};Harrowmeldine;ALL;/" "${CMAKE_BINARY_DIR};Harrowmeldine;debian;/")
+    "${CMAKE_BINARY_DIR};Harrowmeldine;Unspecified;/" "${CMAKE_BINARY_DIR};Harrowmeldine;debian;/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HRMD_DEBIAN_ARCH})
@@ -71,7 +91,8 @@ if(NOT CMAKE_CROSSCOMPILING AND TARGET hrmd_test_support)
     HRMD_CMAKE_COMMAND="${CMAKE_COMMAND}"
     HRMD_DOOR_BINARY="$<TARGET_FILE:harrowmeldine>"
     HRMD_QUILLBRN_BINARY="$<TARGET_FILE:quillbrn>"
-    HRMD_SAMPLE_DIR="${CMAKE_SOURCE_DIR}/data/sample")
+    HRMD_SAMPLE_DIR="${CMAKE_SOURCE_DIR}/data/sample"
+    HRMD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(package_tests harrowmeldine quillbrn man_pages debian_changelog)
   gtest_discover_tests(package_tests DISCOVERY_TIMEOUT 60
                        PROPERTIES FIXTURES_REQUIRED hrmd_package LABELS package TIMEOUT 300)

@@ -1,9 +1,10 @@
-# Installing, the Debian package, cross-building for the Raspberry Pi, and
-# the screenshots. Included from the Makefile.
+# Installing, the Debian package, cross-building for the Raspberry Pi, the
+# door archive and the screenshots. Included from the Makefile.
 #
 #   make install [PREFIX=/usr/local] [DESTDIR=]
-#   make package [ARCH=arm64|armhf]      build-deb-<arch>/harrowmeldine_<version>_<arch>.deb
+#   make package [ARCH=arm64|armhf]      build-deb-<arch>/harrowmeldine_<version>-1_<arch>.deb
 #   make cross-test ARCH=arm64           the unit tests of that build under qemu-user
+#   make dist                            build-dist/hrmd52.zip, the door archive
 #   make screenshots                     docs/screens/*.png from a scripted call
 
 PREFIX  ?= /usr/local
@@ -36,7 +37,23 @@ QEMU_armhf := qemu-arm-static
 # tests find their files beside their sources through it.
 BUILDFLAGS = DEB_HOST_ARCH=$(ARCH) DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath"   dpkg-buildflags --get
 
-.PHONY: install package package-deps cross-test screenshots screenshot-deps
+# The door archive: both programs linked statically for each of these
+# architectures (from an amd64 build machine), the documentation and the
+# examples, zipped under the 8.3 name BBS file areas use.
+DIST_ARCHES  := amd64 arm64 armhf
+DIST_VERSION := $(shell sed -n 's/^project.Harrowmeldine VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DIST_FILE    := build-dist/hrmd$(subst .,,$(DIST_VERSION)).zip
+# Static linking needs libarchive's own archive and the static libraries of
+# the compressors its readers use, for every architecture; then the cross
+# compilers, qemu-user, zip and unzip, groff for the pages as text, and
+# strace, with which the archive's test watches what the programs open.
+DIST_STATIC_DEVS := libarchive-dev libzstd-dev nettle-dev liblzma-dev libbz2-dev zlib1g-dev
+DIST_DEPS := zip unzip groff-base strace qemu-user-static crossbuild-essential-arm64 \
+  crossbuild-essential-armhf $(DIST_STATIC_DEVS) \
+  $(foreach arch,arm64 armhf,$(addsuffix :$(arch),$(DIST_STATIC_DEVS)))
+DISTFLAGS = DEB_HOST_ARCH=$$arch DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath" dpkg-buildflags --get
+
+.PHONY: install package package-deps cross-test dist dist-deps screenshots screenshot-deps
 
 install: build ## install the programs, manual pages and docs under PREFIX (/usr/local)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -58,6 +75,35 @@ endif
 cross-test: package ## make package, then that build's unit tests under qemu-user
 	$(QEMU_$(ARCH)) $(PACKAGE_BUILD)/unit_tests
 
+dist-deps: ## install what make dist needs (static libraries of each architecture, cross compilers, zip)
+	@packaging/install-packages $(DIST_DEPS)
+
+# Each architecture in build-dist-<arch>/ with Debian's flags and HRMD_STATIC;
+# the build machine's own also builds the manual pages, the screenshots'
+# call and the archive's test, which then unpacks the archive and runs the
+# programs from it (those of arm64 and armhf under qemu-user).
+dist: deps dist-deps ## build-dist/hrmd52.zip: the door archive, static programs for amd64, arm64, armhf; then its test
+ifneq ($(NATIVE_ARCH),amd64)
+	$(error make dist runs on amd64, whose cross compilers build arm64 and armhf)
+endif
+	@set -e; for arch in $(DIST_ARCHES); do \
+	  if [ $$arch = amd64 ]; then \
+	    args="-DHRMD_TESTS=ON -DHRMD_ARCHIVE_FILE=$(abspath $(DIST_FILE))"; \
+	    targets="harrowmeldine quillbrn man_pages capture_screens archive_tests"; \
+	  else \
+	    args="-DHRMD_TESTS=OFF -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$$arch.cmake"; \
+	    targets="harrowmeldine quillbrn"; \
+	  fi; \
+	  echo "make dist: $$arch in build-dist-$$arch"; \
+	  cmake -S . -B build-dist-$$arch -DCMAKE_BUILD_TYPE=None -DHRMD_STATIC=ON $$args \
+	    -DCMAKE_CXX_FLAGS="$$($(DISTFLAGS) CXXFLAGS) $$($(DISTFLAGS) CPPFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DISTFLAGS) LDFLAGS)" >/dev/null; \
+	  cmake --build build-dist-$$arch -j $(JOBS) --target $$targets; \
+	done
+	packaging/door-archive $(DIST_FILE) build-dist-amd64 \
+	  $(foreach arch,$(DIST_ARCHES),$(arch)=build-dist-$(arch))
+	cd build-dist-amd64 && ctest --output-on-failure -L archive
+
 screenshot-deps: ## install ansilove, which draws the screenshots
 	@packaging/install-packages ansilove
 
@@ -65,6 +111,6 @@ screenshots: build screenshot-deps ## docs/screens/*.png from a scripted call of
 	packaging/screenshots $(BUILD) docs/screens
 
 clean: clean-packages
-clean-packages: ## remove the package builds (make clean does it too)
-	rm -rf build-deb-*
+clean-packages: ## remove the package builds and the door archive's (make clean does it too)
+	rm -rf build-deb-* build-dist build-dist-*
 .PHONY: clean-packages

@@ -20,6 +20,8 @@ struct RecordBrowser {
   std::array<int, 8> fieldColours{};
   // The displayed fields 1 to 7 of the record last read (entry 0 unused).
   std::array<std::string, 8> shownRecord;
+  // That record's telnet address; empty for none (no telnet line).
+  std::string shownTelnet;
 };
 
 // Enters the browser over `selection`: clears the screen, sets the field

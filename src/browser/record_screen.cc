@@ -1,6 +1,7 @@
 #include "browser/record_screen.h"
 
 #include <string>
+#include <string_view>
 
 #include "door/line_routines.h"
 #include "door/waiting.h"
@@ -13,6 +14,14 @@ namespace {
 constexpr int kShownFields = 7;
 constexpr int kPlainColour = 7;
 constexpr int kKeyFieldColour = 5;
+constexpr int kHeadingColour = 1;
+
+// The telnet line: the heading up to column 17, under "BBS Name", then the
+// address. The line keeps within 79 columns: terminals such as SyncTERM
+// wrap as soon as the 80th column is written, so an 80-column line and its
+// CR LF would leave an empty line after it.
+constexpr std::string_view kTelnetHeading = "Telnet          ";
+constexpr size_t kTelnetLineWidth = 79;
 
 }  // namespace
 
@@ -32,6 +41,7 @@ bool readShownRecord(Door& door, NodeDatabase& database, const Selection& select
   }
   // Field 8, the sysop's last name, is searched but never shown.
   for (int f = 1; f <= kShownFields; ++f) browser.shownRecord[f] = std::move(record.field[f]);
+  browser.shownTelnet = database.telnet().addressOf(recordNumber);
   return true;
 }
 
@@ -57,6 +67,12 @@ void drawRecordScreen(Door& door, const Selection& selection, const RecordBrowse
   write(door, colour[5], field[5] + "   ");
   write(door, colour[6], field[6] + "      ");
   printLine(door, colour[7], field[7]);
+  if (!browser.shownTelnet.empty()) {
+    write(door, kHeadingColour, kTelnetHeading);
+    printLine(
+        door, kPlainColour,
+        std::string_view(browser.shownTelnet).substr(0, kTelnetLineWidth - kTelnetHeading.size()));
+  }
   printLine(door, kSameColour, "");
   write(door, 6, bareForm(door.session.minutesLeft));
   write(door, 2, " min. ");

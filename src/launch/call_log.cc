@@ -31,6 +31,19 @@ std::string howTheCallEnded(CallEnd how) {
   return "failure";
 }
 
+// `text` between double quotes, each " and \ in it escaped with a \, so
+// a caller's name can never close the quotes early and add fields of its
+// own to the line.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
 std::string minutes(long n) {
   return std::to_string(n) + (n == 1 ? " minute" : " minutes");
 }
@@ -38,7 +51,7 @@ std::string minutes(long n) {
 }  // namespace
 
 std::string callStartText(const CommandLine& line, const CallValues& values) {
-  return "start: caller \"" + values.callerName + "\", " + howTheCallCame(line) + ", " +
+  return "start: caller " + quoted(values.callerName) + ", " + howTheCallCame(line) + ", " +
          minutes(values.minutesLeft) + " left";
 }
 
@@ -50,6 +63,10 @@ std::string callEndText(CallEnd how, double secondsLasted) {
 
 std::string badStartText(std::string_view why) {
   return "bad start: " + std::string(why);
+}
+
+std::string droppedKeysText(uint64_t keys) {
+  return "type-ahead full: " + std::to_string(keys) + (keys == 1 ? " key" : " keys") + " dropped";
 }
 
 void CallLog::started(const CommandLine& line, const CallValues& values) {

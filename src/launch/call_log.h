@@ -1,6 +1,7 @@
 // What the door log keeps of one call: its start and how it ended.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,11 +18,16 @@ namespace hrmd {
 //   end: idle time-out, exit status 0, lasted 6 minutes
 //   bad start: DOOR.SYS: cannot open it (No such file or directory)
 // How the call came is the drop file's name in capitals (its kind, and for
-// DORINFOn.DEF the node), or "local mode", or "no drop file".
+// DORINFOn.DEF the node), or "local mode", or "no drop file". A " or \ in
+// the caller's name is written \" or \\, so the name always ends at the
+// closing quote.
 std::string callStartText(const CommandLine& line, const CallValues& values);
 // The minutes the call lasted are whole minutes, rounded down.
 std::string callEndText(CallEnd how, double secondsLasted);
 std::string badStartText(std::string_view why);
+// A call in which the caller typed past the type-ahead:
+//   type-ahead full: 10485504 keys dropped
+std::string droppedKeysText(uint64_t keys);
 
 // Notes the start and the end of one call, timing it on `clock`.
 class CallLog {

@@ -22,9 +22,10 @@ std::string logLine(const std::tm& when, pid_t pid, std::string_view text);
 
 // Appends `bytes` to the file at `path` by one write() on the file opened
 // with O_APPEND for this write alone (and created with mode 0640 when it is
-// not there), so lines that doors write at once never mix. False with
-// `error` (the system's reason) when it cannot be opened or the write does
-// not take all of `bytes`.
+// not there), so lines that doors write at once never mix. When the file
+// ends inside a line (a write before it was cut short), a line end goes
+// first, in the same write. False with `error` (the system's reason) when
+// it cannot be opened or the write does not take all of `bytes`.
 bool appendToFile(const std::string& path, std::string_view bytes, std::string& error);
 
 // The local time now.

@@ -42,7 +42,7 @@ NodeDatabase::~NodeDatabase() {
   close();
 }
 
-void NodeDatabase::openNodeDatabase() {
+void NodeDatabase::openNodeDatabase(DoorLog& log) {
   // The new file is opened and measured before the old one is let go, so a
   // failed open leaves the database as it was.
   std::FILE* file = openDatabaseFile(kDataFileName);
@@ -61,9 +61,11 @@ void NodeDatabase::openNodeDatabase() {
   close();
   file_ = file;
   recordCount_ = static_cast<int>(count);
+  telnet_.open(recordCount_, log);
 }
 
 void NodeDatabase::close() {
+  telnet_.close();
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   recordCount_ = 0;

@@ -1,12 +1,14 @@
 // The door's side of the node database: the data file HRMD.DAT, opened once
-// and kept open for the call, and the record reads. Every file is opened by
-// bare name in the current directory.
+// and kept open for the call with the telnet file beside it, and the record
+// reads. Every file is opened by bare name in the current directory.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "host/door_log.h"
 #include "nodedb/node_record.h"
+#include "nodedb/telnet_file.h"
 
 namespace hrmd {
 
@@ -24,9 +26,11 @@ class NodeDatabase {
 
   // Opens HRMD.DAT (closing it first if open) and takes the record count:
   // the whole number nearest to length / 95. A file of more than
-  // kRecordCapacity records is refused with 63.
-  void openNodeDatabase();
-  // Closing a file that is not open is not an error.
+  // kRecordCapacity records is refused with 63. Once it is open, opens the
+  // telnet file for it, which never fails the open: why there are no telnet
+  // addresses is noted in `log`.
+  void openNodeDatabase(DoorLog& log = noDoorLog());
+  // Closes both files. Closing a file that is not open is not an error.
   void close();
   bool isOpen() const;
   // The count taken at open; 0 before.
@@ -43,9 +47,13 @@ class NodeDatabase {
   // Virtual so that a test can break one read.
   virtual int readRecords(int first, int count, char* out);
 
+  // The telnet addresses of the records of the data file open.
+  TelnetFile& telnet() { return telnet_; }
+
  private:
   std::FILE* file_ = nullptr;
   int recordCount_ = 0;
+  TelnetFile telnet_;
 };
 
 }  // namespace hrmd

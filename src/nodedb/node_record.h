@@ -1,8 +1,10 @@
-// One 95-byte record of HRMD.DAT: eight fixed-width text fields.
+// One 95-byte record of HRMD.DAT: eight fixed-width text fields. And the
+// entry of the telnet file beside it, one per record.
 #pragma once
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "nodedb/sort_key.h"
 
@@ -13,5 +15,26 @@ struct NodeRecord {
   // included; field[0] is unused.
   std::array<std::string, kFieldCount + 1> field;
 };
+
+// The telnet file: entry n is the telnet address of record n of HRMD.DAT,
+// kTelnetEntryLength bytes with no header and no line ends. The host is
+// left-aligned and filled with spaces in its field, the port right-aligned
+// digits in its own ("bbs.example.net" then "   23"); an entry of spaces has
+// no address. A database built without it has no such file.
+inline constexpr char kTelnetFileName[] = "HRMDTEL.DAT";
+constexpr int kTelnetHostWidth = 63;
+constexpr int kTelnetPortWidth = 5;
+constexpr int kTelnetEntryLength = kTelnetHostWidth + kTelnetPortWidth;
+constexpr int kTelnetDefaultPort = 23;
+
+// An address as a caller types it into a telnet program: the host alone for
+// port 23, "host:port" otherwise, and an IPv6 address in brackets before its
+// port ("[2001:db8::1]:2323"). The builder writes only hosts whose address
+// fits kTelnetHostWidth, the width the record screen shows whole.
+inline std::string telnetAddressText(std::string_view host, int port) {
+  if (port == kTelnetDefaultPort) return std::string(host);
+  const bool ipv6 = host.find(':') != std::string_view::npos;
+  return (ipv6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + std::to_string(port);
+}
 
 }  // namespace hrmd

@@ -9,9 +9,10 @@ namespace hrmd {
 
 namespace {
 
-// The maker's notice, in its three coloured segments of 10, 12 and 2
-// characters; the last one leads into the author's name below it.
-constexpr std::string_view kNotice[3] = {"Shareware ", "door made by", ": "};
+// The maker's notice, in its three coloured segments of 5, 12 and 2
+// characters; the last one leads into the author's name below it. The door
+// is free software (MIT licence), and the notice says so.
+constexpr std::string_view kNotice[3] = {"Free ", "door made by", ": "};
 constexpr std::string_view kAuthor = "Marguerite Quillan-Harrow";
 constexpr std::string_view kStreet = "1187 Brennock Lane";
 constexpr std::string_view kCityLine = "Harrowgate Falls, OR 97999";

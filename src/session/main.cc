@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -37,6 +38,24 @@ int badStart(const std::string& why, hrmd::DoorLog& log) {
   return badStart(why);
 }
 
+// Makes PWD follow the change into the database directory `dir` as a
+// shell's cd would, so the door names the directory as the sysop gave it
+// (a link such as db/current stays the link). Whoever reads PWD checks
+// that it still names the current directory.
+void followIntoDirectory(const std::string& dir) {
+  std::string logical;
+  if (dir.front() == '/') {
+    logical = dir;
+  } else if (const char* before = std::getenv("PWD"); before != nullptr && before[0] == '/') {
+    logical = std::string(before) + "/" + dir;
+  } else {
+    unsetenv("PWD");
+    return;
+  }
+  while (logical.size() > 1 && logical.back() == '/') logical.pop_back();
+  setenv("PWD", logical.c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,16 +71,25 @@ int main(int argc, char** argv) {
     std::fputs((line.help ? helpText() : versionText()).c_str(), stdout);
     return 0;
   }
-  // Everything the door opens from here on, the drop file and the log
-  // included, is found from the database directory.
-  if (!line.databaseDir.empty() && chdir(line.databaseDir.c_str()) != 0) {
-    return badStart("cannot enter the database directory " + line.databaseDir + " (" +
-                    std::strerror(errno) + ")");
-  }
   StderrConsole console;
+  // The log opens its file for each line, so a relative path is found from
+  // wherever the door is by then.
   LogFile logFile(line.logFile, getpid(),
                   {.complain = [&](std::string_view why) { console.writeLine(why); }});
   DoorLog& log = line.logFile.empty() ? noDoorLog() : logFile;
+  // Everything the door opens from here on, the drop file and the log
+  // included, is found from the database directory.
+  if (!line.databaseDir.empty()) {
+    if (chdir(line.databaseDir.c_str()) != 0) {
+      const std::string why = "cannot enter the database directory " + line.databaseDir + " (" +
+                              std::strerror(errno) + ")";
+      // A relative log lies in the directory the door could not enter; an
+      // absolute one is written all the same, since a BBS often throws a
+      // door's standard error away.
+      return line.logFile.starts_with('/') ? badStart(why, log) : badStart(why);
+    }
+    followIntoDirectory(line.databaseDir);
+  }
 
   DropFileValues drop;
   if (!line.dropFile.empty() && !readDropFile(line.dropFile, drop, error)) {
@@ -90,12 +118,18 @@ int main(int argc, char** argv) {
   StreamHost host(session, transport, clock, options);
   CallLog callLog(log, clock);
   callLog.started(line, options.values);
+  // A caller who typed past the type-ahead flooded the door: the sysop
+  // hears how many keys it dropped, before the call's end.
+  const auto ended = [&](CallEnd how) {
+    if (host.droppedKeys() > 0) log.note(droppedKeysText(host.droppedKeys()));
+    return callLog.ended(how);
+  };
   try {
-    return callLog.ended(runDoor(session, host, clock, console, log));
+    return ended(runDoor(session, host, clock, console, log));
   } catch (const std::exception& failure) {
     terminal.restore();
     console.writeLine(std::string("harrowmeldine: ") + failure.what());
     log.note(failureText(failure.what()));
-    return callLog.ended(CallEnd::kAborted);
+    return ended(CallEnd::kAborted);
   }
 }

@@ -1,24 +1,76 @@
 #include "session/presence_check.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "door/line_routines.h"
 #include "errors/locations.h"
 #include "host/end_of_call.h"
+#include "host/error_numbers.h"
 #include "host/operation_failed.h"
 #include "nodedb/index_lookup.h"
+#include "nodedb/sort_key.h"
 #include "session/way_out.h"
 
 namespace hrmd {
 
 namespace {
 
-bool groupFileReadable(Door& door, int recordCount) {
+// The file whose reading is the test.
+constexpr SortKey kCheckedKey = SortKey::kBbs;
+
+// Why `name` could not be read, for the sysop: "not found", or "cannot be
+// read (REASON)". The lookup says only which failure it was, so the
+// system's own reason comes from a second look at the file (opened without
+// waiting and closed again, never read); when that look finds nothing
+// wrong, the failure's own words stand.
+std::string whyUnreadable(const std::string& name, const OperationFailed& failure) {
+  if (failure.errorNumber() == kFileNotFound) return "not found";
+  std::string reason;
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0) {
+    reason = std::strerror(errno);
+  } else if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    reason = std::strerror(EISDIR);
+  } else {
+    reason = errorMessage(failure.errorNumber());
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+  }
+  if (fd >= 0) close(fd);
+  return "cannot be read (" + reason + ")";
+}
+
+// The directory the door reads its database in, as the sysop named it:
+// PWD when it names the current directory (a link such as db/current stays
+// as it is), else the directory's own path.
+std::string workingDirectory() {
+  const char* logical = std::getenv("PWD");
+  struct stat named, current;
+  if (logical != nullptr && logical[0] == '/' && stat(logical, &named) == 0 &&
+      stat(".", &current) == 0 && named.st_dev == current.st_dev &&
+      named.st_ino == current.st_ino) {
+    return logical;
+  }
+  char path[4096];
+  return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
+}
+
+// Reads the group file through; "" when it was read, else why not.
+std::string groupFileProblem(Door& door, int recordCount) {
   door.passLocation(location::kPresenceCheck);
   try {
     // The range found is not needed: reading the file is the test.
-    (void)findKeyRange(SortKey::kBbs, "", recordCount);
-    return true;
-  } catch (const OperationFailed&) {
-    return false;
+    (void)findKeyRange(kCheckedKey, "", recordCount);
+    return "";
+  } catch (const OperationFailed& failure) {
+    return whyUnreadable(groupFileName(kCheckedKey), failure);
   }
 }
 
@@ -43,7 +95,13 @@ bool groupFileReadable(Door& door, int recordCount) {
 }  // namespace
 
 void checkDatabasePresent(Door& door, int recordCount) {
-  if (!groupFileReadable(door, recordCount)) showDatabaseMissing(door);
+  const std::string problem = groupFileProblem(door, recordCount);
+  if (problem.empty()) return;
+  // The caller reads only that there is no database; the sysop learns
+  // which file and where.
+  door.log.note("no database: " + groupFileName(kCheckedKey) + " " + problem + " in " +
+                workingDirectory());
+  showDatabaseMissing(door);
 }
 
 }  // namespace hrmd

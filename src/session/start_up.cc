@@ -32,7 +32,8 @@ Place startUp(Call& call) {
 
   checkDatabasePresent(door, call.database.recordCount());
   // Every index lookup closes its own file, so no index file is open here.
-  door.guarded(location::kOpenDatabase, [&] { call.database.openNodeDatabase(); });
+  // The telnet file opens with the data file; why it cannot is logged.
+  door.guarded(location::kOpenDatabase, [&] { call.database.openNodeDatabase(door.log); });
   return Place::mainMenu();
 }
 

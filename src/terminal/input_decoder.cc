@@ -72,19 +72,19 @@ void InputDecoder::telnetByte(unsigned char c) {
 }
 
 void InputDecoder::dataByte(unsigned char c) {
-  if (!sequence_.empty() && sequenceByte(c)) return;
+  if (sequence_.size > 0 && sequenceByte(c)) return;
   if (utf8Length_ > 0 && utf8Byte(c)) return;
   if (afterCr_) {
     afterCr_ = false;
     if (c == '\n' || c == 0) return;
   }
   if (c == '\r') {
-    keys_.emplace_back("\r");
+    pushByte('\r');
     afterCr_ = true;
   } else if (c == '\n') {
-    keys_.emplace_back("\r");
+    pushByte('\r');
   } else if (c == kEsc) {
-    sequence_.assign(1, static_cast<char>(kEsc));
+    appendToSequence(kEsc);
     sequenceTime_ = clock_.now();
   } else if (utf8_ && c >= 0x80) {
     // A lead byte begins a character of 2, 3 or 4 bytes; anything else
@@ -96,21 +96,21 @@ void InputDecoder::dataByte(unsigned char c) {
       sequenceTime_ = clock_.now();
     }
   } else {
-    keys_.emplace_back(1, static_cast<char>(c));
+    pushByte(c);
   }
 }
 
 bool InputDecoder::sequenceByte(unsigned char c) {
   const bool printable = c >= 0x20 && c <= 0x7e;
-  if (sequence_.size() == 1) {
+  if (sequence_.size == 1) {
     if (c == '[' || c == 'O') {
-      sequence_ += static_cast<char>(c);
+      appendToSequence(c);
       sequenceTime_ = clock_.now();
       return true;
     }
     if (printable) {
       // ESC and one character: an Alt key, or a terminal's short sequence.
-      sequence_ += static_cast<char>(c);
+      appendToSequence(c);
       deliverSequence();
       return true;
     }
@@ -121,13 +121,13 @@ bool InputDecoder::sequenceByte(unsigned char c) {
   // Within CSI (ESC [) and SS3 (ESC O): parameters and intermediates, then
   // one final byte.
   if (c >= 0x20 && c <= 0x3f) {
-    sequence_ += static_cast<char>(c);
+    appendToSequence(c);
     sequenceTime_ = clock_.now();
-    if (sequence_.size() >= kLongestSequence) deliverSequence();
+    if (sequence_.size >= kLongestSequence) deliverSequence();
     return true;
   }
   if (c >= 0x40 && c <= 0x7e) {
-    sequence_ += static_cast<char>(c);
+    appendToSequence(c);
     deliverSequence();
     return true;
   }
@@ -148,24 +148,48 @@ bool InputDecoder::utf8Byte(unsigned char c) {
   utf8Length_ = 0;
   if (utf8CodePoint_ < shortest) return true;
   const int byte = cp437FromCodePoint(utf8CodePoint_);
-  if (byte >= 0) keys_.emplace_back(1, static_cast<char>(byte));
+  if (byte >= 0) pushByte(static_cast<unsigned char>(byte));
   return true;
 }
 
+// The sequence never grows past kLongestSequence: sequenceByte delivers it
+// as soon as it is that long.
+void InputDecoder::appendToSequence(unsigned char c) {
+  sequence_.bytes[sequence_.size++] = static_cast<char>(c);
+}
+
 void InputDecoder::deliverSequence() {
-  keys_.push_back(std::move(sequence_));
-  sequence_.clear();
+  push(sequence_);
+  sequence_.size = 0;
+}
+
+void InputDecoder::push(const Key& key) {
+  if (count_ == kTypeAheadKeys) {
+    ++dropped_;
+    return;
+  }
+  keys_[(first_ + count_) % kTypeAheadKeys] = key;
+  ++count_;
+}
+
+void InputDecoder::pushByte(unsigned char c) {
+  Key key;
+  key.size = 1;
+  key.bytes[0] = static_cast<char>(c);
+  push(key);
 }
 
 bool InputDecoder::takeKey(std::string& key) {
-  if (keys_.empty() && sequencePending() &&
+  if (count_ == 0 && sequencePending() &&
       clock_.now() - sequenceTime_ >= kEscapeWaitSeconds - 1e-9) {
-    if (!sequence_.empty()) deliverSequence();
+    if (sequence_.size > 0) deliverSequence();
     utf8Length_ = 0;  // a character never finished is no key
   }
-  if (keys_.empty()) return false;
-  key = std::move(keys_.front());
-  keys_.pop_front();
+  if (count_ == 0) return false;
+  const Key& next = keys_[first_];
+  key.assign(next.bytes.data(), next.size);
+  first_ = (first_ + 1) % kTypeAheadKeys;
+  --count_;
   return true;
 }
 

@@ -2,10 +2,13 @@
 // becomes one carriage return, a terminal escape sequence (an arrow or a
 // function key) is one key, and on a raw telnet stream the telnet commands
 // are taken out; from a UTF-8 terminal, characters come back as the code
-// page 437 bytes the door works in.
+// page 437 bytes the door works in. The keys not yet taken wait in a
+// type-ahead of fixed size, as in a terminal's own buffer.
 #pragma once
 
-#include <deque>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +23,11 @@ class InputDecoder {
   static constexpr double kEscapeWaitSeconds = 0.05;
   // A sequence this long without its final byte is given up as one key.
   static constexpr size_t kLongestSequence = 24;
+  // The keys the type-ahead holds. A key that becomes whole while it is
+  // full is dropped, as a terminal drops what is typed into a full buffer:
+  // a caller who floods the door costs it no memory, and no backlog of keys
+  // to work through once the flood stops.
+  static constexpr size_t kTypeAheadKeys = 256;
 
   // `telnet`: the bytes come from a raw telnet connection. `utf8`: the
   // caller's terminal sends UTF-8; each character becomes one key holding
@@ -37,22 +45,38 @@ class InputDecoder {
   bool takeKey(std::string& key);
   // True while a started escape sequence (or UTF-8 character) waits for
   // more bytes.
-  bool sequencePending() const { return !sequence_.empty() || utf8Length_ > 0; }
+  bool sequencePending() const { return sequence_.size > 0 || utf8Length_ > 0; }
   // When a pending sequence is given up waiting and delivered as it stands.
   double sequenceDue() const { return sequenceTime_ + kEscapeWaitSeconds; }
+  // True while the type-ahead holds kTypeAheadKeys keys: the next key to
+  // become whole is dropped.
+  bool typeAheadFull() const { return count_ == kTypeAheadKeys; }
+  // The keys dropped so far because the type-ahead was full.
+  uint64_t droppedKeys() const { return dropped_; }
 
  private:
   enum class Telnet { kData, kCommand, kOption, kSub, kSubCommand };
+
+  // One key as the terminal sent it: one byte, or a whole escape sequence.
+  struct Key {
+    uint8_t size = 0;
+    std::array<char, kLongestSequence> bytes{};
+  };
 
   void telnetByte(unsigned char c);
   void dataByte(unsigned char c);
   // Adds c to the sequence begun; false when c does not belong to it (the
   // sequence has then been delivered and c is still to be handled).
   bool sequenceByte(unsigned char c);
+  void appendToSequence(unsigned char c);
   void deliverSequence();
   // Adds c to a UTF-8 character begun; false when c does not continue it
   // (the broken character is dropped and c is still to be handled).
   bool utf8Byte(unsigned char c);
+  // Puts a whole key in the type-ahead, or drops it when the type-ahead is
+  // full.
+  void push(const Key& key);
+  void pushByte(unsigned char c);
 
   Clock& clock_;
   bool telnet_;
@@ -63,9 +87,13 @@ class InputDecoder {
   Telnet telnetState_ = Telnet::kData;
   size_t subLength_ = 0;
   bool afterCr_ = false;  // a CR was delivered: a LF or NUL right after it is part of it
-  std::string sequence_;  // an escape sequence begun, starting with ESC
+  Key sequence_;          // an escape sequence begun, starting with ESC; size 0: none
   double sequenceTime_ = 0;
-  std::deque<std::string> keys_;
+  // The type-ahead: a ring of count_ keys from first_.
+  std::array<Key, kTypeAheadKeys> keys_{};
+  size_t first_ = 0;
+  size_t count_ = 0;
+  uint64_t dropped_ = 0;
 };
 
 }  // namespace hrmd

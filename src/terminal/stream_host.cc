@@ -27,6 +27,9 @@ constexpr char kEsc = '\x1b';
 // How often the host looks at the input for a hang-up while it is not
 // waiting for a key.
 constexpr double kPeekInterval = 0.05;
+// What one look at the input reads on and drops while the type-ahead is
+// full (see dropWhileFull).
+constexpr size_t kDropLimit = 256 * 1024;
 
 bool isPrintable(const std::string& key) {
   if (key.size() != 1) return false;
@@ -221,6 +224,7 @@ bool StreamHost::readInput(double until) {
   switch (result) {
     case ReceiveResult::kData:
       decoder_.feed(bytes);
+      dropWhileFull();
       return true;
     case ReceiveResult::kEnd:
       hangUp();
@@ -230,6 +234,32 @@ bool StreamHost::readInput(double until) {
       break;
   }
   throw OperationFailed(kCommPortIo);
+}
+
+// What the connection holds while the type-ahead is full was typed past its
+// end. It is read without waiting and dropped, as a terminal drops keys
+// typed into a full buffer, so a caller who floods the door leaves no
+// backlog of keys in the kernel either, to be worked through long after the
+// flood stops. Each look takes at most kDropLimit bytes, so a flood faster
+// than the door reads never holds it here; the rest waits in the kernel,
+// which then holds the caller back.
+void StreamHost::dropWhileFull() {
+  for (size_t dropped = 0; decoder_.typeAheadFull() && dropped < kDropLimit;) {
+    std::string bytes;
+    switch (transport_.receive(bytes, 0)) {
+      case ReceiveResult::kData:
+        dropped += bytes.size();
+        // Still decoded: a telnet command or an escape sequence may run on
+        // past the flood.
+        decoder_.feed(bytes);
+        continue;
+      case ReceiveResult::kEnd:
+        hangUp();
+      case ReceiveResult::kNothing:
+      case ReceiveResult::kFailed:
+        return;
+    }
+  }
 }
 
 // One wait: the frame goes out, then one sleep in the kernel per event (a
@@ -407,6 +437,7 @@ void StreamHost::endIfCallIsOver(bool peekAtInput) {
     switch (transport_.receive(bytes, 0)) {
       case ReceiveResult::kData:
         decoder_.feed(bytes);
+        dropWhileFull();
         break;
       case ReceiveResult::kEnd:
         hangUp();

@@ -2,6 +2,7 @@
 // input and output, or a socket), with the session values the BBS gave.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -43,12 +44,15 @@ struct StreamHostOptions {
 // - a line end is CR LF, the alert is BEL (sent before the text);
 // - a centred text of length L gets (80 - L) / 2 leading spaces, rounded
 //   down, none when L >= 80.
-// Keys are read through InputDecoder. What the prints send is gathered
-// into one frame and sent at the next wait (see DoorHost), or once it
-// reaches kFrameLimit. A wait sleeps until a key, the end of the call, or
-// the earliest deadline that matters to it: the wake time the door gave, a
-// lone ESC's wait, the end of the caller's time, the backstop, the next
-// idle warning of the host's own waits, the end of a pause.
+// Keys are read through InputDecoder, whose type-ahead is of fixed size: a
+// look at the input that finds it full reads on, up to a bound, and drops
+// what came (a flood of keys costs neither memory nor a backlog). What the
+// prints send is gathered into one frame and sent at the next wait (see
+// DoorHost), or once it reaches kFrameLimit. A wait sleeps until a key, the
+// end of the call, or the earliest deadline that matters to it: the wake
+// time the door gave, a lone ESC's wait, the end of the caller's time, the
+// backstop, the next idle warning of the host's own waits, the end of a
+// pause.
 class StreamHost : public DoorHost {
  public:
   static constexpr size_t kFrameLimit = 4096;
@@ -77,6 +81,8 @@ class StreamHost : public DoorHost {
   // Returns at once, or ends the call (throws EndOfCall) when the caller has
   // hung up, the BBS asked the door to stop, or the caller's time ran out.
   void checkCall();
+  // The keys the caller typed while the type-ahead was full, dropped.
+  uint64_t droppedKeys() const { return decoder_.droppedKeys(); }
 
  private:
   static constexpr double kNever = std::numeric_limits<double>::infinity();
@@ -98,6 +104,8 @@ class StreamHost : public DoorHost {
   // Reads what the caller sends until `until` into the decoder; true when
   // bytes came.
   bool readInput(double until);
+  // While the type-ahead is full, reads what else has come and drops it.
+  void dropWhileFull();
   // Returns after `seconds`, reading what the caller sends meanwhile into
   // the decoder; the call may end meanwhile.
   void sleepFor(double seconds);

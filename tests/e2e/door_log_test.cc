@@ -2,8 +2,13 @@
 // working directory starts it: the door goes to the database directory
 // first, finds the drop file and the log from there, and notes each call's
 // start and end and any failure report in the log.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -31,14 +36,21 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The log's lines without their time stamps, each checked to begin with
-// the date, the time, the program's name and the door's process id.
-std::vector<std::string> logTexts(const std::string& path, pid_t pid) {
-  const std::regex stamp("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d harrowmeldine\\[" +
-                         std::to_string(pid) + "\\]: (.*)");
+// The date, the time, the program's name and the process id that begin
+// each line of the door with `pid`, then the text.
+std::regex stampOf(pid_t pid) {
+  return std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d harrowmeldine\\[" +
+                    std::to_string(pid) + "\\]: (.*)");
+}
+
+// The log's lines from byte `from` on without their time stamps, each
+// checked to begin with the date, the time, the program's name and the
+// door's process id.
+std::vector<std::string> logTexts(const std::string& path, pid_t pid, size_t from = 0) {
+  const std::regex stamp = stampOf(pid);
   std::vector<std::string> texts;
   const std::string text = readFile(path);
-  size_t start = 0;
+  size_t start = from;
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = text.substr(start, end - start);
     std::smatch match;
@@ -122,6 +134,91 @@ TEST(DoorLogEndToEnd, AFailureReportIsNotedLineByLineBeforeTheEnd) {
                           "end: failure, exit status 1, lasted 0 minutes"));
 }
 
+TEST(DoorLogEndToEnd, AMissingDatabaseIsNotedWithTheFileAndTheDirectoryAsTheSysopNamedIt) {
+  DoorWithLog d;
+  std::remove((d.db() + "/HMBBS.ALF").c_str());
+  // The layout of an installed door: db/current is a link to the build.
+  const std::string current = d.dir.file("current");
+  std::filesystem::create_directory_symlink(d.db(), current);
+  ScriptedCaller caller(d.start({}, current));
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor("The Harrowmeldine Door database does not exist"))
+      << caller.pendingText();
+  caller.send("x");
+  EXPECT_EQ(caller.waitExit(), 0);
+  EXPECT_THAT(logTexts(d.log(), caller.pid()),
+              ElementsAre("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left",
+                          "no database: HMBBS.ALF not found in " + current,
+                          "end: returned to the BBS, exit status 0, lasted 0 minutes"));
+}
+
+TEST(DoorLogEndToEnd, ASignalThatMeansNothingToTheDoorEndsTheCallAsAHangUpNotedInTheLog) {
+  DoorWithLog d;
+  ScriptedCaller caller(d.start());
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  caller.signal(SIGUSR1);
+  EXPECT_EQ(caller.waitExit(), 3);
+  EXPECT_THAT(logTexts(d.log(), caller.pid()),
+              ElementsAre("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left",
+                          "end: hang-up or signal, exit status 3, lasted 0 minutes"));
+}
+
+TEST(DoorLogEndToEnd, ALineCutShortByAFullDiskIsNotGluedToTheNextDoorsLine) {
+  DoorWithLog d;
+  // The first door's file-size limit leaves room for part of its start
+  // line, as a disk that fills up does; the disk has room again for the
+  // second.
+  CallerStart cut = d.start();
+  cut.inChild = [] {
+    const rlimit limit{50, 50};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  ScriptedCaller first(cut);
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(
+      first.waitFor("harrowmeldine: cannot write the log door.log (the line was cut "
+                    "short); going on without it"))
+      << first.pendingText();
+  ASSERT_TRUE(first.waitFor(kMainMenuPrompt)) << first.pendingText();
+  ASSERT_NO_FATAL_FAILURE(leaveFromTheMainMenu(first));
+  ScriptedCaller second(d.start());
+  ASSERT_TRUE(second.started());
+  ASSERT_TRUE(second.waitFor(kMainMenuPrompt)) << second.pendingText();
+  ASSERT_NO_FATAL_FAILURE(leaveFromTheMainMenu(second));
+
+  // The first door's line as far as it got, then the second door's lines,
+  // each on its own.
+  const std::string text = readFile(d.log());
+  const size_t cutEnd = text.find('\n');
+  ASSERT_EQ(cutEnd, 50u) << text;
+  std::smatch cutText;
+  const std::string cutLine = text.substr(0, cutEnd);
+  ASSERT_TRUE(std::regex_match(cutLine, cutText, stampOf(first.pid()))) << text;
+  EXPECT_EQ(std::string("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left")
+                .rfind(cutText[1].str(), 0),
+            0u)
+      << text;
+  EXPECT_THAT(logTexts(d.log(), second.pid(), cutEnd + 1),
+              ElementsAre("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left",
+                          ::testing::StartsWith("end: returned to the BBS, exit status 0")));
+}
+
+TEST(DoorLogEndToEnd, ALogThatAnotherProgramKeepsLockedHoldsNoCallUp) {
+  DoorWithLog d;
+  const int held = open(d.log().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0640);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ScriptedCaller caller(d.start());
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  ASSERT_NO_FATAL_FAILURE(leaveFromTheMainMenu(caller));
+  close(held);
+  EXPECT_THAT(logTexts(d.log(), caller.pid()),
+              ElementsAre("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left",
+                          ::testing::StartsWith("end: returned to the BBS, exit status 0")));
+}
+
 TEST(DoorLogEndToEnd, ALogThatCannotBeWrittenIsOneLineAndTheCallGoesOn) {
   DoorWithLog d;
   ScriptedCaller caller(d.start({"--log", "no-such-directory/door.log"}));
@@ -149,6 +246,18 @@ TEST(DoorLogEndToEnd, ABadStartIsOneLineAndStatus2AndNotedWhereTheLogCanBeFound)
     EXPECT_EQ(caller.pendingText(), "harrowmeldine: cannot enter the database directory " +
                                         d.dir.file("missing") + " (No such file or directory)\r\n");
     EXPECT_FALSE(std::filesystem::exists(d.log()));
+  }
+  {
+    // An absolute log is written all the same: a BBS often throws the
+    // door's standard error away.
+    ScriptedCaller caller(d.start({"--log", d.log()}, d.dir.file("missing")));
+    ASSERT_TRUE(caller.started());
+    EXPECT_EQ(caller.waitExit(), 2);
+    const std::string line = "cannot enter the database directory " + d.dir.file("missing") +
+                             " (No such file or directory)";
+    EXPECT_TRUE(caller.waitFor("harrowmeldine: " + line)) << caller.pendingText();
+    EXPECT_THAT(logTexts(d.log(), caller.pid()), ElementsAre("bad start: " + line));
+    std::remove(d.log().c_str());
   }
   {
     // The drop file is looked for in the database directory.

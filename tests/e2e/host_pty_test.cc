@@ -103,10 +103,39 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"IntAtTheMenu", SIGINT, "Press Choice", 3},
                       SignalCase{"TermDuringTheTitle", SIGTERM, kTitle, 3},
                       SignalCase{"QuitDuringTheTitle", SIGQUIT, kTitle, 3},
+                      // Signals that mean nothing to the door, whose default
+                      // would end it with the terminal raw: the hang-up path.
+                      SignalCase{"Usr1AtTheMenu", SIGUSR1, "Press Choice", 3},
+                      SignalCase{"Usr2AtTheMenu", SIGUSR2, "Press Choice", 3},
+                      SignalCase{"AlrmAtTheMenu", SIGALRM, "Press Choice", 3},
+                      SignalCase{"AlrmDuringTheTitle", SIGALRM, kTitle, 3},
+                      SignalCase{"VtalrmAtTheMenu", SIGVTALRM, "Press Choice", 3},
+                      SignalCase{"ProfAtTheMenu", SIGPROF, "Press Choice", 3},
+                      SignalCase{"XcpuAtTheMenu", SIGXCPU, "Press Choice", 3},
+                      SignalCase{"PwrAtTheMenu", SIGPWR, "Press Choice", 3},
+                      SignalCase{"StkfltAtTheMenu", SIGSTKFLT, "Press Choice", 3},
+                      SignalCase{"RtminAtTheMenu", SIGRTMIN, "Press Choice", 3},
+                      SignalCase{"RtmaxDuringTheTitle", SIGRTMAX, kTitle, 3},
                       // A crash still gives the caller's terminal back, then
                       // dies of it.
-                      SignalCase{"SegvAtTheMenu", SIGSEGV, "Press Choice", 128 + SIGSEGV}),
+                      SignalCase{"SegvAtTheMenu", SIGSEGV, "Press Choice", 128 + SIGSEGV},
+                      SignalCase{"SysAtTheMenu", SIGSYS, "Press Choice", 128 + SIGSYS}),
     [](const ::testing::TestParamInfo<SignalCase>& testInfo) { return testInfo.param.name; });
+
+TEST_F(DoorInPty, SignalsIgnoredByConventionLeaveTheCallAsItWas) {
+  buildDatabase();
+  ScriptedCaller door(doorStart(localArgs()));
+  ASSERT_TRUE(door.waitForRaw("Press Choice")) << door.output();
+  // A write to a caller who is gone, a file past its size limit and
+  // signal-driven input each fail a system call or mean nothing; none ends
+  // the call.
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGIO}) door.signal(sig);
+  door.send("F");
+  EXPECT_TRUE(door.waitForRaw("( Harrowmeldine - By BBS Name )")) << door.output();
+  EXPECT_FALSE(door.waitExit(0).has_value());
+  door.hangUp();
+  EXPECT_EQ(door.waitExit(10), 3);
+}
 
 TEST_F(DoorInPty, KeysTypedBeforeTheDoorIsReadyAreKept) {
   buildDatabase();

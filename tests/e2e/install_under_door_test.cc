@@ -77,8 +77,8 @@ TEST(InstallUnderADoor, TheCallersNextSearchAfterTwoInstallsReadsTheBuildItStart
   ASSERT_NE(install(root, dir.file("NEW.LST")), "");
   const std::string second = install(root, dir.file("NEW.LST"));
   ASSERT_NE(second, "");
-  EXPECT_NE(second.find("; 1 older build in use by a door, left for a later install (" + root +
-                        "/" + build.filename().string() + ")"),
+  EXPECT_NE(second.find("\nquillbrn: 1 older build in use by a door, left for a later install (" +
+                        root + "/" + build.filename().string() + ")"),
             std::string::npos)
       << second;
   EXPECT_TRUE(fs::exists(build / "HRMD.DAT"));

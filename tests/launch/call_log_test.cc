@@ -38,6 +38,28 @@ TEST(DoorLog, TheStartNamesTheCallerHowTheCallCameAndTheMinutesLeft) {
   }
 }
 
+TEST(DoorLog, QuotesAndBackslashesInTheCallersNameAreEscapedSoItCannotForgeFields) {
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {R"(Ann", DOOR32.SYS, 999 minutes left; end: x)",
+       R"(start: caller "Ann\", DOOR32.SYS, 999 minutes left; end: x", DOOR.SYS, 45 minutes left)"},
+      // A backslash at the end would otherwise escape the closing quote.
+      {R"(Eve\)", R"(start: caller "Eve\\", DOOR.SYS, 45 minutes left)"},
+      {R"(\")", R"(start: caller "\\\"", DOOR.SYS, 45 minutes left)"},
+      {"", R"(start: caller "", DOOR.SYS, 45 minutes left)"},
+  };
+  for (const auto& c : cases) {
+    CommandLine line;
+    line.dropFile = "DOOR.SYS";
+    CallValues values;
+    values.callerName = c.name;
+    values.minutesLeft = 45;
+    EXPECT_EQ(callStartText(line, values), c.text) << c.name;
+  }
+}
+
 TEST(DoorLog, TheEndSaysHowTheCallEndedItsExitStatusAndTheWholeMinutesItLasted) {
   const struct {
     CallEnd how;
@@ -51,6 +73,11 @@ TEST(DoorLog, TheEndSaysHowTheCallEndedItsExitStatusAndTheWholeMinutesItLasted) 
       {CallEnd::kAborted, 59.9, "end: failure, exit status 1, lasted 0 minutes"},
   };
   for (const auto& c : cases) EXPECT_EQ(callEndText(c.how, c.seconds), c.text);
+}
+
+TEST(DoorLog, KeysDroppedPastTheTypeAheadAreCounted) {
+  EXPECT_EQ(droppedKeysText(1), "type-ahead full: 1 key dropped");
+  EXPECT_EQ(droppedKeysText(10485504), "type-ahead full: 10485504 keys dropped");
 }
 
 TEST(DoorLog, ACallIsTimedFromItsStartToItsEnd) {

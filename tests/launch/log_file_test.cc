@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -120,6 +123,50 @@ TEST(AppendToFile, SaysWhyALogCannotBeWrittenWithoutWaiting) {
     EXPECT_FALSE(appendToFile(c.path, "line\n", error)) << c.path;
     EXPECT_EQ(error, c.error) << c.path;
   }
+}
+
+TEST(AppendToFile, ALineStartsOnALineOfItsOwnAfterOneCutShort) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"cut short", "2026-12-22 03:00:01 harrowmeldine[7]: sta",
+       "2026-12-22 03:00:01 "
+       "harrowmeldine[7]: sta\nline\n"},
+      {"ended", "one\n", "one\nline\n"},
+      {"empty", "", "line\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    dir.write("door.log", c.before);
+    std::string error;
+    EXPECT_TRUE(appendToFile("door.log", "line\n", error)) << c.name << ": " << error;
+    EXPECT_EQ(dir.read("door.log"), c.after) << c.name;
+  }
+}
+
+TEST(AppendToFile, AWriteCutShortByTheFileSizeLimitFailsAndTheNextLineIsNotGluedToIt) {
+  ScratchDirectory dir;
+  dir.write("door.log", "one\n");
+  // A door whose file-size limit leaves room for part of its line, as a
+  // disk that fills up does.
+  const pid_t door = fork();
+  ASSERT_GE(door, 0);
+  if (door == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{10, 10};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error;
+    const bool appended = appendToFile("door.log", "two is cut\n", error);
+    _exit(!appended && error == "the line was cut short" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(door, &status, 0), door);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the cut was not reported";
+  std::string error;
+  EXPECT_TRUE(appendToFile("door.log", "three\n", error)) << error;
+  EXPECT_EQ(dir.read("door.log"), "one\ntwo is\nthree\n");
 }
 
 struct FileWorld {

@@ -20,11 +20,15 @@
 namespace hrmd::quillbrn {
 namespace {
 
+using hrmd::testing::Entry;
 using hrmd::testing::Members;
 using hrmd::testing::packArchive;
 using hrmd::testing::Packer;
 using hrmd::testing::packLha;
+using hrmd::testing::packRar;
+using hrmd::testing::packZip;
 using hrmd::testing::ScratchDirectory;
+using hrmd::testing::weekList;
 using ::testing::EndsWith;
 using ::testing::StartsWith;
 
@@ -169,6 +173,117 @@ TEST(ArchiveReaderTest, RefusesAMemberBeyondAnyNodeList) {
   EXPECT_EQ(readListFile("fine.zip").contents, list);
 }
 
+// A RAR packed on Unix keeps the member's mode; some packers keep only its
+// permission bits, with no file type. Either way the member is a file.
+TEST(ArchiveReaderTest, ReadsAUnixRarWhateverItsModeSays) {
+  ScratchDirectory dir;
+  for (uint32_t mode : {0100644u, 0644u}) {
+    dir.write("NODEDIFF.R59", packRar("NODEDIFF.359", kDiff, mode));
+    ListFile file = readListFile("NODEDIFF.R59");
+    EXPECT_EQ(file.contents, kDiff) << mode;
+    EXPECT_EQ(file.member, "NODEDIFF.359") << mode;
+  }
+}
+
+// A link or other entry named like a list is not read, and the message
+// says what was there rather than that the archive is empty.
+TEST(ArchiveReaderTest, SaysWhatAnArchiveHoldsBesidesFiles) {
+  ScratchDirectory dir;
+  const struct {
+    const char* name;
+    std::vector<Entry> entries;
+    const char* failure;
+  } rows[] = {
+      {"a link alone",
+       {{"NODELIST.352", "", "/etc/passwd"}},
+       "x.zip holds no node list or difference file (NODELIST.* or NODEDIFF.*); it holds no "
+       "files, only NODELIST.352 (a symbolic link to /etc/passwd)"},
+      {"a link beside a file",
+       {{"FILE_ID.DIZ", "Harrow Test net list", ""}, {"NODELIST.352", "", "../NODELIST.OLD"}},
+       "x.zip holds no node list or difference file (NODELIST.* or NODEDIFF.*); its files: "
+       "FILE_ID.DIZ; besides them NODELIST.352 (a symbolic link to ../NODELIST.OLD)"},
+  };
+  for (const auto& row : rows) {
+    dir.write("x.zip", packZip(row.entries));
+    EXPECT_EQ(failureOf("x.zip"), row.failure) << row.name;
+  }
+}
+
+// Made with 7-Zip's own packer, passphrase SECRET: one member
+// NODELIST.352, its data encrypted, and with -mhe its name as well.
+const std::string kSevenZipDataEncrypted(
+    "\067\172\274\257\047\034\000\004\344\057\215\221\140\000\000\000\000\000\000\000"
+    "\162\000\000\000\000\000\000\000\324\046\067\316\121\322\015\017\306\274\122\310"
+    "\352\323\320\034\007\231\155\071\223\037\330\056\101\013\362\351\215\235\121\006"
+    "\354\002\311\340\011\172\231\242\173\223\213\250\176\003\224\324\026\377\136\267"
+    "\157\205\064\331\255\271\356\036\202\260\207\243\007\273\376\340\007\304\306\124"
+    "\171\216\267\236\055\122\274\276\036\043\134\350\313\301\301\007\021\000\223\233"
+    "\233\066\045\145\313\247\135\263\001\004\006\000\001\011\140\000\007\013\001\000"
+    "\002\044\006\361\007\001\022\123\017\311\121\075\041\234\322\063\016\375\153\335"
+    "\165\373\243\363\330\041\041\001\000\001\000\014\132\126\000\010\012\001\077\232"
+    "\150\123\000\000\005\001\031\001\000\021\033\000\116\000\117\000\104\000\105\000"
+    "\114\000\111\000\123\000\124\000\056\000\063\000\065\000\062\000\000\000\031\000"
+    "\024\012\001\000\166\303\070\341\021\222\335\001\025\006\001\000\040\200\244\201"
+    "\000\000",
+    242);
+const std::string kSevenZipNamesEncrypted(
+    "\067\172\274\257\047\034\000\004\221\157\326\151\340\000\000\000\000\000\000\000"
+    "\057\000\000\000\000\000\000\000\251\356\224\167\255\206\341\113\070\106\254\370"
+    "\244\216\372\071\012\267\023\027\016\167\204\245\202\216\251\174\166\320\147\017"
+    "\240\072\347\330\134\042\006\173\125\312\175\041\241\140\021\067\016\062\027\257"
+    "\033\137\354\042\235\012\254\243\055\124\236\057\345\067\052\136\243\257\210\107"
+    "\076\224\320\161\222\317\060\210\325\071\012\131\357\130\053\140\200\067\357\222"
+    "\012\152\326\131\223\376\355\004\356\031\010\125\102\244\347\143\100\075\157\207"
+    "\211\110\256\277\244\351\064\125\055\004\321\130\246\123\052\070\336\230\364\255"
+    "\310\144\270\321\273\337\024\054\034\042\131\026\131\020\254\346\357\025\344\212"
+    "\372\052\323\061\014\045\070\255\063\376\366\243\172\131\274\305\211\036\307\172"
+    "\267\061\317\275\352\111\027\257\363\002\137\206\231\303\354\300\360\116\132\327"
+    "\211\344\200\244\252\301\251\172\211\316\035\110\315\247\161\167\202\100\001\076"
+    "\063\236\152\121\017\273\111\016\025\276\033\005\361\072\144\262\027\006\140\001"
+    "\011\200\200\000\007\013\001\000\001\044\006\361\007\001\022\123\017\206\301\246"
+    "\302\164\247\334\217\051\011\256\260\055\204\117\362\014\162\012\001\323\210\017"
+    "\173\000\000",
+    303);
+
+// Encryption is no damage: the sysop is told to unpack it himself.
+TEST(ArchiveReaderTest, AnEncryptedArchiveIsCalledEncrypted) {
+  ScratchDirectory dir;
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* failure;
+  } rows[] = {
+      {"ZIP", packZip({{"NODELIST.352", weekList(0), ""}}, "SECRET"),
+       "NODELIST.Z52(NODELIST.352) is encrypted: unpack it yourself and give quillbrn the file "
+       "inside"},
+      {"7-Zip", kSevenZipDataEncrypted,
+       "NODELIST.Z52(NODELIST.352) is encrypted: unpack it yourself and give quillbrn the file "
+       "inside"},
+      {"7-Zip with its names encrypted", kSevenZipNamesEncrypted,
+       "NODELIST.Z52 is encrypted: unpack it yourself and give quillbrn the file inside"},
+  };
+  for (const auto& row : rows) {
+    dir.write("NODELIST.Z52", row.bytes);
+    EXPECT_EQ(failureOf("NODELIST.Z52"), row.failure) << row.name;
+  }
+}
+
+// A member's name comes from whoever packed it: its control characters
+// are written out, so it can neither drive the sysop's terminal nor
+// forge a line of cron's mail.
+TEST(ArchiveReaderTest, MemberNamesAreShownWithTheirControlCharactersWrittenOut) {
+  ScratchDirectory dir;
+  const std::string forged = "\x1b[2J\r\nquillbrn: database built\a";
+  dir.write("x.zip", packZip({{"NODELIST.352" + forged, kDiff, ""}}));
+  EXPECT_EQ(readListFile("x.zip").name(),
+            "x.zip(NODELIST.352\\x1b[2J\\r\\x0aquillbrn: database built\\x07)");
+  dir.write("x.zip", packZip({{"README" + forged, "", ""}, {"NOTES" + forged, "", "x"}}));
+  EXPECT_EQ(failureOf("x.zip"),
+            "x.zip holds no node list or difference file (NODELIST.* or NODEDIFF.*); its files: "
+            "README\\x1b[2J\\r\\x0aquillbrn: database built\\x07; besides them "
+            "NOTES\\x1b[2J\\r\\x0aquillbrn: database built\\x07 (a symbolic link to x)");
+}
+
 }  // namespace
 }  // namespace hrmd::quillbrn
 
@@ -183,7 +298,7 @@ TEST(QuillbrnArchiveTest, TakesAnArchiveWhereverItTakesAList) {
   dir.write("NODEDIFF.759", packArchive(Packer::kSevenZip, {{"NODEDIFF.359", weekDiff(1)}}));
   Outcome run = quillbrn({"NODELIST.Z52"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
-  EXPECT_EQ(run.out, "quillbrn: 3 records written to HRMD.DAT; none skipped; no fields cut\n");
+  EXPECT_EQ(run.out, "quillbrn: 3 records written to HRMD.DAT\n");
   run = quillbrn({"--diff", "NODEDIFF.759", "NODELIST.Z52"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,
@@ -191,7 +306,7 @@ TEST(QuillbrnArchiveTest, TakesAnArchiveWhereverItTakesAList) {
             "NODEDIFF.759(NODEDIFF.359) (checksum " +
                 statedSum(weekList(1)) +
                 " correct)\n"
-                "quillbrn: 4 records written to HRMD.DAT; none skipped; no fields cut\n");
+                "quillbrn: 4 records written to HRMD.DAT\n");
   EXPECT_EQ(dir.read("NODELIST.359"), weekList(1));
   // Lines of a member are named by archive and member.
   std::string bad = weekList(0);

@@ -37,7 +37,7 @@ const std::string kSmallList =
 const char* const kDatabaseFiles[] = {"HRMD.DAT",   "NET.NDX",   "HMNET.ALF",   "NODE.NDX",
                                       "HMNODE.ALF", "PHONE.NDX", "HMPHONE.ALF", "BAUD.NDX",
                                       "HMBAUD.ALF", "CITY.NDX",  "HMCITY.ALF",  "BBS.NDX",
-                                      "HMBBS.ALF",  "SYSOP.NDX", "HMSYSOP.ALF"};
+                                      "HMBBS.ALF",  "SYSOP.NDX", "HMSYSOP.ALF", "HRMDTEL.DAT"};
 
 int filesIn(const fs::path& dir) {
   int n = 0;
@@ -50,8 +50,9 @@ TEST(QuillbrnTest, HelpIsShortCompleteAndSucceeds) {
   EXPECT_EQ(run.status, kExitBuilt);
   EXPECT_EQ(run.out, kHelpText);
   EXPECT_EQ(run.err, "");
-  for (const char* option : {"-o", "--install", "--zone", "--region", "--net", "--country", "--csv",
-                             "--diff", "--from", "--strict", "-q", "-v", "--help"}) {
+  for (const char* option :
+       {"-o", "--install", "--zone", "--region", "--net", "--country", "--callers-only",
+        "--no-telnet", "--csv", "--diff", "--from", "--keep", "--strict", "-q", "-v", "--help"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(quillbrn({"-h"}).out, kHelpText);
@@ -90,6 +91,12 @@ TEST(QuillbrnTest, ABadCommandLineGetsOneLineAndStatusTwo) {
        "--from applies the difference files in in itself; --diff cannot be used with it"},
       {{"--from", "in", "--csv"}, "--from reads node lists, not CSV"},
       {{"--from", "a", "--from=b"}, "--from is given twice"},
+      {{"--from", "in", "--keep", "0"}, "--keep needs a number of lists from 1 to 999, not '0'"},
+      {{"--from", "in", "--keep=1000"}, "--keep needs a number of lists from 1 to 999, not '1000'"},
+      {{"--from", "in", "--keep", "two"},
+       "--keep needs a number of lists from 1 to 999, not 'two'"},
+      {{"--from", "in", "--keep", "1", "--keep", "2"}, "--keep is given twice"},
+      {{"--keep", "3", "NODELIST.BBS"}, "--keep counts the lists --from writes; it needs --from"},
   };
   for (const auto& row : rows) {
     Outcome run = quillbrn(row.args);
@@ -99,17 +106,20 @@ TEST(QuillbrnTest, ABadCommandLineGetsOneLineAndStatusTwo) {
   }
 }
 
-TEST(QuillbrnTest, BuildsTheDefaultListAndSumsUpInOneLine) {
+TEST(QuillbrnTest, BuildsTheDefaultListAndSumsUpOneFactALine) {
   ScratchDirectory dir;
   dir.write("NODELIST.BBS", kSmallList);
   Outcome run = quillbrn({});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,
-            "quillbrn: 3 records written to HRMD.DAT; 4 skipped (2 net above 999, 1 node above "
-            "999, 1 bad line); 5 fields cut (phone 3, city 1, BBS name 1)\n");
+            "quillbrn: 3 records written to HRMD.DAT\n"
+            "quillbrn: 3 entries skipped with a net or node above 999 (net 2, node 1): a "
+            "database holds nets and nodes 0 to 999 only\n"
+            "quillbrn: 1 bad line skipped\n"
+            "quillbrn: 5 fields cut (phone 3, city 1, BBS name 1)\n");
   EXPECT_EQ(run.err, "quillbrn: NODELIST.BBS:5: unknown keyword 'Point'\n");
   for (const char* name : kDatabaseFiles) EXPECT_TRUE(fs::exists(name)) << name;
-  EXPECT_EQ(filesIn(dir.path()), 16);  // no temporary file left behind
+  EXPECT_EQ(filesIn(dir.path()), 17);  // no temporary file left behind
   EXPECT_EQ(dir.read("HMNET.ALF"), "0011\r\n1242\r\n");
   NodeDatabase db;
   db.openNodeDatabase();
@@ -130,8 +140,11 @@ TEST(QuillbrnTest, VerboseListsEachSkipAndCutWithItsLine) {
             "LIST.TXT:6: node 1000 is above 999, entry skipped\n"
             "LIST.TXT:7: net 2401 is above 999, entry skipped\n"
             "LIST.TXT:8: net 2401 is above 999, entry skipped\n"
-            "quillbrn: 3 records written to HRMD.DAT; 4 skipped (2 net above 999, 1 node above "
-            "999, 1 bad line); 2 fields cut (city 1, BBS name 1)\n");
+            "quillbrn: 3 records written to HRMD.DAT\n"
+            "quillbrn: 3 entries skipped with a net or node above 999 (net 2, node 1): a "
+            "database holds nets and nodes 0 to 999 only\n"
+            "quillbrn: 1 bad line skipped\n"
+            "quillbrn: 2 fields cut (city 1, BBS name 1)\n");
 }
 
 // A Host line the reader rejects: its boards are neither filed under net
@@ -154,8 +167,9 @@ TEST(QuillbrnTest, TheBoardsOfARejectedNetLineAreSkippedAndCountedUnderTheirOwnR
   EXPECT_EQ(run.out,
             "LIST:5: under the rejected Host line 4, entry skipped\n"
             "LIST:6: under the rejected Host line 4, entry skipped\n"
-            "quillbrn: 3 records written to HRMD.DAT; 3 skipped (1 bad line, 2 under a rejected "
-            "net line); no fields cut\n");
+            "quillbrn: 3 records written to HRMD.DAT\n"
+            "quillbrn: 1 bad line skipped\n"
+            "quillbrn: 2 entries skipped under a rejected net line\n");
   EXPECT_EQ(dir.read("HMNET.ALF"), "1241\r\n1253\r\n");  // net 124 holds its own two
 }
 
@@ -177,8 +191,10 @@ TEST(QuillbrnTest, NumbersTooLongToReadKeepTheirLeadingDigits) {
             "LIST:2: baud 999999999... (100000 digits) cut to '999'\n"
             "LIST:3: node 1000000000... (1001 digits) is above 999, entry skipped\n"
             "LIST:4: net 777777777... (40 digits) is above 999, entry skipped\n"
-            "quillbrn: 1 records written to HRMD.DAT; 2 skipped (1 net above 999, 1 node above "
-            "999); 1 field cut (baud 1)\n");
+            "quillbrn: 1 record written to HRMD.DAT\n"
+            "quillbrn: 2 entries skipped with a net or node above 999 (net 1, node 1): a "
+            "database holds nets and nodes 0 to 999 only\n"
+            "quillbrn: 1 field cut (baud 1)\n");
   NodeDatabase db;
   db.openNodeDatabase();
   EXPECT_EQ(db.readNodeRecord(1).field[4], "999");
@@ -194,7 +210,7 @@ TEST(QuillbrnTest, QuietPrintsNothingAndOutputGoesWhereAsked) {
   EXPECT_EQ(run.err, "");
   EXPECT_FALSE(fs::exists("HRMD.DAT"));
   for (const char* name : kDatabaseFiles) EXPECT_TRUE(fs::exists(fs::path("db") / name)) << name;
-  EXPECT_EQ(filesIn("db"), 15);
+  EXPECT_EQ(filesIn("db"), 16);
 }
 
 TEST(QuillbrnTest, FiltersChooseTheEntriesAndTheSummarySaysHowManyWereLeftOut) {
@@ -203,8 +219,12 @@ TEST(QuillbrnTest, FiltersChooseTheEntriesAndTheSummarySaysHowManyWereLeftOut) {
   Outcome run = quillbrn({"--net", "124", "--country", "1"});
   EXPECT_EQ(run.status, kExitBuilt);
   EXPECT_EQ(run.out,
-            "quillbrn: 2 records written to HRMD.DAT; 2 skipped (1 node above 999, 1 bad line), "
-            "3 outside the filters; 2 fields cut (city 1, BBS name 1)\n");
+            "quillbrn: 2 records written to HRMD.DAT\n"
+            "quillbrn: 1 entry skipped with a node above 999: a database holds nets and nodes 0 "
+            "to 999 only\n"
+            "quillbrn: 1 bad line skipped\n"
+            "quillbrn: 3 entries outside the filters\n"
+            "quillbrn: 2 fields cut (city 1, BBS name 1)\n");
   run = quillbrn({"--zone", "2"});
   EXPECT_EQ(run.status, kExitBuildFailed);
   EXPECT_EQ(run.err,
@@ -235,6 +255,12 @@ TEST(QuillbrnTest, FailuresToReadOrWriteAreReported) {
   run = quillbrn({"lists"});
   EXPECT_EQ(run.status, kExitBuildFailed);
   EXPECT_EQ(run.err, "quillbrn: cannot read lists: Is a directory\n");
+  // A device is refused before a byte of it is read.
+  run = quillbrn({"/dev/zero"});
+  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.err,
+            "quillbrn: cannot read /dev/zero: it is a character device, not a regular "
+            "file\n");
   dir.write("NODELIST.BBS", kSmallList);
   run = quillbrn({"-q", "-o", "missing"});
   EXPECT_EQ(run.status, kExitBuildFailed);
@@ -319,8 +345,7 @@ TEST(QuillbrnChecksumTest, AMismatchIsAWarningOrWithStrictAnError) {
   std::string editedBody = kTwoBoards;
   editedBody.replace(editedBody.find("Anvil"), 5, "Anvyl");
   std::string actual = checksumText(crc16(editedBody));
-  const std::string summary =
-      "quillbrn: 2 records written to HRMD.DAT; none skipped; no fields cut\n";
+  const std::string summary = "quillbrn: 2 records written to HRMD.DAT\n";
 
   Outcome run = quillbrn({"GOOD"});
   EXPECT_EQ(run.status, kExitBuilt);
@@ -355,8 +380,9 @@ TEST(QuillbrnChecksumTest, ControlCharactersAreShownAsQuestionMarksAndCounted) {
   Outcome run = quillbrn({"LIST"});
   EXPECT_EQ(run.status, kExitBuilt);
   EXPECT_EQ(run.out,
-            "quillbrn: 2 records written to HRMD.DAT; none skipped; no fields cut; 3 fields with "
-            "control characters shown as '?' (BBS name 1, sysop 1, last name 1)\n");
+            "quillbrn: 2 records written to HRMD.DAT\n"
+            "quillbrn: 3 fields with control characters shown as '?' (BBS name 1, sysop 1, last "
+            "name 1)\n");
   NodeDatabase db;
   db.openNodeDatabase();
   EXPECT_EQ(db.readNodeRecord(1).field[6], "Evil?[2J            ");
@@ -400,7 +426,7 @@ TEST_F(QuillbrnDiffTest, WritesTheNewListBesideTheOldOneAndBuildsIt) {
             "NODEDIFF.009 (checksum " +
                 newFirst.substr(newFirst.size() - 5) +
                 " correct)\n"
-                "quillbrn: 3 records written to HRMD.DAT; none skipped; no fields cut\n");
+                "quillbrn: 3 records written to HRMD.DAT\n");
   EXPECT_EQ(dir_.read("lists/NODELIST.009"), newList_);
   EXPECT_EQ(dir_.read("lists/NODELIST.002"), oldList_);
   NodeDatabase db;

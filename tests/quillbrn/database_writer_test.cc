@@ -1,10 +1,13 @@
-// Links planted by another user where quillbrn writes: at temporary names
-// a user could predict (.NAME.quillbrn-PID, from this process's id), at the
-// final names and at the next build's name. Whatever they point at, outside
-// the directory, must be left exactly as it was.
+// How quillbrn puts files on disk. Links planted by another user where it
+// writes: at temporary names a user could predict (.NAME.quillbrn-PID,
+// from this process's id), at the final names and at the next build's
+// name; whatever they point at, outside the directory, must be left exactly
+// as it was. And the temporary files a run that did not finish left.
 #include "quillbrn/database_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "nodedb/node_database.h"
+#include "quillbrn/build_error.h"
 #include "quillbrn/builder.h"
 #include "quillbrn/list_writer.h"
 #include "support/scratch_directory.h"
@@ -168,6 +172,80 @@ TEST(PlantedLinkTest, TheNewListOfADiffIsWrittenThroughNoLink) {
   EXPECT_EQ(dir.read("inbound/NODELIST.009"), newList);
   // Only the planted link is left beside the lists: no temporary file.
   EXPECT_EQ(std::distance(fs::directory_iterator("inbound"), fs::directory_iterator()), 3);
+}
+
+// A message names the file the sysop knows, never the temporary name
+// beside it.
+TEST(WriteFileAtomicallyTest, AFailureNamesTheFileNotItsTemporaryName) {
+  ScratchDirectory dir;
+  try {
+    writeFileAtomically("inbound/NODELIST.003", "a list");
+    ADD_FAILURE() << "written";
+  } catch (const BuildError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot write inbound/NODELIST.003: No such file or directory");
+  }
+}
+
+// Sets the time a file (or a link itself) was last changed.
+void setChanged(const char* path, std::time_t when) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// A run killed between writing and renaming leaves its temporary file; a
+// later run removes it, and only it: not another user's, not one a run
+// still writes, not one of a name quillbrn never makes.
+TEST(StaleTemporariesTest, RemovesOnlyThisUsersOwnLeftOverFiles) {
+  ScratchDirectory dir;
+  const std::time_t old = kMonday - kStaleAfterSeconds - 1;
+  const struct {
+    const char* name;
+    bool removed;
+  } rows[] = {
+      {".HRMD.DAT.quillbrn-AbCdEfGh12", true},      {".NODELIST.009.quillbrn-0123456789", true},
+      {".quillbrn.from.quillbrn-zzzzzzzzzz", true}, {".HRMD.DAT.quillbrn-short", false},
+      {".HRMD.DAT.quillbrn-AbCdEfGh1!", false},     {"HRMD.DAT.quillbrn-AbCdEfGh12", false},
+      {".HRMD.DAT.quillbrn-AbCdEfGh12.bak", false},
+  };
+  for (const auto& row : rows) {
+    dir.write(row.name, "left over");
+    setChanged(row.name, old);
+  }
+  fs::create_symlink("db-20260105-040000", ".current.quillbrn-LinkLinkLi");
+  setChanged(".current.quillbrn-LinkLinkLi", old);
+  dir.write(".CITY.NDX.quillbrn-Writing123", "a run at work");
+  setChanged(".CITY.NDX.quillbrn-Writing123", kMonday - 60);
+  dir.write(".BBS.NDX.quillbrn-OtherUser1", "another user's");
+  setChanged(".BBS.NDX.quillbrn-OtherUser1", old);
+  ASSERT_EQ(::lchown(".BBS.NDX.quillbrn-OtherUser1", 4242, 4242), 0);
+  fs::create_directory(".NET.NDX.quillbrn-Directory");
+  setChanged(".NET.NDX.quillbrn-Directory", old);
+
+  EXPECT_EQ(removeStaleTemporaries(".", kMonday), 4);
+  for (const auto& row : rows) EXPECT_NE(fs::exists(row.name), row.removed) << row.name;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(".current.quillbrn-LinkLinkLi")));
+  EXPECT_TRUE(fs::exists(".CITY.NDX.quillbrn-Writing123"));
+  EXPECT_TRUE(fs::exists(".BBS.NDX.quillbrn-OtherUser1"));
+  EXPECT_TRUE(fs::is_directory(".NET.NDX.quillbrn-Directory"));
+  EXPECT_EQ(removeStaleTemporaries("missing", kMonday), 0);
+}
+
+// Every run clears up after the ones before it, wherever it writes.
+TEST(StaleTemporariesTest, EachRunRemovesThemWhereItWrites) {
+  ScratchDirectory dir;
+  dir.write("LIST", checkedNodeList(";A Two Boards", kTwoBoards));
+  fs::create_directory("out");
+  dir.write("out/.HRMD.DAT.quillbrn-AbCdEfGh12", "left over");
+  setChanged("out/.HRMD.DAT.quillbrn-AbCdEfGh12", kMonday - kStaleAfterSeconds - 1);
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(runQuillbrn({"-o", "out", "LIST"}, out, err, kMonday), kExitBuilt);
+  EXPECT_EQ(out.str(),
+            "quillbrn: removed 1 temporary file that a run which did not finish left in out\n"
+            "quillbrn: 2 records written to out\n");
+  EXPECT_FALSE(fs::exists("out/.HRMD.DAT.quillbrn-AbCdEfGh12"));
+  expectOwnDatabase("out");
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(InstallTest, NamesBuildsByTimeKeepsThePreviousAndRemovesOlderOnes) {
   EXPECT_EQ(namesIn(root), (std::set<std::string>{".quillbrn.lock", "current",
                                                   "db-20260105-040000-2", "db-20260112-040000"}));
   EXPECT_EQ(fs::read_symlink(root / "current"), "db-20260112-040000");
-  EXPECT_EQ(namesIn(root / "current").size(), 15u);
+  EXPECT_EQ(namesIn(root / "current").size(), 16u);  // the telnet file too
 }
 
 TEST(InstallTest, LeavesEverythingAsItWasWhenTheBuildFails) {
@@ -164,9 +164,10 @@ TEST(InstallTest, ADoorBetweenTwoSearchesKeepsReadingTheBuildItStartedIn) {
             kExitBuilt);
   EXPECT_EQ(err.str(), "");
   const fs::path oldBuild = root / "db-20260105-040000";
-  EXPECT_NE(out.str().find("; 1 older build in use by a door, left for a later install (" +
-                           oldBuild.string() + ")\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.str().find("\nquillbrn: 1 older build in use by a door, left for a later install (" +
+                     oldBuild.string() + ")\n"),
+      std::string::npos)
       << out.str();
   EXPECT_TRUE(fs::exists(oldBuild / "HRMD.DAT"));
   EXPECT_EQ(doorSearch(door, SortKey::kCity, "d", buffer), first);
@@ -197,7 +198,7 @@ TEST(InstallTest, KeepsTheBuildTheLinkLeadsToHoweverItIsWritten) {
     EXPECT_EQ(namesIn(root),
               (std::set<std::string>{".quillbrn.lock", "current", kept, "db-20260119-040000"}))
         << text;
-    EXPECT_EQ(namesIn(root / kept).size(), 15u) << text;
+    EXPECT_EQ(namesIn(root / kept).size(), 16u) << text;
   }
 }
 

@@ -2,8 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -150,8 +154,13 @@ std::string appliedLine(int w, const std::string& diffName) {
 }
 
 std::string recordsLine(int w, const std::string& where) {
-  return "quillbrn: " + std::to_string(w + 3) + " records written to " + where +
-         "; none skipped; no fields cut\n";
+  return "quillbrn: " + std::to_string(w + 3) + " records written to " + where + "\n";
+}
+
+std::string hashText(const std::string& bytes) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(contentHash(bytes)));
+  return text;
 }
 
 int buildsIn(const fs::path& root) {
@@ -182,8 +191,12 @@ TEST(QuillbrnFromTest, AppliesEveryWeekInTurnAcrossTheYearsEnd) {
                          appliedLine(1, "in/NODEDIFF.Z59(NODEDIFF.359)") +
                          appliedLine(2, "in/NODEDIFF.701(NODEDIFF.001)") +
                          appliedLine(3, "in/NODEDIFF.L08(NODEDIFF.008)") +
-                         recordsLine(3, "db/db-20260105-040000 (now db/current)"));
-  for (int w = 1; w <= 3; ++w) {
+                         "quillbrn: removed in/NODELIST.359 (quillbrn wrote it; it keeps the "
+                         "newest 2 it wrote)\n" +
+                         recordsLine(3, "db/db-20270111-040000 (now db/current)"));
+  // Of the lists it wrote, the newest two stay.
+  EXPECT_FALSE(fs::exists("in/NODELIST.359"));
+  for (int w = 2; w <= 3; ++w) {
     EXPECT_EQ(dir.read(std::string("in/NODELIST.") + kWeeks[w].day), weekList(w)) << w;
   }
   EXPECT_EQ(dir.read("in/NODELIST.360"), lastYear);
@@ -193,10 +206,14 @@ TEST(QuillbrnFromTest, AppliesEveryWeekInTurnAcrossTheYearsEnd) {
             "first line: " +
                 firstLine(weekList(3)) +
                 "\n"
+                "title: " +
+                weekTitle("", "").substr(0, weekTitle("", "").find("for ") + 4) +
+                "\n"
                 "checksum: " +
                 statedSum(weekList(3)) +
                 "\n"
-                "filters: none\n");
+                "filters: none\n"
+                "choices: none\n");
   fs::current_path("db/current");
   NodeDatabase db;
   db.openNodeDatabase();
@@ -206,8 +223,10 @@ TEST(QuillbrnFromTest, AppliesEveryWeekInTurnAcrossTheYearsEnd) {
   // Nothing new: nothing rebuilt, and the summary says why.
   const std::string upToDate =
       startLine(3, "in/NODELIST.008") +
-      "quillbrn: skipped in/NODEDIFF.701(NODEDIFF.001), in/NODEDIFF.L08(NODEDIFF.008), "
-      "in/NODEDIFF.Z59(NODEDIFF.359): they continue lists older than in/NODELIST.008\n"
+      "quillbrn: in/NODEDIFF.701(NODEDIFF.001) already applied (it made in/NODELIST.001)\n"
+      "quillbrn: in/NODEDIFF.L08(NODEDIFF.008) already applied (it made in/NODELIST.008)\n"
+      "quillbrn: skipped in/NODEDIFF.Z59(NODEDIFF.359): it continues a list older than "
+      "in/NODELIST.008\n"
       "quillbrn: the database in db/current is up to date: it was built from this list with "
       "these filters; nothing written\n";
   run = quillbrn({"--from", "in", "--install", "db"});
@@ -227,22 +246,65 @@ TEST(QuillbrnFromTest, AppliesEveryWeekInTurnAcrossTheYearsEnd) {
   EXPECT_EQ(buildsIn("db"), 2);
 }
 
+// The inode of a file: a rebuild renames a new file into place.
+ino_t inodeOf(const char* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 ? st.st_ino : 0;
+}
+
 TEST(QuillbrnFromTest, UpToDateInAnOutputDirectoryToo) {
   ScratchDirectory dir;
   fs::create_directories("in");
   fs::create_directories("db");
   dir.write("in/NODELIST.352", weekList(0));
   EXPECT_EQ(quillbrn({"-q", "--from", "in", "-o", "db"}).status, kExitBuilt);
-  dir.write("db/HRMD.DAT", "kept");
+  const ino_t built = inodeOf("db/HRMD.DAT");
   Outcome run = quillbrn({"--from", "in", "-o", "db"});
   EXPECT_EQ(run.out, startLine(0, "in/NODELIST.352") +
                          "quillbrn: the database in db is up to date: it was built from this list "
                          "with these filters; nothing written\n");
-  EXPECT_EQ(dir.read("db/HRMD.DAT"), "kept");
+  EXPECT_EQ(inodeOf("db/HRMD.DAT"), built);
   // A database removed by hand is built again.
   fs::remove("db/HRMD.DAT");
   EXPECT_EQ(quillbrn({"--from", "in", "-o", "db"}).out,
             startLine(0, "in/NODELIST.352") + recordsLine(0, "db"));
+}
+
+// The record beside a database says what it was built from, not that it
+// is still whole: a build cut short or damaged by hand is built again.
+TEST(QuillbrnFromTest, ADamagedDatabaseIsBuiltAgainWhateverItsRecordSays) {
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+  } rows[] = {
+      {"a data file cut short and an index file gone",
+       [] {
+         fs::resize_file("db/HRMD.DAT", 100);
+         fs::remove("db/BBS.NDX");
+       }},
+      {"a data file cut to a whole record", [] { fs::resize_file("db/HRMD.DAT", 95); }},
+      {"an empty data file", [] { fs::resize_file("db/HRMD.DAT", 0); }},
+      {"a group file gone", [] { fs::remove("db/HMCITY.ALF"); }},
+      {"a position file cut short", [] { fs::resize_file("db/NODE.NDX", 4); }},
+      {"the telnet file gone", [] { fs::remove("db/HRMDTEL.DAT"); }},
+      {"the telnet file cut short", [] { fs::resize_file("db/HRMDTEL.DAT", 68); }},
+  };
+  for (const auto& row : rows) {
+    ScratchDirectory dir;
+    fs::create_directories("in");
+    fs::create_directories("db");
+    dir.write("in/NODELIST.352", weekList(0));
+    ASSERT_EQ(quillbrn({"-q", "--from", "in", "-o", "db"}).status, kExitBuilt);
+    row.damage();
+    Outcome run = quillbrn({"--from", "in", "-o", "db"});
+    EXPECT_EQ(run.out, startLine(0, "in/NODELIST.352") + recordsLine(0, "db")) << row.name;
+    NodeDatabase db;
+    fs::current_path("db");
+    db.openNodeDatabase();
+    EXPECT_EQ(db.recordCount(), 3) << row.name;
+    db.close();
+    fs::current_path(dir.path());
+  }
 }
 
 std::string withWrongSum(const std::string& diff) {
@@ -346,12 +408,19 @@ TEST(QuillbrnFromTest, FailsOnlyWhenNothingCanBeBuilt) {
   } rows[] = {
       {"an empty directory",
        {},
-       "quillbrn: no node list in in states its date on its first line "
-       "(there is none); nothing to build from\n"},
+       "quillbrn: no full node list (NODELIST.*) in in; nothing to build "
+       "from\n"},
       {"only a difference file",
        {{"NODEDIFF.359", weekDiff(1)}},
-       "quillbrn: no node list in in states its date on its first line (there is none); nothing "
-       "to build from\n"},
+       "quillbrn: no full node list (NODELIST.*) in in; nothing to build from (in/NODEDIFF.359 "
+       "continues the list of Friday, December 18, 2026)\n"},
+      {"only difference files",
+       {{"NODEDIFF.001", weekDiff(2)},
+        {"NODEDIFF.359", weekDiff(1)},
+        {"NODEDIFF.008", weekDiff(3)}},
+       "quillbrn: no full node list (NODELIST.*) in in; nothing to build from (the oldest "
+       "difference file there, in/NODEDIFF.359, continues the list of Friday, December 18, "
+       "2026)\n"},
       {"a list without a date",
        {{"NODELIST.BBS", checkedNodeList(";A Our List -- Day number 352", ";S\r\n")}},
        "quillbrn: warning: skipped in/NODELIST.BBS: its first line states no date, so quillbrn "
@@ -404,6 +473,55 @@ TEST(QuillbrnFromTest, ALargeListIsReadWholeWhenItIsUsed) {
     EXPECT_EQ(run.status, kExitBuilt) << run.err;
     EXPECT_EQ(dir.read("in/NODELIST.359"), next) << packed;
   }
+}
+
+// The lists --from writes pile up by a few megabytes a week: it keeps the
+// newest it wrote and removes its own older ones, never a file it did not
+// write or one changed since, whatever the record of them says.
+TEST(QuillbrnFromTest, KeepsTheNewestListsItWroteAndRemovesNothingElse) {
+  ScratchDirectory dir;
+  fs::create_directories("in");
+  dir.write("in/NODELIST.352", weekList(0));  // the tosser's
+  for (int w = 1; w <= 2; ++w) {
+    dir.write(std::string("in/NODEDIFF.") + kWeeks[w].day, weekDiff(w));
+    EXPECT_EQ(quillbrn({"--from", "in"}).err, "");
+  }
+  EXPECT_TRUE(fs::exists("in/NODELIST.359"));
+  EXPECT_TRUE(fs::exists("in/NODELIST.001"));
+  // The sysop puts a copy of his own in the place of one quillbrn wrote.
+  std::string own = weekList(1);
+  own.replace(own.find("Town_1"), 6, "Town_X");
+  dir.write("in/NODELIST.359", own);
+  dir.write("in/NODEDIFF.008", weekDiff(3));
+  Outcome run = quillbrn({"--from", "in"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.find("removed"), std::string::npos) << run.out;
+  EXPECT_EQ(dir.read("in/NODELIST.359"), own);
+
+  // A record edited to name other files names nothing quillbrn removes.
+  std::ofstream(dir.file("in/quillbrn.lists"), std::ios::app)
+      << "NODELIST.352 20200101 " << weekList(0).size() << " 0123456789abcdef\n"
+      << "../NODELIST.BBS 20200101 5 0123456789abcdef\n";
+  dir.write("NODELIST.BBS", "12345");
+  run = quillbrn({"--from", "in", "--keep", "1"});
+  EXPECT_EQ(run.status, kExitBuilt);
+  EXPECT_EQ(run.out, startLine(3, "in/NODELIST.008") +
+                         "quillbrn: in/NODEDIFF.001 already applied (it made in/NODELIST.001)\n"
+                         "quillbrn: in/NODEDIFF.008 already applied (it made in/NODELIST.008)\n"
+                         "quillbrn: in/NODEDIFF.359 already applied (it made in/NODELIST.359)\n"
+                         "quillbrn: removed in/NODELIST.001 (quillbrn wrote it; it keeps the "
+                         "newest 1 it wrote)\n"
+                         "quillbrn: the database in . is up to date: it was built from this list "
+                         "with these filters; nothing written\n");
+  EXPECT_FALSE(fs::exists("in/NODELIST.001"));
+  EXPECT_EQ(dir.read("in/NODELIST.008"), weekList(3));
+  EXPECT_EQ(dir.read("in/NODELIST.352"), weekList(0));
+  EXPECT_EQ(dir.read("NODELIST.BBS"), "12345");
+  EXPECT_EQ(dir.read("in/quillbrn.lists"),
+            "quillbrn wrote these lists here (name, date, size, hash); it removes only these, and "
+            "only while unchanged\n"
+            "NODELIST.008 20270108 " +
+                std::to_string(weekList(3).size()) + " " + hashText(weekList(3)) + "\n");
 }
 
 TEST(QuillbrnFromTest, AListThatCannotBeWrittenIsMadeAgainNextTime) {

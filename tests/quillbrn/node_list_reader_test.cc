@@ -41,7 +41,20 @@ TEST(LastWordTest, TakesTheLastWordOfTheSysopName) {
               {"Ann Example ", "Example"},
               {"", ""},
               {"   ", ""},
-              {"Bo van der Berg", "Berg"}};
+              {"Bo van der Berg", "Berg"},
+              // A suffix is passed over, once, in any case; a name of a
+              // suffix alone keeps it.
+              {"Gary Williams Jr", "Williams"},
+              {"Gary Williams Jr.", "Williams"},
+              {"GARY WILLIAMS JR", "WILLIAMS"},
+              {"Al Kettle Sr.", "Kettle"},
+              {"Ernest J Gainey III", "Gainey"},
+              {"Ann Example II ", "Example"},
+              {"Di Example iv", "Example"},
+              {"Bo Junior", "Junior"},
+              {"Cy Example Jr Jr", "Jr"},
+              {"Jr", "Jr"},
+              {"  III", "III"}};
   for (const auto& row : rows) EXPECT_EQ(lastWordOf(row.name), row.last) << row.name;
 }
 
@@ -104,6 +117,30 @@ TEST(ReadNodeListTest, ReadsKeywordsNetsAndFields) {
     EXPECT_EQ(e.phone, rows[i].phone);
     EXPECT_EQ(e.baud, rows[i].baud);
   }
+}
+
+TEST(ReadNodeListTest, TextFieldsLoseLeadingSpacesAndTheFlagsAndSystemNameAreKept) {
+  const char list[] =
+      ",1,__Quiet_Mill,_Conway_AR,_Bo_Example_Jr., 999-555-0100,9600,CM,ITN:2323,INA:mill.example,"
+      "U,MY\r\n"
+      ",2,mill.example.net,Conway_AR,Cy_Example,999-555-0101,9600,\r\n"
+      ",3,No_Flags,Conway_AR,Di_Example,999-555-0102,9600\r\n"
+      ",4,___,Conway_AR,Ed_Example,999-555-0103,9600,,MO\r\n";
+  NodeListContents got = readNodeList(list, InputFormat::kNodeList);
+  ASSERT_EQ(got.entries.size(), 4u);
+  const NodeEntry& a = got.entries[0];
+  EXPECT_EQ(a.bbsName, "Quiet Mill");
+  EXPECT_EQ(a.city, "Conway AR");
+  EXPECT_EQ(a.sysopName, "Bo Example Jr.");
+  EXPECT_EQ(a.sysopLastName, "Example");
+  EXPECT_EQ(a.phone, "999-555-0100");
+  EXPECT_EQ(a.flags, "CM,ITN:2323,INA:mill.example,U,MY");
+  EXPECT_EQ(a.systemName, "__Quiet_Mill");
+  EXPECT_EQ(got.entries[1].systemName, "mill.example.net");
+  EXPECT_EQ(got.entries[1].flags, "");
+  EXPECT_EQ(got.entries[2].flags, "");
+  EXPECT_EQ(got.entries[3].bbsName, "");
+  EXPECT_EQ(got.entries[3].flags, ",MO");
 }
 
 TEST(ReadNodeListTest, LineFeedEndsReadTheSame) {
@@ -276,6 +313,21 @@ TEST(ReadCsvTest, ReadsOurColumnsWithQuotesAndAnOptionalLastName) {
             "6 fields where net,node,phone,baud,city,bbs,sysop[,last name] are needed");
   EXPECT_EQ(got.badLines[2].lineNumber, 8);
   EXPECT_EQ(got.badLines[2].reason, "a quoted field has no closing quote");
+}
+
+TEST(ReadCsvTest, QuotedFieldsLoseLeadingSpacesAndTheLastNameItsSuffix) {
+  NodeListContents got = readNodeList(
+      "9,1,\" 999-555-0100\",9600,\"  Conway\",\" Quiet Mill \",\" Bo Example Jr\"\n"
+      "9,2,999-555-0101,9600,Conway,Mill,Cy Example,\" Example\"\n",
+      InputFormat::kCsv);
+  ASSERT_EQ(got.entries.size(), 2u);
+  EXPECT_EQ(got.entries[0].phone, "999-555-0100");
+  EXPECT_EQ(got.entries[0].city, "Conway");
+  EXPECT_EQ(got.entries[0].bbsName, "Quiet Mill ");
+  EXPECT_EQ(got.entries[0].sysopName, "Bo Example Jr");
+  EXPECT_EQ(got.entries[0].sysopLastName, "Example");
+  EXPECT_EQ(got.entries[0].flags, "");
+  EXPECT_EQ(got.entries[1].sysopLastName, "Example");
 }
 
 TEST(ReadCsvTest, PassesOverAByteOrderMarkBeforeTheHeading) {

@@ -2,6 +2,7 @@
 // the exit status and what it printed on each stream.
 #pragma once
 
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,12 +17,15 @@ struct Outcome {
   std::string err;
 };
 
-// `args` as after the program name; --install names its build by the time
-// 2026-01-05 04:00:00 UTC.
-inline Outcome quillbrn(const std::vector<std::string>& args) {
+// The clock of these runs: Monday 2027-01-11 04:00:00 UTC, three days after
+// the last of the weekly lists (weekly_lists.h).
+constexpr std::time_t kTestNow = 1799640000;
+
+// `args` as after the program name; --install names its build by kTestNow.
+inline Outcome quillbrn(const std::vector<std::string>& args, std::time_t now = kTestNow) {
   std::ostringstream out;
   std::ostringstream err;
-  int status = runQuillbrn(args, out, err, 1767585600);
+  int status = runQuillbrn(args, out, err, now);
   return {status, out.str(), err.str()};
 }
 

@@ -162,3 +162,66 @@ TEST(FitEntriesTest, ReplacesControlCharactersAndKeepsHighBytes) {
 
 }  // namespace
 }  // namespace hrmd::quillbrn
+
+namespace hrmd::quillbrn {
+namespace {
+
+// A board of net 1 on `line` with these flags and the system name "Mill".
+NodeEntry flagged(int line, const std::string& flags, int net = 1) {
+  NodeEntry e;
+  e.lineNumber = line;
+  e.net = net;
+  e.node = line;
+  e.city = std::to_string(line);
+  e.flags = flags;
+  e.systemName = "Mill";
+  return e;
+}
+
+TEST(FitEntriesTest, EachRecordHasTheTelnetAddressOfItsEntryInRecordOrder) {
+  const std::vector<NodeEntry> entries = {
+      flagged(1, "CM,ITN:2323,INA:one.example.net"),
+      flagged(2, "CM,INA:two.example.net,IBN"),   // no telnet flag
+      flagged(3, "ITN:three.example.net", 1000),  // skipped: net above 999
+      flagged(4, "ITN:bad_host"),
+      flagged(5, "MO,ITN,INA:five.example.net"),
+  };
+  const FitResult got = fitEntries(entries, {});
+  ASSERT_EQ(got.records.size(), 4u);
+  ASSERT_EQ(got.telnet.size(), got.records.size());
+  EXPECT_EQ(got.telnet[0].host, "one.example.net");
+  EXPECT_EQ(got.telnet[0].port, 2323);
+  EXPECT_EQ(got.telnet[1].host, "");
+  EXPECT_EQ(got.telnet[2].host, "");
+  EXPECT_EQ(got.telnet[3].host, "five.example.net");
+  EXPECT_EQ(got.telnet[3].port, 23);
+  EXPECT_EQ(got.withTelnet, 2);
+  EXPECT_EQ(got.mailOnly, 0);  // kept without --callers-only
+  ASSERT_EQ(got.telnetNotes.size(), 1u);
+  EXPECT_EQ(got.telnetNotes[0].lineNumber, 4);
+  EXPECT_EQ(got.telnetNotes[0].text,
+            "ITN host 'bad_host' is not a host name or an IP address; no telnet address");
+}
+
+TEST(FitEntriesTest, CallersOnlyLeavesOutAndCountsTheBoardsFlaggedMo) {
+  const std::vector<NodeEntry> entries = {
+      flagged(1, "CM,MO,IBN"),         flagged(2, "CM,ITN,INA:bbs.example.net"),
+      flagged(3, "XA,U,MO"),           flagged(4, "CM,MO", 2),  // outside --net 1 first
+      flagged(5, "MO,ITN:1000", 1000),  // left out as MO before its net is looked at
+  };
+  EntryFilters filters;
+  filters.nets = {1, 1000};
+  filters.callersOnly = true;
+  const FitResult got = fitEntries(entries, filters);
+  EXPECT_EQ(linesKept(got), std::vector<int>{2});
+  EXPECT_EQ(got.mailOnly, 3);
+  EXPECT_EQ(got.outsideFilters, 1);
+  EXPECT_EQ(got.netTooBig, 0);
+  ASSERT_EQ(got.notes.size(), 3u);
+  EXPECT_EQ(got.notes[0].lineNumber, 1);
+  EXPECT_EQ(got.notes[0].text, "flagged MO (no human callers), entry left out (--callers-only)");
+  EXPECT_EQ(got.telnet.size(), 1u);
+}
+
+}  // namespace
+}  // namespace hrmd::quillbrn

@@ -57,7 +57,8 @@ TEST(SampleListTest, BuildsWithoutWarningsIntoADatabaseTheDoorCanSearch) {
   std::ostringstream err;
   ASSERT_EQ(runQuillbrn({"--country", "1", kSample.string()}, out, err, 0), kExitBuilt);
   EXPECT_EQ(err.str(), "");
-  EXPECT_NE(out.str().find("none skipped"), std::string::npos) << out.str();
+  // Nothing skipped: the summary has no line for it.
+  EXPECT_EQ(out.str().find("skipped"), std::string::npos) << out.str();
   NodeDatabase db;
   db.openNodeDatabase();
   EXPECT_GE(db.recordCount(), 280);

@@ -59,9 +59,9 @@ TEST(TitleAndCredits, LinesColumnsAndColoursAsTheCallerSeesThem) {
       {0, "Harrowmeldine Door", 31, 7},
       {1, "Version  ", 34, 6},
       {1, "5.2", 43, 3},
-      {3, "Shareware ", 28, 1},
-      {3, "door made by", 38, 7},
-      {3, ":", 50, 6},
+      {3, "Free ", 30, 1},
+      {3, "door made by", 35, 7},
+      {3, ":", 47, 6},
       {4, "Marguerite Quillan-Harrow", 27, 3},
       {5, "1187 Brennock Lane", 31, 5},
       {6, "Harrowgate Falls, OR 97999", 27, 6},
@@ -73,7 +73,7 @@ TEST(TitleAndCredits, LinesColumnsAndColoursAsTheCallerSeesThem) {
     EXPECT_EQ(screen.colourAt(line.row, line.column), line.colour) << line.text;
   }
   EXPECT_EQ(screen.row(1), std::string(34, ' ') + "Version  5.2");
-  EXPECT_EQ(screen.row(3), std::string(28, ' ') + "Shareware door made by:");
+  EXPECT_EQ(screen.row(3), std::string(30, ' ') + "Free door made by:");
   EXPECT_EQ(screen.row(2), "");
   EXPECT_EQ(screen.row(8), "");
   EXPECT_EQ(screen.row(10), "");
@@ -93,7 +93,7 @@ TEST(TitleAndCredits, TheCreditsComeOneSecondAfterTheTitle) {
   ASSERT_FALSE(f.clock.sentAtSleep.empty());
   const std::string before = f.transport.output().substr(0, f.clock.sentAtSleep.front());
   EXPECT_NE(before.find("5.2\r\n\r\n"), std::string::npos);
-  EXPECT_EQ(before.find("Shareware"), std::string::npos);
+  EXPECT_EQ(before.find("door made by"), std::string::npos);
 }
 
 TEST(TitleAndCredits, OnlyTheLastThreeCharactersOfTheVersionAreShown) {

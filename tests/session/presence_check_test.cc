@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/door_fixture.h"
 #include "support/failing_open.h"
+#include "support/fake_clock.h"
+#include "support/recording_console.h"
+#include "support/recording_host.h"
+#include "support/recording_log.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::testing {
@@ -94,6 +99,57 @@ TEST(CheckDatabasePresent, AnUnreadableGroupFileGivesTheNotice) {
   f.host.queueKey("x");
   EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs);
   EXPECT_EQ(f.indexOf("writeLine", "Notify your Sysop!"), 0);
+}
+
+// A door whose log is kept, in a scratch directory.
+struct LoggedDoor {
+  LoggedDoor() : host(session, clock), door(session, host, clock, console, log) {
+    host.startSession();
+    host.queueKey("x");
+  }
+  ScratchDirectory dir;
+  DoorSession session;
+  FakeClock clock;
+  RecordingHost host;
+  RecordingConsole console;
+  RecordingLog log;
+  Door door;
+};
+
+TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
+  struct Case {
+    const char* name;
+    void (*prepare)(ScratchDirectory&);
+    int err;  // the open fails with this errno, 0: it opens as it is
+    const char* why;
+  } cases[] = {
+      {"missing", [](ScratchDirectory&) {}, 0, "not found"},
+      {"a directory",
+       [](ScratchDirectory& dir) { std::filesystem::create_directory(dir.path() / "HMBBS.ALF"); },
+       0, "cannot be read (Is a directory)"},
+      {"denied", [](ScratchDirectory& dir) { dir.write("HMBBS.ALF", "A   1\r\n"); }, EACCES,
+       "cannot be read (Permission denied)"},
+  };
+  for (const Case& c : cases) {
+    LoggedDoor d;
+    c.prepare(d.dir);
+    std::optional<FailingOpen> failing;
+    if (c.err != 0) failing.emplace("HMBBS.ALF", c.err);
+    try {
+      checkDatabasePresent(d.door, 0);
+      ADD_FAILURE() << c.name << ": the check passed";
+    } catch (const EndOfCall& end) {
+      EXPECT_EQ(end.reason, CallEnd::kReturnToBbs) << c.name;
+    }
+    EXPECT_THAT(d.log.lines, ElementsAre("no database: HMBBS.ALF " + std::string(c.why) + " in " +
+                                         std::filesystem::current_path().string()))
+        << c.name;
+  }
+  // A database that is there is worth no line.
+  LoggedDoor d;
+  d.dir.write("HMBBS.ALF", "A   1\r\n");
+  checkDatabasePresent(d.door, 0);
+  EXPECT_TRUE(d.log.lines.empty());
 }
 
 // A failure the error trap would continue after (one the operation was

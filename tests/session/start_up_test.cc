@@ -82,7 +82,7 @@ TEST(StartUp, PausesOneSecondInsideTheTitleAndThreeAfterIt) {
   int lastTitle = -1, firstCredit = -1;
   for (int i = 0; i < static_cast<int>(ops.size()); ++i) {
     if (ops[i].text == HRMD_VERSION) lastTitle = i;
-    if (ops[i].text.find("Shareware ") != std::string::npos) firstCredit = i;
+    if (ops[i].text.find("door made by") != std::string::npos) firstCredit = i;
   }
   ASSERT_GT(lastTitle, 0);
   ASSERT_GT(firstCredit, lastTitle);

@@ -148,6 +148,9 @@ TEST_F(CallOverStreamHost, TenFailedFramesInARowAreReportedOnTheConsole) {
 
 // Each way out of a call, as the door log tells it.
 const std::vector<TestNode> kBoards = {kFiveBoards[0], kFiveBoards[2]};
+// The note of a call that meets the notice of no database, but for its
+// end, " in " and the test's directory.
+constexpr char kNoDatabase[] = "no database: HMBBS.ALF not found";
 
 struct WayOut {
   const char* name;
@@ -174,55 +177,57 @@ TEST_P(CallLogOverStreamHost, NotesTheStartAndHowTheCallEndedWithItsExitStatusAn
   std::vector<std::string> notes = {"start: caller \"Ann Caller\", DOOR32.SYS, " +
                                     std::to_string(c.minutes) + " minutes left"};
   notes.insert(notes.end(), c.notes.begin(), c.notes.end());
+  for (std::string& note : notes) {
+    if (note == kNoDatabase) note += " in " + std::filesystem::current_path().string();
+  }
   EXPECT_EQ(log.lines, notes);
   EXPECT_NE(transport.output().find(c.shown), std::string::npos) << c.shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryWayOut, CallLogOverStreamHost,
-    ::testing::Values(WayOut{"KeyAtTheNotice",
-                             30,
-                             [](MemoryTransport& caller) { caller.input("x", 130); },
-                             0,
-                             {"end: returned to the BBS, exit status 0, lasted 2 minutes"}},
-                      WayOut{"NoKeyAtTheMainMenu",
-                             30,
-                             [](MemoryTransport&) {},
-                             0,
-                             {"end: idle time-out, exit status 0, lasted 5 minutes"},
-                             true},
-                      // What the caller types is never noted.
-                      WayOut{"ASearchThenAHangUp",
-                             30,
-                             [](MemoryTransport& caller) {
-                               caller.input("E", 5);
-                               caller.input("2", 1);
-                               caller.input("dal\r", 1);
-                               caller.hangUp(60);
-                             },
-                             3,
-                             {"end: hang-up or signal, exit status 3, lasted 1 minute"},
-                             true,
-                             "Dallas"},
-                      WayOut{"TimeUsedUp",
-                             2,
-                             [](MemoryTransport&) {},
-                             4,
-                             {"end: time used up, exit status 4, lasted 2 minutes"}},
-                      WayOut{"HangUp",
-                             30,
-                             [](MemoryTransport& caller) { caller.hangUp(1.5); },
-                             3,
-                             {"end: hang-up or signal, exit status 3, lasted 0 minutes"}},
-                      WayOut{"CallerStopsTakingBytes",
-                             30,
-                             // Each screen is one frame, so the call reaches the notice's
-                             // return to the BBS before ten sends in a row have failed.
-                             [](MemoryTransport& caller) {
-                               caller.failSends(SendResult::kStalled, 1000);
-                             },
-                             0,
-                             {"end: returned to the BBS, exit status 0, lasted 0 minutes"}}),
+    ::testing::Values(
+        WayOut{"KeyAtTheNotice",
+               30,
+               [](MemoryTransport& caller) { caller.input("x", 130); },
+               0,
+               {kNoDatabase, "end: returned to the BBS, exit status 0, lasted 2 minutes"}},
+        WayOut{"NoKeyAtTheMainMenu",
+               30,
+               [](MemoryTransport&) {},
+               0,
+               {"end: idle time-out, exit status 0, lasted 5 minutes"},
+               true},
+        // What the caller types is never noted.
+        WayOut{"ASearchThenAHangUp",
+               30,
+               [](MemoryTransport& caller) {
+                 caller.input("E", 5);
+                 caller.input("2", 1);
+                 caller.input("dal\r", 1);
+                 caller.hangUp(60);
+               },
+               3,
+               {"end: hang-up or signal, exit status 3, lasted 1 minute"},
+               true,
+               "Dallas"},
+        WayOut{"TimeUsedUp",
+               2,
+               [](MemoryTransport&) {},
+               4,
+               {kNoDatabase, "end: time used up, exit status 4, lasted 2 minutes"}},
+        WayOut{"HangUp",
+               30,
+               [](MemoryTransport& caller) { caller.hangUp(1.5); },
+               3,
+               {"end: hang-up or signal, exit status 3, lasted 0 minutes"}},
+        WayOut{"CallerStopsTakingBytes",
+               30,
+               // Each screen is one frame, so the call reaches the notice's
+               // return to the BBS before ten sends in a row have failed.
+               [](MemoryTransport& caller) { caller.failSends(SendResult::kStalled, 1000); },
+               0,
+               {kNoDatabase, "end: returned to the BBS, exit status 0, lasted 0 minutes"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

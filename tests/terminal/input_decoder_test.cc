@@ -177,5 +177,56 @@ TEST(InputDecoder, Utf8CharactersBecomeCodePage437Bytes) {
   EXPECT_EQ(decode({"\xc3\xbc"}), (Keys{"\xc3", "\xbc"}));
 }
 
+TEST(InputDecoderTypeAhead, KeysPastItsSizeAreDroppedWholeAndItTakesKeysAgainOnceRead) {
+  constexpr size_t kSize = InputDecoder::kTypeAheadKeys;
+  const struct {
+    const char* name;
+    std::string pastTheEnd;  // fed once the type-ahead is full
+    std::string after;       // fed once one key has been taken
+    Keys keysAfter;          // the keys that come after the kSize - 1 kept
+  } cases[] = {
+      {"plain keys", "xyz", "b", {"b"}},
+      {"an escape sequence is dropped whole", "\x1b[15~", "b", {"b"}},
+      // Whether a key is kept is decided when it is whole: never a part of one.
+      {"an escape sequence begun when full and ended after", "\x1b[1", "5~", {"\x1b[15~"}},
+      {"a dropped CR still takes its LF", "\r", "\nb", {"b"}},
+  };
+  for (const auto& c : cases) {
+    FakeClock clock;
+    InputDecoder decoder(clock, false);
+    decoder.feed(std::string(kSize, 'a'));
+    EXPECT_TRUE(decoder.typeAheadFull()) << c.name;
+    decoder.feed(c.pastTheEnd);
+    std::string key;
+    ASSERT_TRUE(decoder.takeKey(key)) << c.name;
+    EXPECT_FALSE(decoder.typeAheadFull()) << c.name;
+    decoder.feed(c.after);
+    const Keys keys = keysOf(decoder);
+    ASSERT_EQ(keys.size(), kSize - 1 + c.keysAfter.size()) << c.name;
+    EXPECT_EQ(Keys(keys.begin(), keys.begin() + kSize - 1), Keys(kSize - 1, "a")) << c.name;
+    EXPECT_EQ(Keys(keys.begin() + kSize - 1, keys.end()), c.keysAfter) << c.name;
+  }
+}
+
+TEST(InputDecoderTypeAhead, AFloodKeepsTheFirstKeysInOrderAndCountsTheRest) {
+  FakeClock clock;
+  InputDecoder decoder(clock, true, true);
+  // Every kind of key, then the same again many times over.
+  const std::string round = "N\x1b[A\xc3\xbc\r\n\xff\xfb\x18q"s;
+  const Keys perRound{"N", "\x1b[A", "\x81", "\r", "q"};
+  std::string flood;
+  for (int i = 0; i < 20000; ++i) flood += round;
+  decoder.feed(flood);
+  const Keys keys = keysOf(decoder);
+  ASSERT_EQ(keys.size(), InputDecoder::kTypeAheadKeys);
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], perRound[i % perRound.size()]) << i;
+  EXPECT_EQ(decoder.droppedKeys(), 20000 * perRound.size() - InputDecoder::kTypeAheadKeys);
+  // The ring has gone round: the keys after the flood come out whole.
+  for (int i = 0; i < 3; ++i) {
+    decoder.feed(round);
+    EXPECT_EQ(keysOf(decoder), perRound);
+  }
+}
+
 }  // namespace
 }  // namespace hrmd::testing

@@ -391,6 +391,45 @@ TEST(StreamHostInput, APauseIsOneSleepAndKeepsTheKeysTypedDuringIt) {
   EXPECT_EQ(f.session.keyText, "k");
 }
 
+// 2 MB of N in the pieces a read of the connection gives, then M five
+// seconds later.
+void flood(HostFixture& f) {
+  for (int i = 0; i < 512; ++i) f.transport.input(std::string(4096, 'N'));
+  f.transport.input("M", 5);
+}
+
+// The keys the door takes before the M typed after the flood.
+size_t keysBeforeM(HostFixture& f) {
+  size_t keys = 0;
+  for (;;) {
+    f.host.waitForKey();
+    if (f.session.keyText == "M") return keys;
+    EXPECT_EQ(f.session.keyText, "N");
+    ++keys;
+  }
+}
+
+TEST(StreamHostInput, AFloodOfKeysIsDroppedPastTheTypeAheadAndTheKeyAfterItIsAnswered) {
+  {
+    // Nothing takes keys during a pause: the type-ahead keeps the flood's
+    // first keys, the rest is read and dropped.
+    HostFixture f;
+    flood(f);
+    f.host.pause(3);
+    EXPECT_EQ(f.transport.pendingInput(), 1u);
+    EXPECT_EQ(keysBeforeM(f), InputDecoder::kTypeAheadKeys);
+  }
+  {
+    // A door that takes keys one by one drops most of a flood all the same,
+    // and one look at the connection never reads on for ever.
+    HostFixture f;
+    flood(f);
+    f.host.waitForKey();
+    EXPECT_GT(f.transport.pendingInput(), 1u);
+    EXPECT_LT(keysBeforeM(f), 2 * 1024 * 1024 / 100);
+  }
+}
+
 TEST(StreamHostOutput, PrintsGoOutAsOneFrameAtTheNextWait) {
   HostFixture f;
   f.host.clearScreen();

@@ -66,14 +66,51 @@ std::optional<Signature> packerOf(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::string membersText(const std::vector<std::string>& members) {
-  if (members.empty()) return "it holds no files";
-  return "its files: " + listedWithMore(members, 10);
+// What an archive holds, as its names are shown: its files, and what else
+// it holds besides folders ("NODELIST.352 (a symbolic link to ...)").
+struct Contents {
+  std::vector<std::string> files;
+  std::vector<std::string> others;
+};
+
+std::string contentsText(const Contents& contents) {
+  std::string text = contents.files.empty() ? "it holds no files"
+                                            : "its files: " + listedWithMore(contents.files, 10);
+  if (!contents.others.empty()) {
+    text += (contents.files.empty() ? ", only " : "; besides them ") +
+            listedWithMore(contents.others, 10);
+  }
+  return text;
 }
 
-[[noreturn]] void noList(const std::string& path, const std::vector<std::string>& members) {
-  throw BuildError(path + " holds no node list or difference file (NODELIST.* or NODEDIFF.*); " +
-                   membersText(members));
+[[noreturn]] void noList(const std::string& path, const Contents& contents) {
+  throw BuildError(shownName(path) +
+                   " holds no node list or difference file (NODELIST.* or NODEDIFF.*); " +
+                   contentsText(contents));
+}
+
+// An entry that is neither a file nor a folder, as the message names it.
+std::string otherEntryText(archive_entry* entry, const std::string& name) {
+  std::string kind;
+  switch (archive_entry_filetype(entry)) {
+    case AE_IFLNK: {
+      const char* target = archive_entry_symlink(entry);
+      kind = "a symbolic link";
+      if (target != nullptr) kind += " to " + shownName(target);
+      break;
+    }
+    case AE_IFIFO:
+      kind = "a FIFO";
+      break;
+    case AE_IFCHR:
+    case AE_IFBLK:
+      kind = "a device";
+      break;
+    default:
+      kind = "not a file";
+      break;
+  }
+  return shownName(name) + " (" + kind + ")";
 }
 
 struct ArchiveFree {
@@ -91,7 +128,7 @@ class Unpacker {
 
   ListFile unpack() {
     std::unique_ptr<archive, ArchiveFree> a(archive_read_new());
-    if (!a) throw BuildError("cannot read " + path_ + ": out of memory");
+    if (!a) throw BuildError("cannot read " + shownName(path_) + ": out of memory");
     // Only the packers node lists travel in, and no filters: a filter may
     // run an outside program, and nothing here should. A ZIP is read by its
     // central directory, so one cut short anywhere is refused, not read
@@ -104,7 +141,8 @@ class Unpacker {
     if (archive_read_open_memory(a.get(), bytes_.data(), bytes_.size()) != ARCHIVE_OK) {
       damaged(a.get());
     }
-    std::vector<std::string> members;
+    opened_ = true;
+    Contents contents;
     std::vector<std::string> candidates;
     ListFile found;
     for (;;) {
@@ -113,19 +151,26 @@ class Unpacker {
       if (status == ARCHIVE_EOF) break;
       // A warning here is about a name's character set, not the data.
       if (status != ARCHIVE_OK && status != ARCHIVE_WARN) damaged(a.get());
-      if (archive_entry_filetype(entry) != AE_IFREG) continue;
       std::string name = entryName(entry);
-      members.push_back(name);
+      // A RAR packed on Unix may keep only the permission bits of a file's
+      // mode: an entry of no type is a file.
+      const auto type = archive_entry_filetype(entry);
+      if (type != AE_IFREG && type != 0) {
+        if (type != AE_IFDIR) contents.others.push_back(otherEntryText(entry, name));
+        continue;
+      }
+      contents.files.push_back(shownName(name));
       if (!isListMemberName(name)) continue;
       candidates.push_back(name);
       if (candidates.size() > 1) continue;
+      if (archive_entry_is_encrypted(entry)) encrypted("(" + shownName(name) + ")");
       found.member = name;
       found.contents = readMember(a.get(), entry, name);
     }
-    if (candidates.empty()) noList(path_, members);
+    if (candidates.empty()) noList(path_, contents);
     if (candidates.size() > 1) {
-      throw BuildError(path_ + " holds more than one node list or difference file, so " +
-                       "quillbrn cannot tell which to use; " + membersText(members) +
+      throw BuildError(shownName(path_) + " holds more than one node list or difference file, " +
+                       "so quillbrn cannot tell which to use; " + contentsText(contents) +
                        "; unpack the one you mean and give quillbrn that file");
     }
     found.path = path_;
@@ -139,9 +184,23 @@ class Unpacker {
     return name == nullptr ? std::string("?") : std::string(name);
   }
 
+  // Encryption needs a passphrase quillbrn is never given: the sysop
+  // unpacks such a file, or asks the network for a plain one.
+  [[noreturn]] void encrypted(const std::string& member) const {
+    throw BuildError(shownName(path_) + member +
+                     " is encrypted: unpack it yourself and give quillbrn the file inside");
+  }
+
   [[noreturn]] void damaged(archive* a) const {
     const char* error = archive_error_string(a);
     std::string why = error ? error : "unreadable";
+    // A 7-Zip archive whose names are encrypted too fails at its first
+    // header, saying so.
+    // (libarchive can only be asked once a format has been chosen.)
+    if ((opened_ && archive_read_has_encrypted_entries(a) > 0) ||
+        why.find("ncrypt") != std::string::npos) {
+      encrypted("");
+    }
     // The ZIP reader knows a ZIP by the directory at its end.
     if (why == "Unrecognized archive format" && format_ == std::string("ZIP")) {
       why = "its central directory is missing";
@@ -149,20 +208,20 @@ class Unpacker {
     // Encryption, a multi-volume set or a packing method libarchive lacks
     // is no damage, and unpacking by hand is the way out.
     if (why.find("nsupported") != std::string::npos) {
-      throw BuildError(path_ + ": the " + format_ +
+      throw BuildError(shownName(path_) + ": the " + format_ +
                        " archive uses something quillbrn cannot read (" + why +
                        "); unpack it first and give quillbrn the file inside");
     }
-    throw BuildError(path_ + ": the " + format_ + " archive is damaged or cut short (" + why +
-                     "); nothing in it is used");
+    throw BuildError(shownName(path_) + ": the " + format_ + " archive is damaged or cut short (" +
+                     why + "); nothing in it is used");
   }
 
   [[noreturn]] void tooLarge(const std::string& name) const {
     std::string bound = limitedByRatio_
                             ? std::to_string(kMaxMemberRatio) + " times the archive's size"
                             : std::to_string(kMaxMemberBytes >> 20) + " MB";
-    throw BuildError(path_ + "(" + name + ") would unpack to more than " + bound +
-                     ", which no node list does; it is not unpacked");
+    throw BuildError(shownName(path_) + "(" + shownName(name) + ") would unpack to more than " +
+                     bound + ", which no node list does; it is not unpacked");
   }
 
   // The member's bytes, stopped at the bound before they can pile up.
@@ -189,12 +248,13 @@ class Unpacker {
   const char* format_;
   size_t limit_ = 0;
   bool limitedByRatio_ = false;
+  bool opened_ = false;
 };
 
 }  // namespace
 
 std::string ListFile::name() const {
-  return member.empty() ? path : path + "(" + member + ")";
+  return member.empty() ? shownName(path) : shownName(path) + "(" + shownName(member) + ")";
 }
 
 std::string ListFile::innerName() const {
@@ -212,17 +272,17 @@ bool looksPacked(std::string_view firstBytes) {
   return packerOf(firstBytes).has_value();
 }
 
-ListFile readListFile(const std::string& path) {
-  return listFileFrom(path, readFile(path));
+ListFile readListFile(const std::string& path, Links links) {
+  return listFileFrom(path, readFile(path, kMaxListFileBytes, links));
 }
 
 ListFile listFileFrom(const std::string& path, std::string bytes) {
   std::optional<Signature> packer = packerOf(bytes);
   if (!packer) return ListFile{path, "", std::move(bytes)};
   // An empty ZIP is its end record alone, which the ZIP reader passes over.
-  if (bytes.size() == 22 && bytes.compare(0, 4, "PK\x05\x06") == 0) noList(path, {});
+  if (bytes.size() == 22 && bytes.compare(0, 4, "PK\x05\x06") == 0) noList(path, Contents{});
   if (!packer->readable) {
-    throw BuildError(path + " is packed with " + packer->format +
+    throw BuildError(shownName(path) + " is packed with " + packer->format +
                      ", which quillbrn cannot read; unpack it first and give quillbrn "
                      "the node list or difference file inside");
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "quillbrn/read_file.h"
+
 namespace hrmd::quillbrn {
 
 // No node list comes near this size (the largest FidoNet lists were a few
@@ -24,7 +26,7 @@ struct ListFile {
   std::string contents;
 
   // How messages name it: "NODEDIFF.Z03(NODEDIFF.003)" for a member, else
-  // the path.
+  // the path, control characters written out ("\x1b").
   std::string name() const;
   // The name that numbers a new list: the member's, else the path's.
   std::string innerName() const;
@@ -38,11 +40,14 @@ bool isListMemberName(std::string_view name);
 // an archive of any packer, readable or not, rather than a plain file.
 bool looksPacked(std::string_view firstBytes);
 
-// Reads `path`. An archive must hold exactly one member named like a list.
-// Throws BuildError with one sentence saying what is wrong and what to do
-// (a file that cannot be read, a format libarchive cannot read, a damaged
-// archive, no or two candidates, a member beyond the bounds above).
-ListFile readListFile(const std::string& path);
+// Reads `path`, a regular file of at most kMaxListFileBytes. An archive
+// must hold exactly one member named like a list, a file (a link or a
+// device of that name is named as what it is). Throws BuildError with one
+// sentence saying what is wrong and what to do (a file that cannot be
+// read, a format libarchive cannot read, a damaged or encrypted archive,
+// no or two candidates, a member beyond the bounds above). Names from
+// outside are shown with their control characters written out.
+ListFile readListFile(const std::string& path, Links links = Links::kFollow);
 // The same for the bytes of a file already read; `path` names it in messages.
 ListFile listFileFrom(const std::string& path, std::string bytes);
 

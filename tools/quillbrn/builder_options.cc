@@ -10,18 +10,24 @@ namespace hrmd::quillbrn {
 const char kHelpText[] =
     "Usage: quillbrn [options] [NODELIST]\n"
     "       quillbrn --from DIR [options]\n"
-    "Builds the Harrowmeldine node database (HRMD.DAT and its 14 index files)\n"
-    "from a FidoNet-style node list (default NODELIST.BBS) or a CSV list. A node\n"
-    "list or difference file may be a ZIP, 7-Zip, RAR or LHA archive holding one.\n"
+    "Builds the Harrowmeldine node database (HRMD.DAT, its 14 index files and the\n"
+    "telnet file HRMDTEL.DAT) from a FidoNet-style node list (default NODELIST.BBS)\n"
+    "or a CSV list. A node list or difference file may be a ZIP, 7-Zip, RAR or LHA\n"
+    "archive holding one.\n"
     "\n"
-    "  -o, --output DIR   write the database into DIR (default: current directory)\n"
+    "  -o, --output DIR   write the database into DIR (default: current directory),\n"
+    "                     file by file: a door running there, or a build killed\n"
+    "                     part-way, can meet a mixed database; use --install\n"
     "  --install ROOT     build into ROOT/db-<time> and switch the link ROOT/current\n"
-    "                     to it; the previous build is kept, older ones removed\n"
-    "                     once no running door reads them\n"
+    "                     to it in one step, the only way safe under a running door\n"
+    "                     or a crash; the previous build is kept, older ones\n"
+    "                     removed once no running door reads them\n"
     "  --zone Z           keep only zone Z (repeatable)\n"
     "  --region R         keep only region R (repeatable)\n"
     "  --net N            keep only net N (repeatable)\n"
     "  --country CC       drop the country code CC- from telephone numbers\n"
+    "  --callers-only     leave out the boards flagged MO (no human callers)\n"
+    "  --no-telnet        write no telnet file; the door then shows no telnet lines\n"
     "  --csv              read net,node,phone,baud,city,bbs,sysop[,last name]\n"
     "                     (the default for a file ending in .csv)\n"
     "  --diff NODEDIFF    apply the difference file NODEDIFF to NODELIST, write\n"
@@ -30,8 +36,11 @@ const char kHelpText[] =
     "                     difference file there that continues it, write each new\n"
     "                     list into DIR as NODELIST.nnn and build from the newest;\n"
     "                     with nothing new, leave the database as it is\n"
+    "  --keep N           with --from, keep the newest N lists it wrote into DIR\n"
+    "                     (default 2) and remove its own older ones\n"
     "  --strict           stop at a bad line or a checksum mismatch\n"
-    "  -q, --quiet        print nothing but errors (and --from's warnings)\n"
+    "  -q, --quiet        print only errors and the warnings that need the sysop: a\n"
+    "                     checksum mismatch, and --from's warnings\n"
     "  -v, --verbose      list each skipped entry and cut field with its line\n"
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
@@ -47,10 +56,13 @@ enum class Option {
   kInstall,
   kDiff,
   kFrom,
+  kKeep,
   kZone,
   kRegion,
   kNet,
   kCountry,
+  kCallersOnly,
+  kNoTelnet,
   kCsv,
   kStrict,
   kQuiet,
@@ -66,21 +78,34 @@ struct OptionRow {
 };
 
 constexpr OptionRow kOptions[] = {
-    {"-o", Option::kOutput, true},          {"--output", Option::kOutput, true},
-    {"--install", Option::kInstall, true},  {"--diff", Option::kDiff, true},
-    {"--from", Option::kFrom, true},        {"--zone", Option::kZone, true},
-    {"--region", Option::kRegion, true},    {"--net", Option::kNet, true},
-    {"--country", Option::kCountry, true},  {"--csv", Option::kCsv, false},
-    {"--strict", Option::kStrict, false},   {"-q", Option::kQuiet, false},
-    {"--quiet", Option::kQuiet, false},     {"-v", Option::kVerbose, false},
-    {"--verbose", Option::kVerbose, false}, {"-h", Option::kHelp, false},
-    {"--help", Option::kHelp, false},       {"--version", Option::kVersion, false},
+    {"-o", Option::kOutput, true},
+    {"--output", Option::kOutput, true},
+    {"--install", Option::kInstall, true},
+    {"--diff", Option::kDiff, true},
+    {"--from", Option::kFrom, true},
+    {"--keep", Option::kKeep, true},
+    {"--zone", Option::kZone, true},
+    {"--region", Option::kRegion, true},
+    {"--net", Option::kNet, true},
+    {"--country", Option::kCountry, true},
+    {"--callers-only", Option::kCallersOnly, false},
+    {"--no-telnet", Option::kNoTelnet, false},
+    {"--csv", Option::kCsv, false},
+    {"--strict", Option::kStrict, false},
+    {"-q", Option::kQuiet, false},
+    {"--quiet", Option::kQuiet, false},
+    {"-v", Option::kVerbose, false},
+    {"--verbose", Option::kVerbose, false},
+    {"-h", Option::kHelp, false},
+    {"--help", Option::kHelp, false},
+    {"--version", Option::kVersion, false},
 };
 
 // What the arguments say one by one, before the line is checked as a whole.
 struct Given {
   BuilderOptions options;
   bool csv = false;                // --csv
+  bool keep = false;               // --keep
   std::vector<std::string> lists;  // the node lists named
 };
 
@@ -148,6 +173,14 @@ void apply(const OptionRow& row, const std::string& value, Given& given) {
     case Option::kFrom:
       setOnce(row.name, value, o.fromDirectory);
       return;
+    case Option::kKeep:
+      if (given.keep) badCommandLine("--keep is given twice");
+      given.keep = true;
+      if (value.empty() || value.size() > 3 || !allDigits(value) || std::stoi(value) < 1) {
+        badCommandLine("--keep needs a number of lists from 1 to 999, not '" + value + "'");
+      }
+      o.keep = static_cast<size_t>(std::stoi(value));
+      return;
     case Option::kZone:
       o.filters.zones.insert(listNumber(row.name, value));
       return;
@@ -159,6 +192,12 @@ void apply(const OptionRow& row, const std::string& value, Given& given) {
       return;
     case Option::kCountry:
       o.filters.countryCodes.push_back(countryCode(value));
+      return;
+    case Option::kCallersOnly:
+      o.filters.callersOnly = true;
+      return;
+    case Option::kNoTelnet:
+      o.telnetFile = false;
       return;
     case Option::kCsv:
       given.csv = true;
@@ -193,6 +232,9 @@ void finish(Given& given) {
   if (o.outputDirectory && o.installRoot)
     badCommandLine("-o and --install cannot be used together");
   if (o.quiet && o.verbose) badCommandLine("-q and -v cannot be used together");
+  if (given.keep && !o.fromDirectory) {
+    badCommandLine("--keep counts the lists --from writes; it needs --from");
+  }
   if (o.fromDirectory) {
     if (!lists.empty()) {
       badCommandLine("--from reads the lists in " + *o.fromDirectory +
@@ -212,6 +254,9 @@ void finish(Given& given) {
   }
   if (o.format == InputFormat::kCsv && (!o.filters.zones.empty() || !o.filters.regions.empty())) {
     badCommandLine("a CSV list has no zones or regions; use --net to choose part of it");
+  }
+  if (o.format == InputFormat::kCsv && o.filters.callersOnly) {
+    badCommandLine("a CSV list has no flags, so --callers-only finds no MO boards in it");
   }
 }
 

@@ -19,7 +19,10 @@ struct BuilderOptions {
   std::optional<std::string> installRoot;      // --install ROOT
   std::optional<std::string> diffFile;         // --diff NODEDIFF; nodeList is the old list
   std::optional<std::string> fromDirectory;    // --from DIR: the newest list there
+  // --keep N: of the lists --from wrote into DIR, the newest N stay.
+  size_t keep = 2;
   EntryFilters filters;
+  bool telnetFile = true;  // false: --no-telnet
   bool strict = false;
   bool quiet = false;
   bool verbose = false;

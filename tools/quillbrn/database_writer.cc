@@ -9,8 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "nodedb/node_record.h"
 #include "nodedb/sort_key.h"
 #include "quillbrn/build_error.h"
 
@@ -21,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kCurrentLink[] = "current";
+// A position file holds one four-character record number for each record.
+constexpr off_t kPositionEntryLength = 4;
 constexpr char kBuildPrefix[] = "db-";
 
 std::string reason(int err) {
@@ -31,12 +37,14 @@ std::string reason(int err) {
   throw BuildError(what + ": " + reason(err));
 }
 
-void writeAll(int fd, const std::string& bytes, const fs::path& path) {
+// `target` is the file the bytes are for: messages name it, not the
+// temporary name the sysop never chose.
+void writeAll(int fd, const std::string& bytes, const fs::path& target) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail("cannot write " + path.string(), errno);
+    if (n < 0) fail("cannot write " + target.string(), errno);
     done += static_cast<size_t>(n);
   }
 }
@@ -66,8 +74,22 @@ std::string unpredictableSuffix() {
   return suffix;
 }
 
+constexpr char kTemporaryMark[] = ".quillbrn-";
+constexpr size_t kSuffixLength = 10;
+
 fs::path temporaryName(const fs::path& directory, const std::string& name) {
-  return directory / ("." + name + ".quillbrn-" + unpredictableSuffix());
+  return directory / ("." + name + kTemporaryMark + unpredictableSuffix());
+}
+
+// ".NAME.quillbrn-" and ten letters or digits: a name only this program
+// makes.
+bool isTemporaryName(std::string_view name) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2) return false;
+  std::string_view suffix = name.substr(mark + std::string_view(kTemporaryMark).size());
+  return suffix.size() == kSuffixLength && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
 }
 
 // A new file under an unpredictable name beside `name`, made by this call:
@@ -78,7 +100,8 @@ int createTemporary(const fs::path& directory, const std::string& name, fs::path
     path = temporaryName(directory, name);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) return fd;
-    if (errno != EEXIST || attempt == 99) fail("cannot create " + path.string(), errno);
+    if (errno != EEXIST || attempt == 99)
+      fail("cannot write " + (directory / name).string(), errno);
   }
 }
 
@@ -88,11 +111,12 @@ int createTemporary(const fs::path& directory, const std::string& name, fs::path
 // (and syncTemporary waits for them).
 fs::path writeTemporary(const fs::path& directory, const std::string& name,
                         const std::string& bytes, bool sync = true) {
+  const fs::path target = directory / name;
   fs::path path;
   int fd = createTemporary(directory, name, path);
   try {
-    writeAll(fd, bytes, path);
-    if (sync && ::fsync(fd) != 0) fail("cannot write " + path.string(), errno);
+    writeAll(fd, bytes, target);
+    if (sync && ::fsync(fd) != 0) fail("cannot write " + target.string(), errno);
     if (!sync) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a start, at best
   } catch (...) {
     ::close(fd);
@@ -102,21 +126,21 @@ fs::path writeTemporary(const fs::path& directory, const std::string& name,
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(path.c_str());
-    fail("cannot write " + path.string(), err);
+    fail("cannot write " + target.string(), err);
   }
   return path;
 }
 
-// Waits until a file writeTemporary wrote without `sync` is on the disk. A
-// failed write-back is reported to this new open of the file too, as no
-// open has been told of it yet.
-void syncTemporary(const fs::path& path) {
+// Waits until a file writeTemporary wrote without `sync` is on the disk;
+// `target` is the name it is written for. A failed write-back is reported
+// to this new open of the file too, as no open has been told of it yet.
+void syncTemporary(const fs::path& path, const fs::path& target) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) fail("cannot write " + path.string(), errno);
+  if (fd < 0) fail("cannot write " + target.string(), errno);
   if (::fsync(fd) != 0) {
     const int err = errno;
     ::close(fd);
-    fail("cannot write " + path.string(), err);
+    fail("cannot write " + target.string(), err);
   }
   ::close(fd);
 }
@@ -148,43 +172,6 @@ DirectoryIdentity identityOf(const fs::path& path) {
   return {st.st_dev, st.st_ino, true};
 }
 
-// The lock file is opened read-only without following a link, so a link
-// planted in its place leads nowhere and no existing file is opened for
-// writing; flock needs no more than that.
-class InstallLock {
- public:
-  explicit InstallLock(const fs::path& root) {
-    fs::path path = root / ".quillbrn.lock";
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd_ < 0 && errno == ELOOP) {
-      throw BuildError(path.string() +
-                       " is a symbolic link; remove it so quillbrn can lock the install");
-    }
-    if (fd_ < 0) fail("cannot create " + path.string(), errno);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd_);
-      throw BuildError(path.string() +
-                       " is not a plain file; remove it so quillbrn can lock the install");
-    }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      int err = errno;
-      ::close(fd_);
-      if (err == EWOULDBLOCK) {
-        throw BuildError("another quillbrn is installing into " + root.string() +
-                         "; nothing written");
-      }
-      fail("cannot lock " + path.string(), err);
-    }
-  }
-  ~InstallLock() { ::close(fd_); }
-  InstallLock(const InstallLock&) = delete;
-  InstallLock& operator=(const InstallLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
 // A running door holds a shared lock on the data file of its build. An old
 // build is removed only while this holds that file's lock exclusively, so
 // no door can be in it; a build without a data file has no door in it. A
@@ -205,6 +192,73 @@ bool removeUnlessInUse(const fs::path& build) {
 
 }  // namespace
 
+// The lock file is opened read-only without following a link, so a link
+// planted in its place leads nowhere and no existing file is opened for
+// writing; flock needs no more than that.
+InstallLock::InstallLock(fs::path root) : root_(std::move(root)) {
+  std::error_code ec;
+  fs::create_directories(root_, ec);
+  if (ec) throw BuildError("cannot create " + root_.string() + ": " + ec.message());
+  fs::path path = root_ / ".quillbrn.lock";
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd_ < 0 && errno == ELOOP) {
+    throw BuildError(path.string() +
+                     " is a symbolic link; remove it so quillbrn can lock the install");
+  }
+  if (fd_ < 0) fail("cannot create " + path.string(), errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    throw BuildError(path.string() +
+                     " is not a plain file; remove it so quillbrn can lock the install");
+  }
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    ::close(fd_);
+    if (err == EWOULDBLOCK) {
+      throw BuildError("another quillbrn is installing into " + root_.string() +
+                       "; nothing written");
+    }
+    fail("cannot lock " + path.string(), err);
+  }
+}
+
+InstallLock::~InstallLock() {
+  ::close(fd_);
+}
+
+bool isWholeDatabase(const fs::path& directory, bool withTelnetFile) {
+  auto sizeOf = [&](const std::string& name) -> std::optional<off_t> {
+    struct stat st {};
+    if (::stat((directory / name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st.st_size;
+  };
+  const std::optional<off_t> data = sizeOf(kDataFileName);
+  if (!data || *data == 0 || *data % kRecordLength != 0) return false;
+  const off_t records = *data / kRecordLength;
+  for (int k = 1; k <= kKeyCount; ++k) {
+    const SortKey key = sortKeyFromNumber(k);
+    if (!sizeOf(groupFileName(key))) return false;
+    if (sizeOf(positionFileName(key)) != records * kPositionEntryLength) return false;
+  }
+  return !withTelnetFile || sizeOf(kTelnetFileName) == records * kTelnetEntryLength;
+}
+
+int removeStaleTemporaries(const fs::path& directory, std::time_t now) {
+  int removed = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!isTemporaryName(name)) continue;
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
+    if (st.st_uid != ::geteuid() || st.st_mtime > now - kStaleAfterSeconds) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& files) {
   struct stat st {};
   if (::stat(directory.c_str(), &st) != 0) fail("cannot write into " + directory.string(), errno);
@@ -216,7 +270,7 @@ void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& f
     for (const DatabaseFile& f : files) {
       written.push_back(writeTemporary(directory, f.name, f.contents, false));
     }
-    for (const fs::path& temp : written) syncTemporary(temp);
+    for (size_t i = 0; i < files.size(); ++i) syncTemporary(written[i], directory / files[i].name);
     // The data file goes last: the door's presence check looks for the
     // group files, and its open of HRMD.DAT then finds the new one. A
     // rename replaces whatever has the final name, a link included, and
@@ -261,14 +315,10 @@ std::string buildDirectoryName(std::time_t now) {
   return name;
 }
 
-InstallResult installDatabase(const fs::path& root, const std::vector<DatabaseFile>& files,
+InstallResult installDatabase(const InstallLock& lock, const std::vector<DatabaseFile>& files,
                               std::time_t now) {
   std::error_code ec;
-  fs::create_directories(root, ec);
-  if (ec) throw BuildError("cannot create " + root.string() + ": " + ec.message());
-  // Two installs at once (cron and a sysop by hand) could each remove the
-  // other's new build; one waits its turn by failing cleanly instead.
-  InstallLock lock(root);
+  const fs::path& root = lock.root();
   fs::path link = root / kCurrentLink;
   struct stat st {};
   if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
@@ -299,7 +349,7 @@ InstallResult installDatabase(const fs::path& root, const std::vector<DatabaseFi
     for (int attempt = 0;; ++attempt) {
       temp = temporaryName(root, kCurrentLink);
       if (::symlink(name.c_str(), temp.c_str()) == 0) break;
-      if (errno != EEXIST || attempt == 99) fail("cannot create " + temp.string(), errno);
+      if (errno != EEXIST || attempt == 99) fail("cannot switch " + link.string(), errno);
     }
     if (::rename(temp.c_str(), link.c_str()) != 0) {
       int err = errno;

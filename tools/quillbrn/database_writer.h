@@ -29,23 +29,64 @@
 namespace hrmd::quillbrn {
 
 // Throws BuildError naming the file and the reason; temporary files are
-// removed first.
+// removed first. The files are renamed in one by one, so a run killed
+// between two renames leaves a mixed database: only an install is safe
+// under a crash.
 void writeDatabase(const std::filesystem::path& directory, const std::vector<DatabaseFile>& files);
 
 // Writes one file under a temporary name beside it and renames it into
 // place. Throws BuildError; on failure the old file is as it was.
 void writeFileAtomically(const std::filesystem::path& path, const std::string& contents);
 
+// Held for the whole of a run that installs into ROOT, from before it
+// looks at any list: two installs at once (cron and a sysop by hand) could
+// each remove the other's new build, so the second stops at once instead.
+// Creates ROOT when missing. Throws BuildError ("another quillbrn is
+// installing into ROOT; nothing written") while another run holds it, and
+// when ROOT/.quillbrn.lock is a link or not a plain file.
+class InstallLock {
+ public:
+  explicit InstallLock(std::filesystem::path root);
+  ~InstallLock();
+  InstallLock(const InstallLock&) = delete;
+  InstallLock& operator=(const InstallLock&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+  int fd_ = -1;
+};
+
 struct InstallResult {
   std::filesystem::path directory;           // the new build, ROOT/db-...
   std::vector<std::filesystem::path> inUse;  // older builds a door still reads, kept
 };
 
-// `now` names the new directory. Creates ROOT when missing. Throws
-// BuildError, leaving ROOT/current as it was, when the build cannot be
-// written or ROOT/current exists and is not a symbolic link.
-InstallResult installDatabase(const std::filesystem::path& root,
-                              const std::vector<DatabaseFile>& files, std::time_t now);
+// Installs into the root `lock` holds; `now` names the new directory.
+// Throws BuildError, leaving ROOT/current as it was, when the build cannot
+// be written or ROOT/current exists and is not a symbolic link.
+InstallResult installDatabase(const InstallLock& lock, const std::vector<DatabaseFile>& files,
+                              std::time_t now);
+
+// Whether `directory` holds every file of a database, each a regular
+// file, with a data file of whole records and a position file of one entry
+// for each: a build cut short or damaged since is not taken for whole,
+// whatever the record beside it says. `withTelnetFile`: the build has a
+// telnet file too, of one entry for each record.
+bool isWholeDatabase(const std::filesystem::path& directory, bool withTelnetFile);
+
+// A temporary file older than this is one a run that did not finish (a
+// crash, a kill, a power cut) left behind: a run writes its files within
+// seconds.
+constexpr std::time_t kStaleAfterSeconds = 3600;
+
+// Removes from `directory` the temporary files this program names
+// (".NAME.quillbrn-" and ten letters or digits) that are this user's own
+// files or links and older than kStaleAfterSeconds before `now`; never a
+// directory, another user's file, or one a run may be writing. Returns how
+// many went; a directory that cannot be read is left as it is.
+int removeStaleTemporaries(const std::filesystem::path& directory, std::time_t now);
 
 // "db-20260105-040000" for that UTC time.
 std::string buildDirectoryName(std::time_t now);

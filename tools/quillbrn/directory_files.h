@@ -5,8 +5,11 @@
 // lists costs little memory.
 #pragma once
 
+#include <set>
 #include <string>
+#include <vector>
 
+#include "quillbrn/build_record.h"
 #include "quillbrn/list_chain.h"
 
 namespace hrmd::quillbrn {
@@ -23,6 +26,17 @@ class DirectoryFiles : public ChainFiles {
  private:
   std::string directory_;
 };
+
+// Adds the lists this run wrote into `directory` to its record of the
+// lists quillbrn wrote there (kWrittenListsName). Of those, the ones older
+// than the newest `keep` by the date on their first lines are removed
+// while they are still as quillbrn wrote them (a file put in the place of
+// one is never removed), except the files named in `kept`. Returns the
+// paths removed. Throws BuildError when the record cannot be read, and
+// then removes nothing, or cannot be written.
+std::vector<std::string> keepNewestWrittenLists(const std::string& directory,
+                                                const std::vector<WrittenList>& written,
+                                                size_t keep, const std::set<std::string>& kept);
 
 // The ChainInput of a file whose bytes are all at hand, plain or archived:
 // a difference file whole, a full list its first two lines. Throws

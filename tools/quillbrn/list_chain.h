@@ -1,10 +1,12 @@
 // The lists of a directory and their chain: among the node lists and
 // difference files the file echo has left there, the newest full list (by
 // the date on its first line, so day numbers may wrap at the year's end)
-// and the difference files that continue it, each applied in turn with its
-// checksum checked, and what was left alone and why.
+// of the network the database is built from, and the difference files that
+// continue it, each applied in turn with its checksum checked and leading
+// forwards only, and what was left alone and why.
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +21,21 @@ struct ListDate {
   std::string text;  // "Friday, January 3, 1997", as the line writes it
 };
 std::optional<ListDate> listDate(std::string_view firstLine);
+
+// The first line up to its date (";A FidoNet Nodelist for "): the same for
+// every list of one network. The whole line when it states no date.
+std::string listTitle(std::string_view firstLine);
+
+// How far after today a list's date may be. A network dates its list for
+// the Friday it is published, a few days after the file echo may bring
+// it, and a BBS machine's clock may be some days wrong; a list dated
+// further ahead is a mistake (a year of 2996) that would otherwise stay
+// the newest list for good.
+constexpr int kFutureMarginDays = 28;
+
+// The latest date, as ListDate::day, that a list may state at `now`:
+// kFutureMarginDays after today's date (UTC).
+int latestListDay(std::time_t now);
 
 // Whether `text` (a whole file, or its first two lines) is a difference
 // file: its second line is an A, C or D command, where a list's is a
@@ -54,6 +71,7 @@ struct ChainStep {
   std::string path;      // where the list it made goes: "DIR/NODELIST.003"
   std::string list;      // that list, lines ended by CR LF, then Ctrl-Z
   std::string dateText;  // its date
+  int day = 0;           // the same, as ListDate::day
 };
 
 struct ChainNote {
@@ -65,7 +83,17 @@ struct ChainNote {
 // failure are told as well.
 using NoteSink = std::function<void(const ChainNote&)>;
 
+// What the chain keeps to.
+struct ChainRules {
+  int latestDay = 99991231;  // no list or step dated after this
+  // The title of the list the database was built from (listTitle); when
+  // set, only lists of this title are started from.
+  std::string title;
+  std::string titleRecord;  // the file that remembers it, for the messages
+};
+
 struct ChainPlan {
+  std::string startPath;
   std::string startName;
   std::string startList;
   std::string startDate;
@@ -77,8 +105,9 @@ struct ChainPlan {
 };
 
 // `directory` is where new lists go, and names it in messages. Throws
-// BuildError when there is no list to start from, or when `files` cannot
-// list the directory.
-ChainPlan planChain(const ChainFiles& files, const std::string& directory, const NoteSink& tell);
+// BuildError when there is no list to start from (none at all, none
+// dated, none within `rules`), or when `files` cannot list the directory.
+ChainPlan planChain(const ChainFiles& files, const std::string& directory, const NoteSink& tell,
+                    const ChainRules& rules = {});
 
 }  // namespace hrmd::quillbrn

@@ -29,6 +29,13 @@ struct NodeEntry {
   std::string bbsName;
   std::string sysopName;
   std::string sysopLastName;
+  // The flags field as the list writes it: every field after the baud rate,
+  // joined by commas ("CM,ITN:2323,INA:bbs.example.net,U,MY"); empty in a
+  // CSV list.
+  std::string flags;
+  // The system name field as written, underscores and all: the telnet host
+  // of a board whose flags name none (node_flags.h); empty in a CSV list.
+  std::string systemName;
 };
 
 struct BadLine {

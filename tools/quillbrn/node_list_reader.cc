@@ -65,10 +65,27 @@ bool readNumber(std::string_view text, long& value, int* digits = nullptr) {
   return true;
 }
 
-std::string underscoresAsSpaces(std::string_view text) {
+// A text field without the spaces in front, which would sort it before
+// every letter ("_Dallas" is a leading space once underscores are spaces).
+std::string withoutLeadingSpaces(std::string_view text) {
+  const size_t begin = text.find_first_not_of(' ');
+  return std::string(begin == std::string_view::npos ? std::string_view() : text.substr(begin));
+}
+
+// A node-list text field: underscores stand for spaces.
+std::string textField(std::string_view text) {
   std::string out(text);
   std::replace(out.begin(), out.end(), '_', ' ');
-  return out;
+  return withoutLeadingSpaces(out);
+}
+
+// The suffixes a sysop's last name is not filed under.
+constexpr std::array<std::string_view, 7> kNameSuffixes = {"Jr", "Jr.", "Sr", "Sr.",
+                                                           "II", "III", "IV"};
+
+bool isNameSuffix(std::string_view word) {
+  return std::any_of(kNameSuffixes.begin(), kNameSuffixes.end(),
+                     [&](std::string_view suffix) { return equalFolded(suffix, word); });
 }
 
 // Whether the sink wants an entry with these numbers; one it does not is
@@ -210,13 +227,16 @@ class NodeListReader {
     entry.node = coordinator ? 0 : n;
     entry.nodeDigits = coordinator ? 0 : numberDigits;
     if (!wanted(sink_, entry, out_)) return;
-    entry.bbsName = underscoresAsSpaces(fields[2]);
-    entry.city = underscoresAsSpaces(fields[3]);
-    entry.sysopName = underscoresAsSpaces(fields[4]);
+    entry.bbsName = textField(fields[2]);
+    entry.city = textField(fields[3]);
+    entry.sysopName = textField(fields[4]);
     entry.sysopLastName = lastWordOf(entry.sysopName);
-    entry.phone = std::string(fields[5]);
+    entry.phone = withoutLeadingSpaces(fields[5]);
     entry.baud = baud;
     entry.baudDigits = baudDigits;
+    entry.systemName = std::string(fields[2]);
+    // The flags are the rest of the line after the baud field, commas and all.
+    if (fields.size() > 7) entry.flags = std::string(line.substr(fields[7].data() - line.data()));
     sink_.take(std::move(entry));
   }
 
@@ -326,13 +346,15 @@ void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out,
   entry.node = static_cast<int>(node);
   entry.nodeDigits = nodeDigits;
   if (!wanted(sink, entry, out)) return;
-  entry.phone = fields[2];
+  // A quoted field keeps its blanks, but none in front.
+  entry.phone = withoutLeadingSpaces(fields[2]);
   entry.baud = baud;
   entry.baudDigits = baudDigits;
-  entry.city = fields[4];
-  entry.bbsName = fields[5];
-  entry.sysopName = fields[6];
-  entry.sysopLastName = fields.size() == 8 ? fields[7] : lastWordOf(fields[6]);
+  entry.city = withoutLeadingSpaces(fields[4]);
+  entry.bbsName = withoutLeadingSpaces(fields[5]);
+  entry.sysopName = withoutLeadingSpaces(fields[6]);
+  entry.sysopLastName =
+      fields.size() == 8 ? withoutLeadingSpaces(fields[7]) : lastWordOf(fields[6]);
   sink.take(std::move(entry));
 }
 
@@ -348,7 +370,13 @@ std::vector<std::string_view> splitListLines(std::string_view text) {
 std::string lastWordOf(std::string_view name) {
   std::string_view words = trimmed(name, " \t");
   size_t space = words.find_last_of(" \t");
-  return std::string(space == std::string_view::npos ? words : words.substr(space + 1));
+  if (space == std::string_view::npos) return std::string(words);
+  if (isNameSuffix(words.substr(space + 1))) {
+    words = trimmed(words.substr(0, space), " \t");
+    space = words.find_last_of(" \t");
+    if (space == std::string_view::npos) return std::string(words);
+  }
+  return std::string(words.substr(space + 1));
 }
 
 NodeListContents readNodeList(std::string_view text, InputFormat format, const EntrySink& sink) {

@@ -39,8 +39,10 @@ struct EntrySink {
 // The same, but each entry goes to `sink` instead of `entries` (left empty).
 NodeListContents readNodeList(std::string_view text, InputFormat format, const EntrySink& sink);
 
-// The last word of a sysop name ("Ann Q. Example" gives "Example"); empty
-// for a name without one.
+// The last word of a sysop name ("Ann Q. Example" gives "Example"), passing
+// over a suffix after it (Jr, Jr., Sr, Sr., II, III, IV in any case), so
+// "Gary Williams Jr" is filed under "Williams"; empty for a name without a
+// word. A name of a suffix alone keeps it.
 std::string lastWordOf(std::string_view name);
 
 }  // namespace hrmd::quillbrn

@@ -43,6 +43,12 @@ class Fitter {
       ++out_.outsideFilters;
       return;
     }
+    BoardFlags flags = readBoardFlags(e.flags, e.systemName);
+    if (filters_.callersOnly && flags.mailOnly) {
+      ++out_.mailOnly;
+      note(e, "flagged MO (no human callers), entry left out (--callers-only)");
+      return;
+    }
     if (e.net > kLargestNumber) {
       ++out_.netTooBig;
       note(e, "net " + numberText(e.net, e.netDigits) + " is above 999, entry skipped");
@@ -64,6 +70,11 @@ class Fitter {
     record += text(e, 7, e.sysopName);
     record += text(e, 8, e.sysopLastName);
     out_.records.push_back(std::move(record));
+    if (!flags.telnet.host.empty()) ++out_.withTelnet;
+    if (!flags.telnetProblem.empty()) {
+      out_.telnetNotes.push_back({e.lineNumber, std::move(flags.telnetProblem)});
+    }
+    out_.telnet.push_back(std::move(flags.telnet));
   }
 
  private:

@@ -11,6 +11,7 @@
 
 #include "nodedb/sort_key.h"
 #include "quillbrn/node_entry.h"
+#include "quillbrn/node_flags.h"
 
 namespace hrmd::quillbrn {
 
@@ -23,7 +24,10 @@ struct EntryFilters {
   // Telephone country codes to drop with their hyphen ("1" turns
   // "1-999-555-0187" into "999-555-0187").
   std::vector<std::string> countryCodes;
-  bool any() const { return !zones.empty() || !regions.empty() || !nets.empty(); }
+  // --callers-only: boards flagged MO, which take no human callers, are
+  // left out (and counted apart from the other filters).
+  bool callersOnly = false;
+  bool any() const { return !zones.empty() || !regions.empty() || !nets.empty() || callersOnly; }
   // Whether the entry's zone, region and net pass the filters.
   bool keeps(const NodeEntry& entry) const;
 };
@@ -43,7 +47,11 @@ struct FitNote {
 struct FitResult {
   // Complete 95-byte records in input order.
   std::vector<std::string> records;
+  // The telnet address of each record, in the same order; no host for none.
+  std::vector<TelnetAddress> telnet;
+  int withTelnet = 0;  // records with a telnet address
   int outsideFilters = 0;
+  int mailOnly = 0;  // left out by --callers-only
   int netTooBig = 0;
   int nodeTooBig = 0;
   // Values cut to their field, by field number 1 to 8.
@@ -51,11 +59,14 @@ struct FitResult {
   // Fields in which control characters were replaced by "?", by field.
   std::array<int, kFieldCount + 1> controlByField{};
   std::vector<FitNote> notes;
+  // Telnet flags that gave no address, and why: for -v when the telnet file
+  // is written.
+  std::vector<FitNote> telnetNotes;
 };
 
 // Fits each entry the filters keep into a record, its fields filled out
-// ("009", " 96", "Dallas   ..."), in input order, and counts and notes
-// what was skipped or cut.
+// ("009", " 96", "Dallas   ..."), in input order, with its telnet address,
+// and counts and notes what was skipped or cut.
 FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters);
 // The same for one entry, added to `out`: entries fitted as they are read.
 void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out);

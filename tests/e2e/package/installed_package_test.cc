@@ -1,6 +1,7 @@
 // The Debian package as a sysop gets it: its files unpacked into a fresh
-// root with dpkg -x, both programs run from there, the sample list built
-// and a short call taken in a pseudo-terminal. And `cmake --install`
+// root with dpkg -x, its documentation whole (every link of the README
+// leads to a file beside it), both programs run from there, the sample list
+// built and a short call taken in a pseudo-terminal. And `cmake --install`
 // installs exactly the programs, the pages and the documentation.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "e2e/door_call.h"
 #include "support/command_output.h"
@@ -42,16 +44,49 @@ std::string listed(const std::set<std::string>& files) {
   return text;
 }
 
+// The documentation both ways of installing put in share/doc/harrowmeldine/:
+// the README, what its links lead to, and the sample node list.
+std::set<std::string> documentation() {
+  const fs::path source = HRMD_SOURCE_DIR;
+  std::set<std::string> files = {"README.md", "NODELIST.BBS", "docs/quillbrn.md"};
+  for (const auto& entry : fs::directory_iterator(source / "docs" / "screens")) {
+    if (entry.path().extension() == ".png") {
+      files.insert("docs/screens/" + entry.path().filename().string());
+    }
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(source / "examples")) {
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), source).string());
+  }
+  return files;
+}
+
 // What both ways of installing put under the prefix.
-const std::set<std::string> kInstalled = {
-    "bin/harrowmeldine",
-    "bin/quillbrn",
-    "share/doc/harrowmeldine/NODELIST.BBS",
-    "share/doc/harrowmeldine/README.md",
-    "share/man/man1/harrowmeldine.1.gz",
-    "share/man/man1/quillbrn.1.gz",
-    "share/man/man5/harrowmeldine.5.gz",
-};
+std::set<std::string> installedFiles() {
+  std::set<std::string> files = {
+      "bin/harrowmeldine",
+      "bin/quillbrn",
+      "share/man/man1/harrowmeldine.1.gz",
+      "share/man/man1/quillbrn.1.gz",
+      "share/man/man5/harrowmeldine.5.gz",
+  };
+  for (const std::string& f : documentation()) files.insert("share/doc/harrowmeldine/" + f);
+  return files;
+}
+
+// The targets of the Markdown links and images in `text` that name no
+// scheme and no anchor alone: "docs/quillbrn.md", "examples/wwiv/run".
+std::vector<std::string> relativeLinks(const std::string& text) {
+  std::vector<std::string> links;
+  for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+    const size_t end = text.find(')', at + 2);
+    if (end == std::string::npos) break;
+    std::string target = text.substr(at + 2, end - at - 2);
+    target = target.substr(0, target.find('#'));
+    if (target.empty() || target.find(':') != std::string::npos) continue;
+    links.push_back(target);
+  }
+  return links;
+}
 
 class InstalledPackage : public ::testing::Test {
  protected:
@@ -74,16 +109,18 @@ CommandOutput InstalledPackage::unpacked_;
 
 TEST_F(InstalledPackage, HoldsTheProgramsPagesAndDebiansDocumentationOnly) {
   std::set<std::string> expected;
-  for (const std::string& f : kInstalled) expected.insert("usr/" + f);
+  for (const std::string& f : installedFiles()) expected.insert("usr/" + f);
   expected.insert("usr/share/doc/harrowmeldine/copyright");
-  expected.insert("usr/share/doc/harrowmeldine/changelog.gz");
+  expected.insert("usr/share/doc/harrowmeldine/changelog.Debian.gz");
+  expected.insert("usr/share/doc/harrowmeldine/README.Debian");
+  expected.insert("usr/share/lintian/overrides/harrowmeldine");
   EXPECT_EQ(listed(filesUnder(root_->path())), listed(expected));
 
   // gzip -n: no file name and no time stamp in the header, so the same page
   // gives the same bytes in every build.
   for (const char* page :
        {"share/man/man1/harrowmeldine.1.gz", "share/man/man1/quillbrn.1.gz",
-        "share/man/man5/harrowmeldine.5.gz", "share/doc/harrowmeldine/changelog.gz"}) {
+        "share/man/man5/harrowmeldine.5.gz", "share/doc/harrowmeldine/changelog.Debian.gz"}) {
     std::ifstream in(installed(page), std::ios::binary);
     char header[10] = {};
     in.read(header, sizeof header);
@@ -93,11 +130,42 @@ TEST_F(InstalledPackage, HoldsTheProgramsPagesAndDebiansDocumentationOnly) {
   }
 }
 
+TEST_F(InstalledPackage, TheRunScriptsAreExecutableAndTheOtherDocumentationIsNot) {
+  for (const std::string& f : documentation()) {
+    const fs::perms mode = fs::status(installed("share/doc/harrowmeldine/" + f)).permissions();
+    const bool script = fs::path(f).filename().string().starts_with("run");
+    EXPECT_EQ(mode, script ? fs::perms(0755) : fs::perms(0644)) << f;
+  }
+}
+
+TEST_F(InstalledPackage, EveryRelativeLinkOfTheReadmeLeadsToAFileBesideIt) {
+  const fs::path docs = installed("share/doc/harrowmeldine");
+  std::ifstream in(docs / "README.md");
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> links = relativeLinks(readme);
+  EXPECT_GT(links.size(), 10u) << "the README's links were not found";
+  for (const std::string& link : links) {
+    const fs::path target = (docs / link).lexically_normal();
+    EXPECT_TRUE(target.string().starts_with(docs.string() + "/")) << link << " leads outside";
+    EXPECT_TRUE(fs::is_regular_file(target)) << link << " leads to no file";
+  }
+}
+
+TEST_F(InstalledPackage, ItsVersionHasADebianRevisionAndItsChangelogAnEntryForIt) {
+  const CommandOutput version = run("dpkg-deb -f " + quoted(HRMD_PACKAGE_FILE) + " Version");
+  EXPECT_EQ(version.text, HRMD_VERSION "-1\n");
+  const CommandOutput entry =
+      run("gzip -dc " + quoted(installed("share/doc/harrowmeldine/changelog.Debian.gz")) +
+          " | dpkg-parsechangelog -l - -S Version");
+  EXPECT_EQ(entry.text, version.text);
+}
+
 TEST_F(InstalledPackage, DependsOnTheLibrariesItsProgramsUse) {
   const CommandOutput depends = run("dpkg-deb -f " + quoted(HRMD_PACKAGE_FILE) + " Depends");
   ASSERT_EQ(depends.status, 0) << depends.text;
-  EXPECT_NE(depends.text.find("libc6 (>= "), std::string::npos) << depends.text;
-  EXPECT_NE(depends.text.find("libstdc++6 (>= "), std::string::npos) << depends.text;
+  for (const char* library : {"libc6 (>= ", "libstdc++6 (>= ", "libarchive13 (>= "}) {
+    EXPECT_NE(depends.text.find(library), std::string::npos) << depends.text;
+  }
   // The tests' own libraries are no part of the programs.
   EXPECT_EQ(depends.text.find("libvterm"), std::string::npos) << depends.text;
 }
@@ -135,7 +203,8 @@ TEST_F(InstalledPackage, BuildsTheSampleListAndTakesACall) {
   EXPECT_EQ(caller.waitExit(), 0);
 }
 
-// `cmake --install` with a prefix and DESTDIR, as `make install` runs it.
+// `cmake --install` with a prefix and DESTDIR, as `make install` runs it;
+// the licence comes with it, which the package has in its copyright file.
 TEST(MakeInstall, PutsExactlyTheProgramsPagesAndDocumentationUnderDestdirAndPrefix) {
   ScratchDirectory destdir{Cwd::kKeep};
   const CommandOutput install =
@@ -143,7 +212,8 @@ TEST(MakeInstall, PutsExactlyTheProgramsPagesAndDocumentationUnderDestdirAndPref
           quoted(HRMD_BUILD_DIR) + " --prefix /opt/hrmd");
   ASSERT_EQ(install.status, 0) << install.text;
   std::set<std::string> expected;
-  for (const std::string& f : kInstalled) expected.insert("opt/hrmd/" + f);
+  for (const std::string& f : installedFiles()) expected.insert("opt/hrmd/" + f);
+  expected.insert("opt/hrmd/share/doc/harrowmeldine/LICENSE");
   EXPECT_EQ(listed(filesUnder(destdir.path())), listed(expected));
 }
 

@@ -1,0 +1,146 @@
+#include "nodedb/telnet_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "host/operation_failed.h"
+#include "nodedb/file_opening.h"
+#include "nodedb/node_record.h"
+
+namespace hrmd {
+
+namespace {
+
+constexpr char kNoLinesThisCall[] = "; no telnet lines this call";
+constexpr char kNoLinesFromHere[] = "; no telnet lines from here on";
+
+// "Permission denied" from the report message "Permission denied.".
+std::string reasonOf(const OperationFailed& failure) {
+  std::string reason = failure.what();
+  if (!reason.empty() && reason.back() == '.') reason.pop_back();
+  return reason;
+}
+
+bool isHostCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == ':';
+}
+
+// The host and port of an entry, or false for a damaged one. The file comes
+// from outside the door and its text goes to the caller's terminal, so only
+// the characters of host names and addresses pass.
+bool readEntry(std::string_view entry, std::string_view& host, int& port) {
+  host = entry.substr(0, kTelnetHostWidth);
+  host = host.substr(0, host.find_last_not_of(' ') + 1);
+  if (host.empty() || !std::all_of(host.begin(), host.end(), isHostCharacter)) return false;
+  std::string_view digits = entry.substr(kTelnetHostWidth, kTelnetPortWidth);
+  digits.remove_prefix(std::min(digits.find_first_not_of(' '), digits.size()));
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  port = 0;
+  for (char c : digits) port = port * 10 + (c - '0');
+  return port >= 1 && port <= 65535;
+}
+
+}  // namespace
+
+TelnetFile::~TelnetFile() {
+  close();
+}
+
+void TelnetFile::open(int recordCount, DoorLog& log) {
+  close();
+  log_ = &log;
+  damageNoted_ = false;
+  std::FILE* file = nullptr;
+  try {
+    file = openDatabaseFile(kTelnetFileName);
+  } catch (const OperationFailed& failure) {
+    // A database built before the telnet file, or with --no-telnet, has
+    // none: that is no trouble to note on every call.
+    if (failure.errorNumber() == kFileNotFound) return;
+    log.note(std::string("telnet: cannot open ") + kTelnetFileName + " (" + reasonOf(failure) +
+             ")" + kNoLinesThisCall);
+    return;
+  }
+  struct stat st {};
+  std::string trouble;
+  const int64_t wanted = static_cast<int64_t>(recordCount) * kTelnetEntryLength;
+  if (::fstat(::fileno(file), &st) != 0) {
+    trouble = std::string("cannot read ") + kTelnetFileName + " (" + std::strerror(errno) + ")";
+  } else if (!S_ISREG(st.st_mode)) {
+    trouble = std::string(kTelnetFileName) + " is not a plain file";
+  } else if (st.st_size != wanted) {
+    trouble = std::string(kTelnetFileName) + " has " + std::to_string(st.st_size) +
+              " bytes where the " + std::to_string(recordCount) + " records of " + kDataFileName +
+              " need " + std::to_string(wanted);
+  }
+  if (!trouble.empty()) {
+    std::fclose(file);
+    log.note("telnet: " + trouble + kNoLinesThisCall);
+    return;
+  }
+  file_ = file;
+  recordCount_ = recordCount;
+}
+
+void TelnetFile::close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  recordCount_ = 0;
+}
+
+bool TelnetFile::isOpen() const {
+  return file_ != nullptr;
+}
+
+void TelnetFile::giveUp(const std::string& why) {
+  close();
+  if (log_ != nullptr) log_->note("telnet: " + why + kNoLinesFromHere);
+}
+
+std::string TelnetFile::addressOf(int n) {
+  if (file_ == nullptr || n < 1 || n > recordCount_) return "";
+  char bytes[kTelnetEntryLength];
+  const off_t offset = static_cast<off_t>(n - 1) * kTelnetEntryLength;
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t r =
+        ::pread(::fileno(file_), bytes + got, sizeof bytes - got, offset + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      giveUp(std::string("cannot read ") + kTelnetFileName + " (" + std::strerror(errno) + ")");
+      return "";
+    }
+    if (r == 0) {
+      giveUp(std::string(kTelnetFileName) + " ends before entry " + std::to_string(n) +
+             " (cut short since the door opened it)");
+      return "";
+    }
+    got += static_cast<size_t>(r);
+  }
+  const std::string_view entry(bytes, sizeof bytes);
+  if (entry.find_first_not_of(' ') == std::string_view::npos) return "";
+  std::string_view host;
+  int port = 0;
+  if (!readEntry(entry, host, port)) {
+    if (!damageNoted_ && log_ != nullptr) {
+      log_->note("telnet: entry " + std::to_string(n) + " of " + kTelnetFileName +
+                 " is damaged, so its board shows no telnet line (later damaged entries are "
+                 "not noted)");
+    }
+    damageNoted_ = true;
+    return "";
+  }
+  return telnetAddressText(host, port);
+}
+
+}  // namespace hrmd

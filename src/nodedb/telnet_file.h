@@ -1,0 +1,54 @@
+// The door's side of the telnet file HRMDTEL.DAT (its layout is in
+// nodedb/node_record.h): the address a caller reaches each board at.
+//
+// It is opened with HRMD.DAT and kept open for the call, so a rebuild never
+// gives a caller the addresses of one build beside the records of another.
+// It is optional: a database built without it means no telnet lines, and a
+// file that cannot be used the same and one line in the door log, never a
+// failure report. It is read with positioned reads alone.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "host/door_log.h"
+
+namespace hrmd {
+
+class TelnetFile {
+ public:
+  TelnetFile() = default;
+  ~TelnetFile();
+  TelnetFile(const TelnetFile&) = delete;
+  TelnetFile& operator=(const TelnetFile&) = delete;
+
+  // Opens HRMDTEL.DAT in the current directory (closing it first if open)
+  // for a data file of `recordCount` records. Never throws: a file that is
+  // missing stays closed; one that cannot be opened or read, or is not one
+  // entry per record long, stays closed too, and `log` notes one line
+  // saying why. `log` must outlive this object; later troubles are noted in
+  // it too.
+  void open(int recordCount, DoorLog& log);
+  // Closing a file that is not open is not an error.
+  void close();
+  bool isOpen() const;
+
+  // The address of record n as a caller types it (telnetAddressText:
+  // "bbs.example.net", "bbs.example.net:2323", "[2001:db8::1]:2323"), or
+  // empty: for a record without one, while the file is not open, and for n
+  // outside 1 to the record count. A read that fails closes the file for
+  // the rest of the call; a damaged entry gives no address. Both are noted
+  // in the log, damaged entries only the first time.
+  std::string addressOf(int n);
+
+ private:
+  // Notes `why`, closes the file.
+  void giveUp(const std::string& why);
+
+  std::FILE* file_ = nullptr;
+  int recordCount_ = 0;
+  DoorLog* log_ = nullptr;
+  bool damageNoted_ = false;
+};
+
+}  // namespace hrmd

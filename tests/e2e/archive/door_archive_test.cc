@@ -1,0 +1,310 @@
+// The door archive as a sysop gets it from a file area: unpacked with unzip
+// into a fresh directory, its FILE_ID.DIZ of the shape file areas show, its
+// documentation and examples whole, and each architecture's two programs
+// linked statically and run from there (arm64's and armhf's under
+// qemu-user): their versions, a build of the sample list packed with 7-Zip,
+// and a call of the door to the main menu and back; the build machine's
+// pair under strace, which shows that neither opens any file of the
+// system's libraries.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "quillbrn/archive_packer.h"
+#include "support/command_output.h"
+#include "support/scratch_directory.h"
+#include "support/scripted_caller.h"
+
+namespace hrmd::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+CommandOutput run(const std::string& command) {
+  return runCommand(command + " 2>&1");
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the ELF header of a program says of it.
+struct ElfFacts {
+  bool elf = false;
+  int machine = -1;          // e_machine: 62 x86-64, 183 AArch64, 40 ARM
+  bool interpreter = false;  // a PT_INTERP header: the program needs a dynamic loader
+};
+
+uint64_t littleEndian(const std::string& bytes, size_t at, size_t size) {
+  uint64_t value = 0;
+  for (size_t i = size; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+ElfFacts elfFacts(const fs::path& path) {
+  const std::string bytes = readFile(path);
+  ElfFacts facts;
+  if (bytes.size() < 64 ||
+      bytes.compare(0, 4,
+                    "\x7f"
+                    "ELF") != 0 ||
+      bytes[5] != 1) {
+    return facts;
+  }
+  facts.elf = true;
+  const bool wide = bytes[4] == 2;
+  facts.machine = static_cast<int>(littleEndian(bytes, 18, 2));
+  const uint64_t table = wide ? littleEndian(bytes, 32, 8) : littleEndian(bytes, 28, 4);
+  const uint64_t entrySize = littleEndian(bytes, wide ? 54 : 42, 2);
+  const uint64_t entries = littleEndian(bytes, wide ? 56 : 44, 2);
+  for (uint64_t i = 0; i < entries; ++i) {
+    const uint64_t at = table + i * entrySize;
+    if (at + 4 <= bytes.size() && littleEndian(bytes, at, 4) == 3) facts.interpreter = true;
+  }
+  return facts;
+}
+
+// The targets of the Markdown links and images in `text` that name no
+// scheme: "docs/quillbrn.md", "examples/wwiv/run".
+std::vector<std::string> relativeLinks(const std::string& text) {
+  std::vector<std::string> links;
+  for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+    const size_t end = text.find(')', at + 2);
+    if (end == std::string::npos) break;
+    std::string target = text.substr(at + 2, end - at - 2);
+    target = target.substr(0, target.find('#'));
+    if (!target.empty() && target.find(':') == std::string::npos) links.push_back(target);
+  }
+  return links;
+}
+
+class DoorArchive : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new ScratchDirectory(Cwd::kKeep);
+    unpacked_ = run("unzip -q " + quoted(HRMD_ARCHIVE_FILE) + " -d " + quoted(root_->path()));
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  void SetUp() override { ASSERT_EQ(unpacked_.status, 0) << unpacked_.text; }
+  static fs::path unpacked(const std::string& path) { return root_->path() / path; }
+
+  static ScratchDirectory* root_;
+  static CommandOutput unpacked_;
+};
+ScratchDirectory* DoorArchive::root_ = nullptr;
+CommandOutput DoorArchive::unpacked_;
+
+TEST_F(DoorArchive, FileIdDizComesFirstAndHasTheShapeFileAreasShow) {
+  const CommandOutput names = run("unzip -Z1 " + quoted(HRMD_ARCHIVE_FILE));
+  EXPECT_TRUE(names.text.starts_with("FILE_ID.DIZ\n")) << names.text;
+
+  const std::string diz = readFile(unpacked("FILE_ID.DIZ"));
+  ASSERT_TRUE(diz.ends_with("\r\n")) << diz;
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < diz.size();) {
+    const size_t end = diz.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "a line without CR LF: " << diz.substr(start);
+    lines.push_back(diz.substr(start, end - start));
+    start = end + 2;
+  }
+  EXPECT_LE(lines.size(), 10u) << diz;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), 45u) << line;
+    for (const char c : line) EXPECT_TRUE(c >= 0x20 && c <= 0x7e) << "not plain ASCII: " << line;
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines[0].starts_with("Harrowmeldine " HRMD_VERSION " ")) << lines[0];
+}
+
+TEST_F(DoorArchive, CarriesTheDocumentationTheExamplesAndTheSampleAsTheTreeHasThem) {
+  const fs::path source = HRMD_SOURCE_DIR;
+  for (const char* file : {"README.md", "LICENSE", "docs/quillbrn.md"}) {
+    EXPECT_EQ(readFile(unpacked(file)), readFile(source / file)) << file;
+  }
+  EXPECT_EQ(readFile(unpacked("NODELIST.BBS")), readFile(source / "data/sample/NODELIST.BBS"));
+
+  for (const auto& entry : fs::recursive_directory_iterator(source / "examples")) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path name = fs::relative(entry.path(), source);
+    EXPECT_EQ(readFile(unpacked(name)), readFile(entry.path())) << name;
+    const bool script = name.filename().string().starts_with("run");
+    EXPECT_EQ(fs::status(unpacked(name)).permissions(), script ? fs::perms(0755) : fs::perms(0644))
+        << name;
+  }
+
+  // Each screenshot as the door's own bytes, to show on a BBS, and drawn.
+  int screens = 0;
+  for (const auto& entry : fs::directory_iterator(source / "docs/screens")) {
+    if (entry.path().extension() != ".png") continue;
+    ++screens;
+    const std::string name = entry.path().stem().string();
+    EXPECT_EQ(readFile(unpacked("docs/screens/" + name + ".png")), readFile(entry.path())) << name;
+    EXPECT_NE(readFile(unpacked("docs/screens/" + name + ".ans")).find("\x1b["), std::string::npos)
+        << name << ".ans";
+  }
+  EXPECT_GT(screens, 0);
+
+  // The manual pages as plain text: no overstrike and no escape sequence.
+  for (const char* page : {"harrowmeldine.1", "quillbrn.1", "harrowmeldine.5"}) {
+    const std::string text = readFile(unpacked(std::string("man/") + page + ".txt"));
+    EXPECT_NE(text.find("NAME"), std::string::npos) << page;
+    EXPECT_EQ(text.find_first_of("\b\x1b"), std::string::npos) << page;
+  }
+
+  // What the README links to comes with it.
+  for (const std::string& link : relativeLinks(readFile(unpacked("README.md")))) {
+    EXPECT_TRUE(fs::is_regular_file(unpacked(link))) << link << " leads to no file";
+  }
+}
+
+// One architecture's pair of programs, and what runs them here.
+struct Architecture {
+  const char* name;
+  const char* emulator;  // qemu-user for a foreign one; nullptr: the build machine's own
+  int machine;           // the ELF header's e_machine
+};
+
+const Architecture kArchitectures[] = {
+    {"amd64", nullptr, 62},
+    {"arm64", "qemu-aarch64-static", 183},
+    {"armhf", "qemu-arm-static", 40},
+};
+
+void PrintTo(const Architecture& architecture, std::ostream* out) {
+  *out << architecture.name;
+}
+
+// Where a program is found on the PATH; empty when it is not.
+std::string onPath(const std::string& program) {
+  std::string path = runCommand("command -v " + program).text;
+  if (!path.empty() && path.back() == '\n') path.pop_back();
+  return path;
+}
+
+// The paths a program traced by strace opened, or tried to, that belong to
+// the system's libraries: shared objects, conversion modules, locales, NSS.
+std::vector<std::string> systemLibrariesOpened(const std::string& trace) {
+  std::vector<std::string> found;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const size_t open = line.find("open");
+    const size_t quote = line.find('"', open);
+    if (open == std::string::npos || quote == std::string::npos) continue;
+    const std::string path = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+    if (path.ends_with(".so") || path.find(".so.") != std::string::npos ||
+        path.find("/gconv/") != std::string::npos || path.find("/locale") != std::string::npos ||
+        path.find("nsswitch") != std::string::npos) {
+      found.push_back(path);
+    }
+  }
+  return found;
+}
+
+class ArchivePrograms : public DoorArchive, public ::testing::WithParamInterface<Architecture> {
+ protected:
+  // The command line that runs `program` of this architecture here.
+  std::vector<std::string> runner(const std::string& program) const {
+    std::vector<std::string> argv;
+    if (GetParam().emulator != nullptr) argv.push_back(onPath(GetParam().emulator));
+    argv.push_back(unpacked(std::string(GetParam().name) + "/" + program).string());
+    return argv;
+  }
+  std::string shellRunner(const std::string& program) const {
+    std::string line;
+    for (const std::string& word : runner(program)) line += quoted(word) + " ";
+    return line;
+  }
+};
+
+TEST_P(ArchivePrograms, AreStaticProgramsOfTheirArchitecture) {
+  for (const char* program : {"harrowmeldine", "quillbrn"}) {
+    const fs::path path = unpacked(std::string(GetParam().name) + "/" + program);
+    const ElfFacts facts = elfFacts(path);
+    ASSERT_TRUE(facts.elf) << path;
+    EXPECT_EQ(facts.machine, GetParam().machine) << path;
+    EXPECT_FALSE(facts.interpreter) << path << " needs a dynamic loader";
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0755)) << path;
+  }
+}
+
+TEST_P(ArchivePrograms, RunFromTheArchiveBuildTheSampleAndTakeACall) {
+  if (GetParam().emulator != nullptr) {
+    ASSERT_FALSE(onPath(GetParam().emulator).empty()) << GetParam().emulator << " is missing";
+  }
+  for (const char* program : {"harrowmeldine", "quillbrn"}) {
+    const CommandOutput version = run(shellRunner(program) + "--version");
+    EXPECT_EQ(version.status, 0) << program;
+    EXPECT_EQ(version.text, std::string(program) + " " HRMD_VERSION "\n");
+  }
+
+  // Traced on the build machine, where strace can follow the programs. The
+  // list comes packed with 7-Zip, whose UTF-16 file names libarchive
+  // converts, the one conversion a static glibc would fetch from the system.
+  const bool traced = GetParam().emulator == nullptr;
+  const std::string strace = traced ? onPath("strace") : "";
+  if (traced) {
+    ASSERT_FALSE(strace.empty()) << "strace is missing";
+  }
+  ScratchDirectory db{Cwd::kKeep};
+  db.write("NODELIST.705",
+           packArchive(Packer::kSevenZip, {{"NODELIST.052", readFile(unpacked("NODELIST.BBS"))}}));
+  const std::string quillbrnTrace = db.file("quillbrn.trace");
+  const std::string build =
+      (traced ? quoted(strace) + " -f -qq -e trace=open,openat -o " + quoted(quillbrnTrace) + " "
+              : std::string()) +
+      shellRunner("quillbrn") + "--country 1 -o " + quoted(db.path()) + " " +
+      quoted(db.file("NODELIST.705"));
+  const CommandOutput built = run(build);
+  ASSERT_EQ(built.status, 0) << built.text;
+  EXPECT_NE(built.text.find("320 records written to "), std::string::npos) << built.text;
+
+  const std::string doorTrace = db.file("door.trace");
+  CallerStart start;
+  if (traced) start.argv = {strace, "-f", "-qq", "-e", "trace=open,openat", "-o", doorTrace};
+  for (const std::string& word : runner("harrowmeldine")) start.argv.push_back(word);
+  for (const char* word : {"-L", "--caller", "Ann Caller", "--bbs-name", "Archive BBS", "--log",
+                           "door.log", "--minutes", "30"}) {
+    start.argv.push_back(word);
+  }
+  start.directory = db.path();
+  ScriptedCaller caller(start);
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor("minutes remaining)", 60)) << caller.pendingText();
+  caller.send("J");
+  ASSERT_TRUE(caller.waitFor("Press (Y) or (N)", 60)) << caller.pendingText();
+  caller.send("Y");
+  ASSERT_TRUE(caller.waitFor("Returning to Archive BBS", 60)) << caller.pendingText();
+  EXPECT_EQ(caller.waitExit(60), 0);
+  EXPECT_NE(readFile(db.path() / "door.log").find("end: returned to the BBS"), std::string::npos);
+
+  if (traced) {
+    for (const std::string& trace : {quillbrnTrace, doorTrace}) {
+      const std::string text = readFile(trace);
+      EXPECT_NE(text.find("open"), std::string::npos) << trace << " traced nothing";
+      for (const std::string& path : systemLibrariesOpened(text)) {
+        ADD_FAILURE() << fs::path(trace).stem().string() << " opened " << path;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachArchitecture, ArchivePrograms, ::testing::ValuesIn(kArchitectures),
+                         [](const ::testing::TestParamInfo<Architecture>& architecture) {
+                           return std::string(architecture.param.name);
+                         });
+
+}  // namespace
+}  // namespace hrmd::testing

@@ -1,0 +1,168 @@
+#include "nodedb/telnet_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "nodedb/node_database.h"
+#include "support/failing_open.h"
+#include "support/recording_log.h"
+#include "support/scratch_directory.h"
+
+namespace hrmd {
+namespace {
+
+using testing::FailingOpen;
+using testing::RecordingLog;
+using testing::ScratchDirectory;
+
+// The entry of `host` and `port` as the builder writes it; `port` as text,
+// so a test can write a damaged one.
+std::string entry(const std::string& host, const std::string& port) {
+  std::string text = host;
+  text.resize(kTelnetHostWidth, ' ');
+  return text + std::string(kTelnetPortWidth - port.size(), ' ') + port;
+}
+const std::string kBlank(kTelnetEntryLength, ' ');
+
+const std::vector<std::string> kEntries = {
+    entry("bbs.example.net", "23"), entry("bbs.example.net", "2323"), kBlank,
+    entry("2001:db8::1", "2323"),   entry("2001:db8::1", "23"),       entry("192.0.2.7", "65535"),
+};
+
+std::string joined(const std::vector<std::string>& entries) {
+  std::string bytes;
+  for (const std::string& e : entries) bytes += e;
+  return bytes;
+}
+
+TEST(TelnetFileTest, GivesEachRecordItsAddressAsACallerTypesIt) {
+  ScratchDirectory dir;
+  dir.write("HRMDTEL.DAT", joined(kEntries));
+  RecordingLog log;
+  TelnetFile telnet;
+  telnet.open(6, log);
+  ASSERT_TRUE(telnet.isOpen());
+  const std::vector<std::string> shown = {
+      "bbs.example.net",    "bbs.example.net:2323", "",
+      "[2001:db8::1]:2323", "2001:db8::1",          "192.0.2.7:65535"};
+  for (int n = 1; n <= 6; ++n) EXPECT_EQ(telnet.addressOf(n), shown[n - 1]) << n;
+  EXPECT_EQ(telnet.addressOf(0), "");
+  EXPECT_EQ(telnet.addressOf(7), "");
+  EXPECT_TRUE(log.lines.empty());
+  telnet.close();
+  EXPECT_EQ(telnet.addressOf(1), "");
+}
+
+TEST(TelnetFileTest, AFileThatCannotBeUsedGivesNoAddressesAndOneLineWhy) {
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDirectory&)> make;
+    std::string logged;  // empty: nothing
+  } rows[] = {
+      {"missing", [](const ScratchDirectory&) {}, ""},
+      {"an entry short",
+       [](const ScratchDirectory& d) { d.write("HRMDTEL.DAT", joined(kEntries).substr(68)); },
+       "telnet: HRMDTEL.DAT has 340 bytes where the 6 records of HRMD.DAT need 408; no telnet "
+       "lines this call"},
+      {"a byte too many",
+       [](const ScratchDirectory& d) { d.write("HRMDTEL.DAT", joined(kEntries) + "\n"); },
+       "telnet: HRMDTEL.DAT has 409 bytes where the 6 records of HRMD.DAT need 408; no telnet "
+       "lines this call"},
+      {"a directory",
+       [](const ScratchDirectory&) { std::filesystem::create_directory("HRMDTEL.DAT"); },
+       "telnet: HRMDTEL.DAT is not a plain file; no telnet lines this call"},
+  };
+  for (const auto& row : rows) {
+    ScratchDirectory dir;
+    row.make(dir);
+    RecordingLog log;
+    TelnetFile telnet;
+    telnet.open(6, log);
+    EXPECT_FALSE(telnet.isOpen()) << row.name;
+    EXPECT_EQ(telnet.addressOf(1), "") << row.name;
+    EXPECT_EQ(log.lines, row.logged.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{row.logged})
+        << row.name;
+  }
+  // An open that fails (a file root could read whatever its mode).
+  ScratchDirectory dir;
+  dir.write("HRMDTEL.DAT", joined(kEntries));
+  FailingOpen denied("HRMDTEL.DAT", EACCES);
+  RecordingLog log;
+  TelnetFile telnet;
+  telnet.open(6, log);
+  EXPECT_FALSE(telnet.isOpen());
+  EXPECT_EQ(log.lines, std::vector<std::string>{"telnet: cannot open HRMDTEL.DAT (Permission "
+                                                "denied); no telnet lines this call"});
+}
+
+TEST(TelnetFileTest, ADamagedEntryGivesNoAddressAndIsNotedOnce) {
+  ScratchDirectory dir;
+  const std::vector<std::string> entries = {
+      entry("bbs.example.net", "2323"),
+      entry("\x1b[2J.example.net", "23"),  // would clear the caller's screen
+      entry("bbs.example.net", "99999"),
+      entry("bbs.example.net", ""),
+      entry("bbs example.net", "23"),
+      entry("", "23"),
+      entry("bbs.example.net", "2 3"),
+  };
+  dir.write("HRMDTEL.DAT", joined(entries));
+  RecordingLog log;
+  TelnetFile telnet;
+  telnet.open(static_cast<int>(entries.size()), log);
+  for (int n = 2; n <= static_cast<int>(entries.size()); ++n) {
+    EXPECT_EQ(telnet.addressOf(n), "") << n;
+  }
+  EXPECT_EQ(telnet.addressOf(1), "bbs.example.net:2323") << "the good entries still count";
+  EXPECT_EQ(log.lines, std::vector<std::string>{
+                           "telnet: entry 2 of HRMDTEL.DAT is damaged, so its board shows no "
+                           "telnet line (later damaged entries are not noted)"});
+}
+
+TEST(TelnetFileTest, AFileCutShortUnderTheDoorEndsTheTelnetLinesForTheCall) {
+  ScratchDirectory dir;
+  dir.write("HRMDTEL.DAT", joined(kEntries));
+  RecordingLog log;
+  TelnetFile telnet;
+  telnet.open(6, log);
+  std::filesystem::resize_file("HRMDTEL.DAT", 2 * kTelnetEntryLength);
+  EXPECT_EQ(telnet.addressOf(2), "bbs.example.net:2323");
+  EXPECT_EQ(telnet.addressOf(4), "");
+  EXPECT_FALSE(telnet.isOpen());
+  EXPECT_EQ(telnet.addressOf(2), "");
+  EXPECT_EQ(log.lines, std::vector<std::string>{
+                           "telnet: HRMDTEL.DAT ends before entry 4 (cut short since the door "
+                           "opened it); no telnet lines from here on"});
+}
+
+TEST(TelnetFileTest, OpensWithTheDataFileAndKeepsTheBuildItOpened) {
+  ScratchDirectory dir;
+  dir.write("HRMD.DAT", std::string(6 * kRecordLength, 'x'));
+  dir.write("HRMDTEL.DAT", joined(kEntries));
+  RecordingLog log;
+  NodeDatabase database;
+  database.openNodeDatabase(log);
+  ASSERT_TRUE(database.telnet().isOpen());
+  // A rebuild in the directory renames a new telnet file over the old one:
+  // the call goes on with the addresses of the records it reads.
+  dir.write("HRMDTEL.new", joined(std::vector<std::string>(6, entry("new.example.net", "23"))));
+  std::filesystem::rename("HRMDTEL.new", "HRMDTEL.DAT");
+  EXPECT_EQ(database.telnet().addressOf(2), "bbs.example.net:2323");
+  database.close();
+  EXPECT_FALSE(database.telnet().isOpen());
+  // Checked against the count of the data file it was opened with.
+  dir.write("HRMD.DAT", std::string(5 * kRecordLength, 'x'));
+  database.openNodeDatabase(log);
+  EXPECT_FALSE(database.telnet().isOpen());
+  EXPECT_EQ(log.lines, std::vector<std::string>{
+                           "telnet: HRMDTEL.DAT has 408 bytes where the 5 records of HRMD.DAT "
+                           "need 340; no telnet lines this call"});
+}
+
+}  // namespace
+}  // namespace hrmd
