@@ -1,4 +1,4 @@
-// The builder's files, byte for byte: the fifteen files built from the
+// The builder's files, byte for byte: the sixteen files built from the
 // sample list (as make demo builds it) and from the generated list of the
 // benchmarks (as make bench builds it) are the ones recorded below, so no
 // change made for speed can change what a door reads.
@@ -45,12 +45,13 @@ const DigestTable kSampleFiles = {
     {"HMNET.ALF", "7e9f30913d6cde0fa2fbf87944f9e4dbc264f69a6b28edd71d6657615d7f008e"},
     {"HMNODE.ALF", "fe6cb330426300fbac16754852122a3fcbb730a04111b9270220eef70b1bef3e"},
     {"HMPHONE.ALF", "5f47db4fd7e2921faebc6aee6c37e56600ecabb7d0a4f6ca1169df4119e4312d"},
-    {"HMSYSOP.ALF", "b9450576b384140b1f38d2539dcff820225abc1851521a15141fcdfdd4e8a28c"},
-    {"HRMD.DAT", "49de8741bc3aa2be02c88ca3485f1742241ee1ca67a59c5e9dc11113730c77db"},
+    {"HMSYSOP.ALF", "81df73a4182b185b607a7caa42f11fa7d9112b3c0278f36084dde9d3755abeed"},
+    {"HRMD.DAT", "78aa318222066ed5ec01048c78521ee8f6ff51a8b774189b69758b986bae9edf"},
+    {"HRMDTEL.DAT", "c69b1a8516bfebf47fb215fceddbb37ae809917d52f5da6b8742e56ca9381b62"},
     {"NET.NDX", "734abea895330c30dd9783f8bd7fa728954e93269479034a20fc704b02b592a2"},
     {"NODE.NDX", "f770c4cad2a4d4223a6549df1a1a96cfeea1c8d3d557bca4ac1f4bebc8b72a90"},
     {"PHONE.NDX", "ba3f62ba540f30d086f6cce4a4132488c1c3822e6c26374b9e9452ad1c139941"},
-    {"SYSOP.NDX", "dcec39d8e84b8586ba36113642884a9dae2e18df78fe1562295b1edc05a09a07"},
+    {"SYSOP.NDX", "41e7ed88befe6dd6499e11cea7d6d97ba250758232a06c6c21beb91145bd6f9c"},
 };
 
 // The generated list of shaped_node_list.h (its `list`) with --zone 1.
@@ -66,6 +67,7 @@ const DigestTable kShapedFiles = {
     {"HMPHONE.ALF", "bb6fe98ebb9905e7ff4424dc4abe03fa6ec311a106e11eeab89ad48e8134ecae"},
     {"HMSYSOP.ALF", "68e5492455563f26a93775bfc339d3093e7e8d62d9bbd55a4f2d307d6cd19df6"},
     {"HRMD.DAT", "e85f1fb7333171a385ab52e9006c60ae8335daa72bea65e03566931315dd43d4"},
+    {"HRMDTEL.DAT", "0081a2468d2b43f0f55a44a6b1edd76b50d86356182b7fef72cc411d0e169519"},
     {"NET.NDX", "674e4b29de346edb100dee600be29d27f23fcaa1314b5a2e2894cf4c6a200bde"},
     {"NODE.NDX", "9db10dcfc7229151e98db2e159d75b6d1c7f91f5ba8f06a468c122eb766e3f0d"},
     {"PHONE.NDX", "f8d1d3388da0a905265fff5a94962dddf15a3d8e9ebb73e5741c6f8feeebd6b1"},
