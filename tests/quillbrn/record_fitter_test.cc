@@ -225,3 +225,41 @@ TEST(FitEntriesTest, CallersOnlyLeavesOutAndCountsTheBoardsFlaggedMo) {
 
 }  // namespace
 }  // namespace hrmd::quillbrn
+
+namespace hrmd::quillbrn {
+namespace {
+
+// Without -v no note is made, but every record and every count is the
+// same: one entry for each kind of note, through both ways of fitting.
+TEST(FitEntriesTest, CountsOnlyMakesNoNotesAndTheSameRecordsAndCounts) {
+  std::vector<NodeEntry> entries = {entry(1, 1, 0, 1, 1),    entry(2, 1, 0, 1000, 1),
+                                    entry(3, 1, 0, 1, 1000), entry(4, 1, 0, 1, 4),
+                                    entry(5, 1, 0, 1, 5),    entry(6, 1, 0, 1, 6)};
+  for (NodeEntry& e : entries) e.phone = "999-555-0100";  // fits
+  entries[0].city = "Dalworthington Gardens TX";          // cut
+  entries[0].baud = 115200;                               // cut
+  entries[3].bbsName = "Evil\x1b[2JBoard";                // control characters
+  entries[4].flags = "CM,MO";                             // left out with --callers-only
+  entries[5].flags = "ITN:bad_host";                      // a telnet note
+  EntryFilters filters;
+  filters.callersOnly = true;
+  const FitResult made = fitEntries(entries, filters, FitNotes::kMade);
+  FitResult counted;
+  for (const NodeEntry& e : entries) fitEntry(e, filters, counted, FitNotes::kCountsOnly);
+  EXPECT_EQ(made.notes.size(), 6u);  // the two cuts, two numbers, control characters, MO
+  EXPECT_EQ(made.telnetNotes.size(), 1u);
+  EXPECT_TRUE(counted.notes.empty());
+  EXPECT_TRUE(counted.telnetNotes.empty());
+  EXPECT_EQ(counted.records, made.records);
+  ASSERT_EQ(counted.telnet.size(), made.telnet.size());
+  EXPECT_EQ(counted.cutByField, made.cutByField);
+  EXPECT_EQ(counted.controlByField, made.controlByField);
+  EXPECT_EQ(counted.netTooBig, 1);
+  EXPECT_EQ(counted.nodeTooBig, 1);
+  EXPECT_EQ(counted.mailOnly, 1);
+  EXPECT_EQ(counted.withTelnet, made.withTelnet);
+  EXPECT_EQ(counted.outsideFilters, made.outsideFilters);
+}
+
+}  // namespace
+}  // namespace hrmd::quillbrn

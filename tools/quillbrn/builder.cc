@@ -432,10 +432,12 @@ class Build {
   void build(const std::string& text, const std::string& listName, const std::string& record = "") {
     // Each entry is fitted as it is read, so only the records are held, and
     // one outside the filters is only counted.
+    // The notes are made only for -v, which prints them.
     FitResult fit;
+    const FitNotes fitNotes = o_.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
     NodeListContents contents =
         readNodeList(text, o_.format,
-                     {[&](NodeEntry&& entry) { fitEntry(entry, o_.filters, fit); },
+                     {[&](NodeEntry&& entry) { fitEntry(entry, o_.filters, fit, fitNotes); },
                       [&](const NodeEntry& entry) { return o_.filters.keeps(entry); }});
     fit.outsideFilters += contents.notWanted;
     for (const BadLine& bad : contents.badLines) {

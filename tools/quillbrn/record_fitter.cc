@@ -36,7 +36,8 @@ bool wanted(const std::set<int>& values, int value) {
 
 class Fitter {
  public:
-  Fitter(const EntryFilters& filters, FitResult& out) : filters_(filters), out_(out) {}
+  Fitter(const EntryFilters& filters, FitResult& out, FitNotes notes)
+      : filters_(filters), out_(out), notes_(notes == FitNotes::kMade) {}
 
   void fit(const NodeEntry& e) {
     if (!filters_.keeps(e)) {
@@ -46,17 +47,21 @@ class Fitter {
     BoardFlags flags = readBoardFlags(e.flags, e.systemName);
     if (filters_.callersOnly && flags.mailOnly) {
       ++out_.mailOnly;
-      note(e, "flagged MO (no human callers), entry left out (--callers-only)");
+      note(e, [] { return "flagged MO (no human callers), entry left out (--callers-only)"; });
       return;
     }
     if (e.net > kLargestNumber) {
       ++out_.netTooBig;
-      note(e, "net " + numberText(e.net, e.netDigits) + " is above 999, entry skipped");
+      note(e, [&] {
+        return "net " + numberText(e.net, e.netDigits) + " is above 999, entry skipped";
+      });
       return;
     }
     if (e.node > kLargestNumber) {
       ++out_.nodeTooBig;
-      note(e, "node " + numberText(e.node, e.nodeDigits) + " is above 999, entry skipped");
+      note(e, [&] {
+        return "node " + numberText(e.node, e.nodeDigits) + " is above 999, entry skipped";
+      });
       return;
     }
     std::string record;
@@ -71,15 +76,17 @@ class Fitter {
     record += text(e, 8, e.sysopLastName);
     out_.records.push_back(std::move(record));
     if (!flags.telnet.host.empty()) ++out_.withTelnet;
-    if (!flags.telnetProblem.empty()) {
+    if (notes_ && !flags.telnetProblem.empty()) {
       out_.telnetNotes.push_back({e.lineNumber, std::move(flags.telnetProblem)});
     }
     out_.telnet.push_back(std::move(flags.telnet));
   }
 
  private:
-  void note(const NodeEntry& e, std::string text) {
-    out_.notes.push_back({e.lineNumber, std::move(text)});
+  // `text` makes the note's text, and is called only when notes are made.
+  template <typename Text>
+  void note(const NodeEntry& e, const Text& text) {
+    if (notes_) out_.notes.push_back({e.lineNumber, std::string(text())});
   }
 
   std::string withoutCountryCode(const std::string& phone) const {
@@ -106,7 +113,8 @@ class Fitter {
     }
     if (replaced) {
       ++out_.controlByField[field];
-      note(e, std::string(fieldName(field)) + " has control characters, shown as '?'");
+      note(e,
+           [&] { return std::string(fieldName(field)) + " has control characters, shown as '?'"; });
     }
     return out;
   }
@@ -116,8 +124,10 @@ class Fitter {
     size_t width = kFieldWidths[field];
     if (out.size() > width) {
       ++out_.cutByField[field];
-      note(e,
-           std::string(fieldName(field)) + " '" + out + "' cut to '" + out.substr(0, width) + "'");
+      note(e, [&] {
+        return std::string(fieldName(field)) + " '" + out + "' cut to '" + out.substr(0, width) +
+               "'";
+      });
       out.resize(width);
     }
     out.resize(width, ' ');
@@ -130,7 +140,9 @@ class Fitter {
     std::string out = baudField(e.baud);
     if (out.size() > static_cast<size_t>(kFieldWidths[4])) {
       ++out_.cutByField[4];
-      note(e, "baud " + numberText(e.baud, e.baudDigits) + " cut to '" + out.substr(0, 3) + "'");
+      note(e, [&] {
+        return "baud " + numberText(e.baud, e.baudDigits) + " cut to '" + out.substr(0, 3) + "'";
+      });
       out.resize(kFieldWidths[4]);
     }
     return out;
@@ -138,6 +150,7 @@ class Fitter {
 
   const EntryFilters& filters_;
   FitResult& out_;
+  bool notes_;
 };
 
 }  // namespace
@@ -156,13 +169,14 @@ std::string baudField(long baud) {
   return hundreds;
 }
 
-void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out) {
-  Fitter(filters, out).fit(entry);
+void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out, FitNotes notes) {
+  Fitter(filters, out, notes).fit(entry);
 }
 
-FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters) {
+FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters,
+                     FitNotes notes) {
   FitResult out;
-  Fitter fitter(filters, out);
+  Fitter fitter(filters, out, notes);
   for (const NodeEntry& e : entries) fitter.fit(e);
   return out;
 }

@@ -64,12 +64,19 @@ struct FitResult {
   std::vector<FitNote> telnetNotes;
 };
 
+// Whether the notes are made (for -v), or only the counts: a build that
+// prints no notes never makes their texts, one for every value cut.
+enum class FitNotes { kMade, kCountsOnly };
+
 // Fits each entry the filters keep into a record, its fields filled out
 // ("009", " 96", "Dallas   ..."), in input order, with its telnet address,
-// and counts and notes what was skipped or cut.
-FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters);
+// and counts and notes what was skipped or cut. The counts are the same
+// with FitNotes::kCountsOnly; notes and telnetNotes are then left empty.
+FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters,
+                     FitNotes notes = FitNotes::kMade);
 // The same for one entry, added to `out`: entries fitted as they are read.
-void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out);
+void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out,
+              FitNotes notes = FitNotes::kMade);
 
 // Baud rate in hundreds, right-aligned in three characters (9600 gives
 // " 96", 300 gives "  3").
