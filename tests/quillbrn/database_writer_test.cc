@@ -187,6 +187,60 @@ TEST(WriteFileAtomicallyTest, AFailureNamesTheFileNotItsTemporaryName) {
   }
 }
 
+// The temporary files beside the lists in `directory`: none once a file
+// is in place or given up.
+std::vector<std::string> temporariesIn(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".quillbrn-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+// A file on its way stays out of sight until it is put in place, waited
+// for on a thread of its own or not; given up, it leaves nothing behind.
+TEST(PendingFileTest, TheOldFileStandsUntilTheNewOneIsPutInPlace) {
+  ScratchDirectory dir;
+  fs::create_directory("inbound");
+  for (bool background : {false, true}) {
+    const std::string why = background ? "waited for in the background" : "waited for at once";
+    dir.write("inbound/NODELIST.009", "the old list");
+    {
+      PendingFile given(fs::path("inbound/NODELIST.009"), "a list given up");
+      if (background) given.waitInBackground();
+      EXPECT_EQ(temporariesIn("inbound").size(), 1u) << why;
+      EXPECT_EQ(dir.read("inbound/NODELIST.009"), "the old list") << why;
+    }
+    EXPECT_EQ(temporariesIn("inbound"), std::vector<std::string>{}) << why;
+    EXPECT_EQ(dir.read("inbound/NODELIST.009"), "the old list") << why;
+
+    PendingFile kept(fs::path("inbound/NODELIST.009"), "the new list");
+    if (background) kept.waitInBackground();
+    EXPECT_EQ(dir.read("inbound/NODELIST.009"), "the old list") << why;
+    kept.commit();
+    EXPECT_EQ(dir.read("inbound/NODELIST.009"), "the new list") << why;
+    EXPECT_EQ(temporariesIn("inbound"), std::vector<std::string>{}) << why;
+  }
+}
+
+TEST(PendingFileTest, AFileThatCannotBePutInPlaceLeavesNothingBehind) {
+  ScratchDirectory dir;
+  fs::create_directories("inbound/NODELIST.009/in-use");
+  for (bool background : {false, true}) {
+    PendingFile file(fs::path("inbound/NODELIST.009"), "the new list");
+    if (background) file.waitInBackground();
+    try {
+      file.commit();
+      ADD_FAILURE() << "put in place over a directory";
+    } catch (const BuildError& e) {
+      EXPECT_EQ(std::string(e.what()), "cannot rename into inbound/NODELIST.009: Is a directory");
+    }
+    EXPECT_EQ(temporariesIn("inbound"), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_directory("inbound/NODELIST.009/in-use"));
+  }
+}
+
 // Sets the time a file (or a link itself) was last changed.
 void setChanged(const char* path, std::time_t when) {
   const timespec times[2] = {{when, 0}, {when, 0}};

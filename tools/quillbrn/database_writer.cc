@@ -105,46 +105,6 @@ int createTemporary(const fs::path& directory, const std::string& name, fs::path
   }
 }
 
-// Writes `bytes` to a new temporary file beside `name` in `directory` and
-// returns its path; removes it again on failure. With `sync`, it returns
-// once they are on the disk; without, once they are on their way there
-// (and syncTemporary waits for them).
-fs::path writeTemporary(const fs::path& directory, const std::string& name,
-                        const std::string& bytes, bool sync = true) {
-  const fs::path target = directory / name;
-  fs::path path;
-  int fd = createTemporary(directory, name, path);
-  try {
-    writeAll(fd, bytes, target);
-    if (sync && ::fsync(fd) != 0) fail("cannot write " + target.string(), errno);
-    if (!sync) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a start, at best
-  } catch (...) {
-    ::close(fd);
-    ::unlink(path.c_str());
-    throw;
-  }
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(path.c_str());
-    fail("cannot write " + target.string(), err);
-  }
-  return path;
-}
-
-// Waits until a file writeTemporary wrote without `sync` is on the disk;
-// `target` is the name it is written for. A failed write-back is reported
-// to this new open of the file too, as no open has been told of it yet.
-void syncTemporary(const fs::path& path, const fs::path& target) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) fail("cannot write " + target.string(), errno);
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    fail("cannot write " + target.string(), err);
-  }
-  ::close(fd);
-}
-
 // Only directories this program names are ever removed.
 bool isBuildDirectoryName(const std::string& name) {
   if (name.rfind(kBuildPrefix, 0) != 0) return false;
@@ -259,52 +219,107 @@ int removeStaleTemporaries(const fs::path& directory, std::time_t now) {
   return removed;
 }
 
+PendingFile::PendingFile(const fs::path& path, const std::string& bytes) : path_(path) {
+  const fs::path directory = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  written_ = directory / path.filename();
+  fd_ = createTemporary(directory, path.filename().string(), temp_);
+  try {
+    writeAll(fd_, bytes, written_);
+  } catch (...) {
+    discard();
+    throw;
+  }
+  // Only a start, and at best: the wait, and any failure, are
+  // waitUntilOnDisk's.
+  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      written_(std::move(other.written_)),
+      temp_(std::move(other.temp_)),
+      fd_(std::exchange(other.fd_, -1)),
+      temporaryLeft_(std::exchange(other.temporaryLeft_, false)),
+      waiting_(std::move(other.waiting_)) {}
+
+PendingFile::~PendingFile() {
+  discard();
+}
+
+void PendingFile::discard() {
+  if (waiting_.valid()) waiting_.wait();  // its thread is done with the file
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (temporaryLeft_) ::unlink(temp_.c_str());
+  temporaryLeft_ = false;
+}
+
+void PendingFile::waitInBackground() {
+  const int fd = fd_;
+  try {
+    waiting_ = std::async(std::launch::async, [fd] { return ::fsync(fd) == 0 ? 0 : errno; });
+  } catch (const std::system_error&) {
+    // No thread to be had: waitUntilOnDisk waits itself.
+  }
+}
+
+void PendingFile::waitUntilOnDisk() {
+  if (fd_ < 0) return;
+  int err = 0;
+  if (waiting_.valid()) {
+    err = waiting_.get();
+  } else if (::fsync(fd_) != 0) {
+    err = errno;
+  }
+  if (::close(fd_) != 0 && err == 0) err = errno;
+  fd_ = -1;
+  if (err != 0) {
+    discard();
+    fail("cannot write " + written_.string(), err);
+  }
+}
+
+void PendingFile::putInPlace() {
+  waitUntilOnDisk();
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    discard();
+    fail("cannot rename into " + path_.string(), err);
+  }
+  temporaryLeft_ = false;
+}
+
+void PendingFile::commit() {
+  putInPlace();
+  syncDirectory(path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
+}
+
 void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& files) {
   struct stat st {};
   if (::stat(directory.c_str(), &st) != 0) fail("cannot write into " + directory.string(), errno);
   if (!S_ISDIR(st.st_mode)) fail("cannot write into " + directory.string(), ENOTDIR);
-  std::vector<fs::path> written;
-  try {
-    // Every file is written before any is waited for, so the disk writes
-    // them all at once; every one is on the disk before any is renamed.
-    for (const DatabaseFile& f : files) {
-      written.push_back(writeTemporary(directory, f.name, f.contents, false));
-    }
-    for (size_t i = 0; i < files.size(); ++i) syncTemporary(written[i], directory / files[i].name);
-    // The data file goes last: the door's presence check looks for the
-    // group files, and its open of HRMD.DAT then finds the new one. A
-    // rename replaces whatever has the final name, a link included, and
-    // never writes through it.
-    for (size_t i = files.size(); i-- > 0;) {
-      if (files[i].name == kDataFileName) continue;
-      fs::path target = directory / files[i].name;
-      if (::rename(written[i].c_str(), target.c_str()) != 0) {
-        fail("cannot rename into " + target.string(), errno);
-      }
-    }
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (files[i].name != kDataFileName) continue;
-      fs::path target = directory / files[i].name;
-      if (::rename(written[i].c_str(), target.c_str()) != 0) {
-        fail("cannot rename into " + target.string(), errno);
-      }
-    }
-  } catch (...) {
-    for (const fs::path& temp : written) ::unlink(temp.c_str());
-    throw;
+  // Every file is written before any is waited for, so the disk writes
+  // them all at once; every one is on the disk before any is renamed. A
+  // failure removes the temporary files of those not yet renamed.
+  std::vector<PendingFile> pending;
+  pending.reserve(files.size());
+  for (const DatabaseFile& f : files) pending.emplace_back(directory / f.name, f.contents);
+  for (PendingFile& file : pending) file.waitUntilOnDisk();
+  // The data file goes last: the door's presence check looks for the
+  // group files, and its open of HRMD.DAT then finds the new one. A
+  // rename replaces whatever has the final name, a link included, and
+  // never writes through it.
+  for (size_t i = files.size(); i-- > 0;) {
+    if (files[i].name != kDataFileName) pending[i].putInPlace();
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].name == kDataFileName) pending[i].putInPlace();
   }
   syncDirectory(directory);
 }
 
 void writeFileAtomically(const fs::path& path, const std::string& contents) {
-  fs::path directory = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  fs::path temp = writeTemporary(directory, path.filename().string(), contents);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    fail("cannot rename into " + path.string(), err);
-  }
-  syncDirectory(directory);
+  PendingFile(path, contents).commit();
 }
 
 std::string buildDirectoryName(std::time_t now) {

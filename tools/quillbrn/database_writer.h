@@ -21,6 +21,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,45 @@ void writeDatabase(const std::filesystem::path& directory, const std::vector<Dat
 // Writes one file under a temporary name beside it and renames it into
 // place. Throws BuildError; on failure the old file is as it was.
 void writeFileAtomically(const std::filesystem::path& path, const std::string& contents);
+
+// One file on its way to `path`, as writeFileAtomically writes it, in
+// steps: its bytes are written under a temporary name beside it and the
+// disk set to work on them, but nothing waits for the disk until
+// waitUntilOnDisk(), so the caller can go on meanwhile. `path` is as it was
+// until putInPlace(); destroyed before then, the temporary file is removed.
+// Every failure throws BuildError naming `path` (not the temporary name)
+// and removes the temporary file.
+class PendingFile {
+ public:
+  PendingFile(const std::filesystem::path& path, const std::string& bytes);
+  ~PendingFile();
+  PendingFile(PendingFile&& other) noexcept;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  PendingFile& operator=(PendingFile&&) = delete;
+
+  // Starts the wait for the disk on a thread of its own, so that even the
+  // disk's flush goes on while the caller works; waitUntilOnDisk() then
+  // collects its outcome. Without a thread to be had, it waits itself.
+  void waitInBackground();
+  // Returns once the bytes are on the disk.
+  void waitUntilOnDisk();
+  // Waits for the disk, then renames the file over `path` (a link there is
+  // replaced, never written through).
+  void putInPlace();
+  // putInPlace(), then the directory's new entry is made lasting too.
+  void commit();
+
+ private:
+  void discard();
+
+  std::filesystem::path path_;
+  std::filesystem::path written_;  // `path` as its directory and name, for messages
+  std::filesystem::path temp_;
+  int fd_ = -1;
+  bool temporaryLeft_ = true;  // temp_ is there, and removed on failure
+  std::future<int> waiting_;   // waitInBackground's: 0 or the error number
+};
 
 // Held for the whole of a run that installs into ROOT, from before it
 // looks at any list: two installs at once (cron and a sysop by hand) could
