@@ -464,6 +464,49 @@ TEST_F(QuillbrnDiffTest, AFailedCheckLeavesTheOldListAndDatabase) {
   }
 }
 
+// The new list is in place before the build says a word or writes a file:
+// its line comes first even where the build's own report of a bad line
+// goes to the same place, and a list that cannot be put in place stops the
+// build before the database is touched.
+TEST_F(QuillbrnDiffTest, TheNewListIsInPlaceBeforeTheBuildSaysOrWritesAnything) {
+  const std::string newList =
+      checkedNodeList(";A Our List -- Day number 009",
+                      std::string(kTwoBoards) +
+                          ",2,Mill,Conway_AR,Cy_Example,999-555-0102,2400,\r\nnot a line\r\n");
+  const std::string newFirst = newList.substr(0, newList.find("\r\n"));
+  dir_.write("NODEDIFF.009", oldList_.substr(0, oldList_.find("\r\n")) + "\r\nD1\r\nA1\r\n" +
+                                 newFirst + "\r\nC2\r\nA2\r\n" +
+                                 ",2,Mill,Conway_AR,Cy_Example,999-555-0102,2400,\r\n" +
+                                 "not a line\r\n\x1a");
+
+  fs::create_directories("lists/NODELIST.009/in-use");
+  Outcome run = quillbrn({"--diff", "NODEDIFF.009", "lists/NODELIST.002"});
+  EXPECT_EQ(run.status, kExitBuildFailed);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "quillbrn: cannot rename into lists/NODELIST.009: Is a directory\n");
+  EXPECT_EQ(dir_.read("HRMD.DAT"), "old database");
+  EXPECT_FALSE(fs::exists("HMNET.ALF"));
+  for (const fs::directory_entry& entry : fs::directory_iterator("lists")) {
+    EXPECT_EQ(entry.path().filename().string().find(".quillbrn-"), std::string::npos)
+        << entry.path();
+  }
+
+  fs::remove_all("lists/NODELIST.009");
+  std::ostringstream both;
+  ASSERT_EQ(runQuillbrn({"--diff", "NODEDIFF.009", "lists/NODELIST.002"}, both, both, kTestNow),
+            kExitBuilt);
+  EXPECT_EQ(both.str(),
+            "quillbrn: lists/NODELIST.009 written from lists/NODELIST.002 and NODEDIFF.009 "
+            "(checksum " +
+                newFirst.substr(newFirst.size() - 5) +
+                " correct)\n"
+                "quillbrn: lists/NODELIST.009:5: not a node-list line (1 fields where 7 or more "
+                "are needed)\n"
+                "quillbrn: 3 records written to HRMD.DAT\n"
+                "quillbrn: 1 bad line skipped\n");
+  EXPECT_EQ(dir_.read("lists/NODELIST.009"), newList);
+}
+
 TEST_F(QuillbrnDiffTest, KeepsAGoodNewListWhenTheBuildFails) {
   std::string newFirst = newList_.substr(0, newList_.find("\r\n"));
   dir_.write("NODEDIFF.009", diff(newFirst));

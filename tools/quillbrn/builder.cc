@@ -1,6 +1,7 @@
 #include "quillbrn/builder.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -244,14 +245,27 @@ class Build {
     if (std::filesystem::equivalent(oldPath, newPath, ec)) {
       throw BuildError("the new list would replace " + oldName + " itself" + untouched);
     }
-    writeFileAtomically(newPath, newList);
+    // The disk writes the new list while it is read into records; it is
+    // in place, and on the disk, before the build says or writes anything,
+    // and stays when the build fails.
+    PendingFile pendingList(newPath, newList);
+    pendingList.waitInBackground();
+    std::optional<ReadList> read;
+    std::exception_ptr failed;
+    try {
+      read.emplace(readList(newList));
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    pendingList.commit();
     if (!o_.quiet) {
       out_ << "quillbrn: " << newPath.string() << " written from " << oldName << " and "
            << diffFile.name() << " (checksum " << checksumText(checkNodeList(newList).computed)
            << " correct)\n";
     }
     try {
-      build(newList, newPath.string());
+      if (failed) std::rethrow_exception(failed);
+      build(*read, newList, newPath.string());
     } catch (const BuildError& e) {
       throw BuildError(newPath.string() +
                        " is written, but the database was not built: " + e.what());
@@ -427,19 +441,39 @@ class Build {
     return o_.outputDirectory.value_or(".");
   }
 
-  // `record`, when given, is written beside the database once it is in
-  // place, so a failed build never leaves a record of it.
-  void build(const std::string& text, const std::string& listName, const std::string& record = "") {
-    // Each entry is fitted as it is read, so only the records are held, and
-    // one outside the filters is only counted.
-    // The notes are made only for -v, which prints them.
+  // A list read into records: the reader's account and the fitter's.
+  struct ReadList {
+    NodeListContents contents;
     FitResult fit;
+  };
+
+  // Reads `text` into records, saying nothing yet. Each entry is fitted as
+  // it is read, so only the records are held, and one outside the filters
+  // is only counted; the notes are made only for -v, which prints them.
+  ReadList readList(const std::string& text) const {
+    ReadList read;
+    FitResult& fit = read.fit;
     const FitNotes fitNotes = o_.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
-    NodeListContents contents =
+    read.contents =
         readNodeList(text, o_.format,
                      {[&](NodeEntry&& entry) { fitEntry(entry, o_.filters, fit, fitNotes); },
                       [&](const NodeEntry& entry) { return o_.filters.keeps(entry); }});
-    fit.outsideFilters += contents.notWanted;
+    fit.outsideFilters += read.contents.notWanted;
+    return read;
+  }
+
+  // `record`, when given, is written beside the database once it is in
+  // place, so a failed build never leaves a record of it.
+  void build(const std::string& text, const std::string& listName, const std::string& record = "") {
+    ReadList read = readList(text);
+    build(read, text, listName, record);
+  }
+
+  // The rest of a build, from the list `read` from `text`.
+  void build(ReadList& read, const std::string& text, const std::string& listName,
+             const std::string& record = "") {
+    const NodeListContents& contents = read.contents;
+    FitResult& fit = read.fit;
     for (const BadLine& bad : contents.badLines) {
       if (!o_.quiet || o_.strict) {
         err_ << "quillbrn: " << listName << ":" << bad.lineNumber << ": " << bad.reason << "\n";
