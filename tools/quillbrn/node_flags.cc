@@ -63,25 +63,32 @@ struct Flag {
   std::string_view value;
 };
 
-std::vector<Flag> flagsOf(std::string_view field) {
-  std::vector<Flag> flags;
-  for (std::string_view part : split(field, ',')) {
-    part = trimmed(part);
+// Calls `each` with every flag of the field in turn, as views of it (a
+// board's flags are read without a copy or a list of them), until it
+// returns true.
+template <typename Each>
+void forEachFlag(std::string_view field, const Each& each) {
+  size_t start = 0;
+  while (true) {
+    const size_t comma = field.find(',', start);
+    const std::string_view part =
+        trimmed(field.substr(start, comma == std::string_view::npos ? comma : comma - start));
     const size_t colon = part.find(':');
-    if (colon == std::string_view::npos) {
-      flags.push_back({part, {}});
-    } else {
-      flags.push_back({part.substr(0, colon), part.substr(colon + 1)});
-    }
+    const Flag flag = colon == std::string_view::npos
+                          ? Flag{part, {}}
+                          : Flag{part.substr(0, colon), part.substr(colon + 1)};
+    if (each(flag) || comma == std::string_view::npos) return;
+    start = comma + 1;
   }
-  return flags;
 }
 
-const Flag* firstNamed(const std::vector<Flag>& flags, std::string_view name) {
-  for (const Flag& flag : flags) {
-    if (flag.name == name) return &flag;
-  }
-  return nullptr;
+std::optional<Flag> firstNamed(std::string_view field, std::string_view name) {
+  std::optional<Flag> found;
+  forEachFlag(field, [&](const Flag& flag) {
+    if (flag.name == name) found = flag;
+    return found.has_value();
+  });
+  return found;
 }
 
 // The host and port parts of a flag's value, not yet checked; nullopt for
@@ -116,7 +123,7 @@ std::optional<HostPort> splitHostPort(std::string_view value) {
 
 class TelnetReader {
  public:
-  TelnetReader(const std::vector<Flag>& flags, std::string_view systemName, BoardFlags& out)
+  TelnetReader(std::string_view flags, std::string_view systemName, BoardFlags& out)
       : flags_(flags), systemName_(systemName), out_(out) {}
 
   void read(const Flag& itn) {
@@ -152,14 +159,12 @@ class TelnetReader {
   // INA's host, or the system name's; nullopt (with the problem noted)
   // when neither gives one.
   std::optional<std::string_view> defaultHost() {
-    const Flag* ina = nullptr;
-    for (const Flag& flag : flags_) {
-      if (flag.name == "INA" && !flag.value.empty()) {
-        ina = &flag;
-        break;
-      }
-    }
-    if (ina != nullptr) {
+    std::optional<Flag> ina;
+    forEachFlag(flags_, [&](const Flag& flag) {
+      if (flag.name == "INA" && !flag.value.empty()) ina = flag;
+      return ina.has_value();
+    });
+    if (ina) {
       const std::optional<HostPort> parts = splitHostPort(ina->value);
       if (parts && isHost(parts->host)) return parts->host;
       problem("INA " + quoted(ina->value, kFlagShown) + " is not a host name or an IP address");
@@ -172,7 +177,7 @@ class TelnetReader {
 
   void problem(std::string text) { out_.telnetProblem = std::move(text) + "; no telnet address"; }
 
-  const std::vector<Flag>& flags_;
+  std::string_view flags_;  // the whole field
   std::string_view systemName_;
   BoardFlags& out_;
 };
@@ -206,15 +211,18 @@ bool isIpv6Address(std::string_view text) {
 }
 
 bool isMailOnly(std::string_view flags) {
-  const std::vector<Flag> all = flagsOf(flags);
-  return firstNamed(all, "MO") != nullptr;
+  return firstNamed(flags, "MO").has_value();
 }
 
 BoardFlags readBoardFlags(std::string_view flags, std::string_view systemName) {
   BoardFlags out;
-  const std::vector<Flag> all = flagsOf(flags);
-  out.mailOnly = firstNamed(all, "MO") != nullptr;
-  if (const Flag* itn = firstNamed(all, "ITN")) TelnetReader(all, systemName, out).read(*itn);
+  std::optional<Flag> itn;
+  forEachFlag(flags, [&](const Flag& flag) {
+    if (flag.name == "MO") out.mailOnly = true;
+    if (flag.name == "ITN" && !itn) itn = flag;
+    return false;
+  });
+  if (itn) TelnetReader(flags, systemName, out).read(*itn);
   return out;
 }
 

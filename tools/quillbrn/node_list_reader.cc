@@ -72,11 +72,13 @@ std::string withoutLeadingSpaces(std::string_view text) {
   return std::string(begin == std::string_view::npos ? std::string_view() : text.substr(begin));
 }
 
-// A node-list text field: underscores stand for spaces.
+// A node-list text field: underscores stand for spaces, so leading ones
+// go with the leading spaces before the field is copied, once.
 std::string textField(std::string_view text) {
-  std::string out(text);
+  const size_t begin = text.find_first_not_of(" _");
+  std::string out(begin == std::string_view::npos ? std::string_view() : text.substr(begin));
   std::replace(out.begin(), out.end(), '_', ' ');
-  return withoutLeadingSpaces(out);
+  return out;
 }
 
 // The suffixes a sysop's last name is not filed under.
