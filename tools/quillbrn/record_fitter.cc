@@ -64,16 +64,17 @@ class Fitter {
       });
       return;
     }
+    // Each field is written straight into the record.
     std::string record;
     record.reserve(kRecordLength);
     record += threeDigits(e.net);
     record += threeDigits(e.node);
-    record += text(e, 3, withoutCountryCode(e.phone));
+    text(record, e, 3, withoutCountryCode(e.phone));
     record += baud(e);
-    record += text(e, 5, e.city);
-    record += text(e, 6, e.bbsName);
-    record += text(e, 7, e.sysopName);
-    record += text(e, 8, e.sysopLastName);
+    text(record, e, 5, e.city);
+    text(record, e, 6, e.bbsName);
+    text(record, e, 7, e.sysopName);
+    text(record, e, 8, e.sysopLastName);
     out_.records.push_back(std::move(record));
     if (!flags.telnet.host.empty()) ++out_.withTelnet;
     if (notes_ && !flags.telnetProblem.empty()) {
@@ -89,25 +90,26 @@ class Fitter {
     if (notes_) out_.notes.push_back({e.lineNumber, std::string(text())});
   }
 
-  std::string withoutCountryCode(const std::string& phone) const {
+  std::string_view withoutCountryCode(std::string_view phone) const {
     for (const std::string& code : filters_.countryCodes) {
-      std::string prefix = code + "-";
-      if (phone.size() > prefix.size() && phone.compare(0, prefix.size(), prefix) == 0) {
-        return phone.substr(prefix.size());
+      if (phone.size() > code.size() + 1 && phone.starts_with(code) && phone[code.size()] == '-') {
+        return phone.substr(code.size() + 1);
       }
     }
     return phone;
   }
 
-  // Node-list text reaches callers' terminals as it stands, so control
-  // characters are made harmless here; bytes above 127 are the code page's
-  // letters and stay.
-  std::string safe(const NodeEntry& e, int field, const std::string& value) {
-    std::string out = value;
+  // Appends `value` to `record` as field `field`: cut to the field's width
+  // or filled out with spaces. Node-list text reaches callers' terminals as
+  // it stands, so control characters are made harmless here; bytes above
+  // 127 are the code page's letters and stay.
+  void text(std::string& record, const NodeEntry& e, int field, std::string_view value) {
+    const size_t at = record.size();
+    record.append(value);
     bool replaced = false;
-    for (char& c : out) {
-      if (isControlCharacter(c)) {
-        c = '?';
+    for (size_t i = at; i < record.size(); ++i) {
+      if (isControlCharacter(record[i])) {
+        record[i] = '?';
         replaced = true;
       }
     }
@@ -116,22 +118,18 @@ class Fitter {
       note(e,
            [&] { return std::string(fieldName(field)) + " has control characters, shown as '?'"; });
     }
-    return out;
-  }
-
-  std::string text(const NodeEntry& e, int field, const std::string& value) {
-    std::string out = safe(e, field, value);
-    size_t width = kFieldWidths[field];
-    if (out.size() > width) {
+    const size_t width = kFieldWidths[field];
+    if (value.size() > width) {
       ++out_.cutByField[field];
       note(e, [&] {
-        return std::string(fieldName(field)) + " '" + out + "' cut to '" + out.substr(0, width) +
-               "'";
+        const std::string_view shown = std::string_view(record).substr(at);
+        return std::string(fieldName(field)) + " '" + std::string(shown) + "' cut to '" +
+               std::string(shown.substr(0, width)) + "'";
       });
-      out.resize(width);
+      record.resize(at + width);
+    } else {
+      record.append(width - value.size(), ' ');
     }
-    out.resize(width, ' ');
-    return out;
   }
 
   // A baud of 100,000 or more keeps its first three digits; a baud too long
