@@ -25,6 +25,14 @@ constexpr size_t kFloodBytes = 10 * 1024 * 1024;
 // Well above a door's own few megabytes, far below what 10 MB of keys cost
 // a door that keeps every key.
 constexpr long kMemoryLimitKiB = 20 * 1024;
+#ifndef HRMD_SANITIZED
+constexpr bool kMemoryChecked = true;
+#else
+// AddressSanitizer keeps freed memory in quarantine on purpose, so the
+// door's memory is only checked in the plain build; the backlog is checked
+// in both.
+constexpr bool kMemoryChecked = false;
+#endif
 // The door's output has been quiet this long: the flood has been worked
 // through, as a caller sees when the screen stops moving.
 constexpr double kQuietSeconds = 2;
@@ -127,7 +135,9 @@ TEST_P(KeyFlood, CostsTheDoorNoMemoryAndLeavesNoBacklog) {
       if (n > 0) sent += static_cast<size_t>(n);
     }
     // Stopped at the first sign of growth, before the machine pays for it.
-    ASSERT_LT(caller.figures().vmRssKiB, kMemoryLimitKiB) << "after " << sent << " bytes";
+    if (kMemoryChecked) {
+      ASSERT_LT(caller.figures().vmRssKiB, kMemoryLimitKiB) << "after " << sent << " bytes";
+    }
   }
   // The screen settles on its prompt: nothing more comes.
   const std::string settled = c.where == Where::kTitle ? kMainMenuPrompt : recordPrompt("Net");
@@ -138,7 +148,9 @@ TEST_P(KeyFlood, CostsTheDoorNoMemoryAndLeavesNoBacklog) {
         << "the door is still working through the flood: " << output.plainTail();
     ASSERT_TRUE(output.read(0.1)) << "the door ended";
   }
-  EXPECT_LT(caller.figures().vmHwmKiB, kMemoryLimitKiB);
+  if (kMemoryChecked) {
+    EXPECT_LT(caller.figures().vmHwmKiB, kMemoryLimitKiB);
+  }
 
   // The next key is answered as soon as it is typed.
   caller.send(c.where == Where::kTitle ? "A" : "M");

@@ -139,7 +139,7 @@ inline std::string packLha(const std::string& name, const std::string& contents)
 // `mode` as the member's attributes: a packer that keeps only the
 // permission bits writes 0644 there, with no file type.
 inline std::string packRar(const std::string& name, const std::string& contents, uint32_t mode) {
-  auto le = [](std::string& out, uint32_t value, int bytes) {
+  auto le = [](std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
   };
   auto crc32 = [](std::string_view bytes) {

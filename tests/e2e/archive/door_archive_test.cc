@@ -17,6 +17,7 @@
 
 #include "quillbrn/archive_packer.h"
 #include "support/command_output.h"
+#include "support/markdown_links.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_caller.h"
 
@@ -72,20 +73,6 @@ ElfFacts elfFacts(const fs::path& path) {
     if (at + 4 <= bytes.size() && littleEndian(bytes, at, 4) == 3) facts.interpreter = true;
   }
   return facts;
-}
-
-// The targets of the Markdown links and images in `text` that name no
-// scheme: "docs/quillbrn.md", "examples/wwiv/run".
-std::vector<std::string> relativeLinks(const std::string& text) {
-  std::vector<std::string> links;
-  for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
-    const size_t end = text.find(')', at + 2);
-    if (end == std::string::npos) break;
-    std::string target = text.substr(at + 2, end - at - 2);
-    target = target.substr(0, target.find('#'));
-    if (!target.empty() && target.find(':') == std::string::npos) links.push_back(target);
-  }
-  return links;
 }
 
 class DoorArchive : public ::testing::Test {

@@ -13,6 +13,7 @@
 
 #include "e2e/door_call.h"
 #include "support/command_output.h"
+#include "support/markdown_links.h"
 #include "support/scripted_caller.h"
 
 namespace hrmd::testing {
@@ -71,21 +72,6 @@ std::set<std::string> installedFiles() {
   };
   for (const std::string& f : documentation()) files.insert("share/doc/harrowmeldine/" + f);
   return files;
-}
-
-// The targets of the Markdown links and images in `text` that name no
-// scheme and no anchor alone: "docs/quillbrn.md", "examples/wwiv/run".
-std::vector<std::string> relativeLinks(const std::string& text) {
-  std::vector<std::string> links;
-  for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
-    const size_t end = text.find(')', at + 2);
-    if (end == std::string::npos) break;
-    std::string target = text.substr(at + 2, end - at - 2);
-    target = target.substr(0, target.find('#'));
-    if (target.empty() || target.find(':') != std::string::npos) continue;
-    links.push_back(target);
-  }
-  return links;
 }
 
 class InstalledPackage : public ::testing::Test {
