@@ -107,11 +107,15 @@ class Generator {
   }
 
   // The line with another telephone number and flags: a board that moved.
+  // (Each draw of the generator is a statement of its own: the operands of
+  // one + are evaluated in an order the compiler chooses, which differs
+  // between amd64 and arm64, and the list must be the same on both.)
   std::string changed(const std::string& line) {
     const size_t phone = nthComma(line, 5);
     if (phone == std::string::npos) return line + "," + pick(kFlags);
-    return line.substr(0, phone + 1) + phoneNumber(1) + line.substr(nthComma(line, 6)) + "," +
-           pick(kFlags);
+    const std::string number = phoneNumber(1);
+    const std::string flag = pick(kFlags);
+    return line.substr(0, phone + 1) + number + line.substr(nthComma(line, 6)) + "," + flag;
   }
 
   int below(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
@@ -122,7 +126,10 @@ class Generator {
     return from[random_() % N];
   }
 
-  std::string word() { return std::string(pick(kSyllables)) + pick(kEndings); }
+  std::string word() {
+    std::string text = pick(kSyllables);
+    return text + pick(kEndings);
+  }
 
   std::string words(int count) {
     std::string text;
@@ -133,16 +140,19 @@ class Generator {
   std::string phoneNumber(int zone) {
     const std::string local = "555-0" + std::to_string(100 + below(900));
     if (zone == 1) return "1-9" + std::to_string(10 + below(90)) + "-" + local;
-    return std::to_string(zone * 10 + 1 + below(8)) + "-" + std::to_string(1 + below(99)) + "-" +
-           local;
+    const std::string country = std::to_string(zone * 10 + 1 + below(8));
+    return country + "-" + std::to_string(1 + below(99)) + "-" + local;
   }
 
   std::string dataLine(const std::string& keyword, int number, int zone) {
     std::string line = keyword + "," + std::to_string(number) + ",";
-    line += word() + (below(2) ? "_" + word() : "") +
-            (below(3) ? "_" + std::string(pick(kBoardWords)) : "");
-    line += "," + word() + (zone == 1 ? "_" + std::string(pick(kStates)) : "");
-    line += "," + std::string(pick(kFirstNames)) + "_" + word();
+    line += word();
+    if (below(2)) line += "_" + word();
+    if (below(3)) line += "_" + std::string(pick(kBoardWords));
+    line += "," + word();
+    if (zone == 1) line += "_" + std::string(pick(kStates));
+    line += "," + std::string(pick(kFirstNames));
+    line += "_" + word();
     line += "," + (keyword == "Pvt" ? std::string("-Unpublished-") : phoneNumber(zone));
     const int roll = below(1000);
     line += roll < 910 ? ",9600" : roll < 980 ? ",300" : roll < 996 ? ",2400" : ",1200";

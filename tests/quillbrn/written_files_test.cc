@@ -56,22 +56,22 @@ const DigestTable kSampleFiles = {
 
 // The generated list of shaped_node_list.h (its `list`) with --zone 1.
 const DigestTable kShapedFiles = {
-    {"BAUD.NDX", "e5ad6ad9b5e1ec7bc3ca485a15d5f17ca6a1725cc59762762171ad1adc9782a2"},
-    {"BBS.NDX", "223b0d23a03608e73ea2cfcf000f4f042ca9fe6c0dd7494499366fefee76feac"},
-    {"CITY.NDX", "0807979d19e93e69e02d589b36b6d678522c7660c59134126641404fa92f1c32"},
+    {"BAUD.NDX", "cf4b4081e587a8f228cd8184e44336bf8eeead12c978ef78b062bc2ec2906a74"},
+    {"BBS.NDX", "3b92fa852083526265dceba3b5f040762afad79e1a97ef833235e6e2fa6df574"},
+    {"CITY.NDX", "69695ad622f18d96de7d01db270c5897d35cb367d181a8ddf17d37fda44807be"},
     {"HMBAUD.ALF", "e8029382a2e408d2c7d9bbecfaee872752270b2010eb2c2c4f7f52fee2c24ed8"},
-    {"HMBBS.ALF", "8e572e350566f401f4ce2632864f4174115d35f1fcb0298775e1053ab43cda14"},
-    {"HMCITY.ALF", "6f4de11327d6a2ad95d87aa9d4ddd40726df3fda718971dd2a5c6c167268f63e"},
-    {"HMNET.ALF", "fe0e3f92d1a9124707047d9abb98fb10bfd5ebc1a8a1335fb89031e87a60d9dc"},
-    {"HMNODE.ALF", "b4944c30c2baf8b7e530579851b7dad37f64f2ff247b4c782835e16c1f17fd14"},
+    {"HMBBS.ALF", "e73f96381945f21c7c451539ee75aaf7e04e0444512c82197ae46460ce58ea0d"},
+    {"HMCITY.ALF", "63a1c926c88fb265e9361f0e1e71144a5a1c14421703752379a33186d1b1cc20"},
+    {"HMNET.ALF", "613d1250e6da83800ac223b23c8993423fd10cb1ad13ec2a7f520a1c378d5fb7"},
+    {"HMNODE.ALF", "2a0c6e77d2f62137e7feb119451a400341e6b521f778fc00ff2e00f5763cd322"},
     {"HMPHONE.ALF", "bb6fe98ebb9905e7ff4424dc4abe03fa6ec311a106e11eeab89ad48e8134ecae"},
-    {"HMSYSOP.ALF", "68e5492455563f26a93775bfc339d3093e7e8d62d9bbd55a4f2d307d6cd19df6"},
-    {"HRMD.DAT", "e85f1fb7333171a385ab52e9006c60ae8335daa72bea65e03566931315dd43d4"},
-    {"HRMDTEL.DAT", "0081a2468d2b43f0f55a44a6b1edd76b50d86356182b7fef72cc411d0e169519"},
-    {"NET.NDX", "674e4b29de346edb100dee600be29d27f23fcaa1314b5a2e2894cf4c6a200bde"},
-    {"NODE.NDX", "9db10dcfc7229151e98db2e159d75b6d1c7f91f5ba8f06a468c122eb766e3f0d"},
-    {"PHONE.NDX", "f8d1d3388da0a905265fff5a94962dddf15a3d8e9ebb73e5741c6f8feeebd6b1"},
-    {"SYSOP.NDX", "e50519138056d6a566e9237327b40bd6cbd3c0c6c0764ca339edfb7a27a336bc"},
+    {"HMSYSOP.ALF", "482578f9d2940c60ff940aea4f2593c83bddc4f7e0b7a9687989980b087a4690"},
+    {"HRMD.DAT", "336a9ee1d5ae2d4da93d48acaf02dbdbcd131e67b44afabf68267cfedaf96a97"},
+    {"HRMDTEL.DAT", "75c3791d8affb2e14d4d09d988528765fd34fd10592cdeff1df5d29cc7931a5d"},
+    {"NET.NDX", "33034d35961e96b508f307d3ba8c4cd8e4c943562f1232f1ddc95de4b7d46eea"},
+    {"NODE.NDX", "63271b01d8a530e1cc8a148cfd16c016624e0ff7443850d927ae090b806c3bf0"},
+    {"PHONE.NDX", "7acc9e827919dd3de27beecbddbcea3412dff7685c0d5552326fa1d4988f83b0"},
+    {"SYSOP.NDX", "e0c7103800aa0998bf280486faab53718015cbf3f40a747104e816b5597364ed"},
 };
 
 const fs::path kSample =
@@ -117,6 +117,11 @@ TEST(WrittenFilesTest, TheSampleListBuildsTheRecordedFiles) {
 
 TEST(WrittenFilesTest, TheBenchmarksListBuildsTheRecordedFiles) {
   const testing::ShapedLists lists = testing::shapedNodeLists();
+  // The list itself is the same on every machine (amd64 and arm64 alike),
+  // or the files below could not be.
+  ASSERT_EQ(testing::sha256Hex(lists.list),
+            "8bd3c50b6372cd4affd02b2b7dedb63b8ba72f2fad499b25ac3175b837d201f9")
+      << "the generated list is not the recorded one";
   testing::ScratchDirectory input(testing::Cwd::kKeep);
   input.write("NODELIST.359", lists.list);
   testing::ScratchDirectory dir(testing::Cwd::kKeep);
