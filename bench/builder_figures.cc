@@ -76,15 +76,11 @@ Comparison processesInTurns(
 }
 
 std::string times(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2fx", value);
-  return text;
+  return printed("%.2fx", value);
 }
 
 std::string mebibytes(long kib) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MiB", kib / 1024.0);
-  return text;
+  return printed("%.1f MiB", kib / 1024.0);
 }
 
 void timeRow(FiguresTable& table, const std::string& figure, const std::string& referenceName,
@@ -178,12 +174,10 @@ int main() {
        "less start-up <= " + times(kMemoryTargetTimesList) + " the list",
        own <= kMemoryTargetTimesList ? "met" : "MISSED"});
 
-  char title[160];
-  std::snprintf(title, sizeof title,
-                "quillbrn figures (%ld processors; a generated list of %zu lines, %.1f MiB, "
-                "%s records in zone 1)",
-                sysconf(_SC_NPROCESSORS_ONLN), lines, listKiB / 1024, records.c_str());
-  table.print(title);
+  table.print(
+      printed("quillbrn figures (%ld processors; a generated list of %zu lines, %.1f MiB, "
+              "%s records in zone 1)",
+              sysconf(_SC_NPROCESSORS_ONLN), lines, listKiB / 1024, records.c_str()));
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   return 0;

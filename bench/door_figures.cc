@@ -131,9 +131,7 @@ void buildDatabase(const std::string& dir) {
 // ---- The table -----------------------------------------------------------
 
 std::string microseconds(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.0f us", seconds * 1e6);
-  return text;
+  return bench::printed("%.0f us", seconds * 1e6);
 }
 
 bench::FiguresTable rows;
@@ -145,11 +143,8 @@ std::string verdict(bool met) {
 }
 
 void printTable() {
-  char title[96];
-  std::snprintf(title, sizeof title,
-                "Harrowmeldine door figures (%u processors; database of %d boards)",
-                std::thread::hardware_concurrency(), kBoards);
-  rows.print(title);
+  rows.print(bench::printed("Harrowmeldine door figures (%u processors; database of %d boards)",
+                            std::thread::hardware_concurrency(), kBoards));
 }
 
 // ---- Doors ---------------------------------------------------------------
@@ -253,15 +248,11 @@ IdleCost idleCostPerDoor(const std::vector<std::unique_ptr<ScriptedCaller>>& doo
 }
 
 std::string percent(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f%% of a core", value);
-  return text;
+  return bench::printed("%.3f%% of a core", value);
 }
 
 std::string perSecond(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f/s", value);
-  return text;
+  return bench::printed("%.2f/s", value);
 }
 
 void idleFigures(const std::string& dir, long& peakKiB) {
@@ -437,9 +428,8 @@ void screenFigures(const std::string& dir, const EchoReferences& references, lon
     if (!door->waitFor(kRecordPrompt)) fail("write door: no record screen after a key");
     writes.push_back(static_cast<double>(door->figures().writeCalls - before));
   }
-  char writeFigure[64];
-  std::snprintf(writeFigure, sizeof writeFigure, "%.0f median, %.0f most", median(writes),
-                *std::max_element(writes.begin(), writes.end()));
+  const std::string writeFigure = bench::printed("%.0f median, %.0f most", median(writes),
+                                                 *std::max_element(writes.begin(), writes.end()));
   rows.add({"write calls per record screen (" + std::to_string(kWriteKeys) + " screens)",
             writeFigure, "a screen of " + std::to_string(screenBytes) + " bytes, median", "1",
             verdict(median(writes) <= kWriteTarget)});
@@ -666,13 +656,10 @@ void memoryFigures(const std::string& dir) {
   for (int count : kPssDoorCounts) {
     const double door = meanPssKiB(doorAt(dir), count, kMainMenuPrompt);
     const double least = meanPssKiB(reader, count, "ready");
-    char measured[64];
-    char reference[96];
-    std::snprintf(measured, sizeof measured, "%.0f kB (%.0f kB more)", door, door - least);
-    std::snprintf(reference, sizeof reference, "a C++ program blocked in read(): %.0f kB", least);
     rows.add({"memory per idle door at the main menu (PSS), " + std::to_string(count) +
                   (count == 1 ? " door" : " doors at once"),
-              measured, reference, "none", ""});
+              bench::printed("%.0f kB (%.0f kB more)", door, door - least),
+              bench::printed("a C++ program blocked in read(): %.0f kB", least), "none", ""});
   }
 }
 
@@ -732,15 +719,11 @@ void keyFloodFigure(const std::string& dir) {
   // The main menu ignores N: it comes up once the pause is over.
   if (!door.waitFor(kMainMenuPrompt, 120)) fail("flood door: no main menu");
   const double afterMiB = door.figures().vmRssKiB / 1024.0;
-  char measured[64];
-  std::snprintf(measured, sizeof measured, "%.2f MiB", afterMiB);
-  char reference[96];
-  std::snprintf(reference, sizeof reference, "the same door before it: %.2f MiB%s",
-                beforeKiB / 1024.0, sent < kFloodBytes ? " (flood not all taken)" : "");
-  char target[32];
-  std::snprintf(target, sizeof target, "< %.0f MiB", kFloodTargetMiB);
-  rows.add({"resident size after 10 MB of keys from the title on (VmRSS)", measured, reference,
-            target, verdict(afterMiB < kFloodTargetMiB)});
+  rows.add({"resident size after 10 MB of keys from the title on (VmRSS)",
+            bench::printed("%.2f MiB", afterMiB),
+            bench::printed("the same door before it: %.2f MiB%s", beforeKiB / 1024.0,
+                           sent < kFloodBytes ? " (flood not all taken)" : ""),
+            bench::printed("< %.0f MiB", kFloodTargetMiB), verdict(afterMiB < kFloodTargetMiB)});
 }
 
 }  // namespace
@@ -768,12 +751,10 @@ int main() {
   entryEchoFigures(dir, references, peakKiB);
   searchFigures(dir);
   ptySearchFigures(dir);
-  char peak[32];
-  std::snprintf(peak, sizeof peak, "%.2f MiB", peakKiB / 1024.0);
-  char idle[64];
-  std::snprintf(idle, sizeof idle, "a door idle at its main menu: %.2f MiB", idleDoorKiB / 1024.0);
-  rows.add({"peak memory of a door (highest VmHWM of all the doors above)", peak, idle, "< 4 MiB",
-            verdict(peakKiB / 1024.0 < kMemoryTargetMiB)});
+  rows.add({"peak memory of a door (highest VmHWM of all the doors above)",
+            bench::printed("%.2f MiB", peakKiB / 1024.0),
+            bench::printed("a door idle at its main menu: %.2f MiB", idleDoorKiB / 1024.0),
+            "< 4 MiB", verdict(peakKiB / 1024.0 < kMemoryTargetMiB)});
   keyFloodFigure(dir);
   printTable();
   std::filesystem::remove_all(dir);

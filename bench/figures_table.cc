@@ -1,9 +1,23 @@
 #include "figures_table.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 
 namespace hrmd::bench {
+
+std::string printed(const char* format, ...) {
+  std::va_list values;
+  va_start(values, format);
+  std::va_list again;
+  va_copy(again, values);
+  const int length = std::vsnprintf(nullptr, 0, format, values);
+  va_end(values);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
 
 void FiguresTable::print(const std::string& title) const {
   size_t width[3] = {6, 8, 19};

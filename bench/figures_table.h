@@ -15,6 +15,10 @@ struct Row {
   std::string verdict;  // "met", "MISSED", "within noise" or ""
 };
 
+// `format` filled in with the values, as printf would print it: a figure's
+// text.
+[[gnu::format(printf, 1, 2)]] std::string printed(const char* format, ...);
+
 class FiguresTable {
  public:
   void add(Row row) { rows_.push_back(std::move(row)); }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
+
+#include "figures_table.h"
 
 namespace hrmd::bench {
 
@@ -74,20 +75,11 @@ std::string verdictAtMost(const Comparison& c, double target) {
 }
 
 std::string ratioText(const Comparison& c) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%.2fx (95%% %.2f to %.2fx, %d rounds)", c.ratio, c.low, c.high,
-                c.rounds);
-  return text;
+  return printed("%.2fx (95%% %.2f to %.2fx, %d rounds)", c.ratio, c.low, c.high, c.rounds);
 }
 
 std::string durationText(double seconds) {
-  char text[32];
-  if (seconds < 0.01) {
-    std::snprintf(text, sizeof text, "%.0f us", seconds * 1e6);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
-  }
-  return text;
+  return seconds < 0.01 ? printed("%.0f us", seconds * 1e6) : printed("%.1f ms", seconds * 1e3);
 }
 
 }  // namespace hrmd::bench
