@@ -19,6 +19,13 @@ enum class Packer { kZip, kZipStored, kSevenZip };
 
 using Members = std::vector<std::pair<std::string, std::string>>;  // name, contents
 
+// libarchive's write callback for an archive packed into a std::string
+// (the `data` given to archive_write_open).
+inline la_ssize_t appendToBytes(archive*, void* data, const void* buffer, size_t length) {
+  static_cast<std::string*>(data)->append(static_cast<const char*>(buffer), length);
+  return static_cast<la_ssize_t>(length);
+}
+
 // One entry of an archive: a file, or with a link target a symbolic link.
 struct Entry {
   std::string name;
@@ -29,12 +36,6 @@ struct Entry {
 // A ZIP of `entries`, encrypted with the passphrase `passphrase` when it
 // is not empty (the old PKWARE cipher, which libarchive writes itself).
 inline std::string packZip(const std::vector<Entry>& entries, const char* passphrase = "") {
-  struct Sink {
-    static la_ssize_t write(archive*, void* data, const void* buffer, size_t length) {
-      static_cast<std::string*>(data)->append(static_cast<const char*>(buffer), length);
-      return static_cast<la_ssize_t>(length);
-    }
-  };
   std::string bytes;
   archive* a = archive_write_new();
   archive_write_set_format_zip(a);
@@ -44,7 +45,7 @@ inline std::string packZip(const std::vector<Entry>& entries, const char* passph
     throw std::runtime_error(archive_error_string(a));
   }
   archive_write_set_bytes_in_last_block(a, 1);
-  if (archive_write_open(a, &bytes, nullptr, Sink::write, nullptr) != ARCHIVE_OK) {
+  if (archive_write_open(a, &bytes, nullptr, appendToBytes, nullptr) != ARCHIVE_OK) {
     throw std::runtime_error(archive_error_string(a));
   }
   for (const Entry& e : entries) {
@@ -72,12 +73,6 @@ inline std::string packZip(const std::vector<Entry>& entries, const char* passph
 }
 
 inline std::string packArchive(Packer packer, const Members& members) {
-  struct Sink {
-    static la_ssize_t write(archive*, void* data, const void* buffer, size_t length) {
-      static_cast<std::string*>(data)->append(static_cast<const char*>(buffer), length);
-      return static_cast<la_ssize_t>(length);
-    }
-  };
   std::string bytes;
   archive* a = archive_write_new();
   if (packer == Packer::kSevenZip) {
@@ -87,7 +82,7 @@ inline std::string packArchive(Packer packer, const Members& members) {
     if (packer == Packer::kZipStored) archive_write_zip_set_compression_store(a);
   }
   archive_write_set_bytes_in_last_block(a, 1);
-  if (archive_write_open(a, &bytes, nullptr, Sink::write, nullptr) != ARCHIVE_OK) {
+  if (archive_write_open(a, &bytes, nullptr, appendToBytes, nullptr) != ARCHIVE_OK) {
     throw std::runtime_error(archive_error_string(a));
   }
   for (const auto& [name, contents] : members) {
