@@ -15,9 +15,9 @@
 
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
-#include "quillbrn/database_writer.h"
-#include "quillbrn/index_builder.h"
-#include "quillbrn/record_fitter.h"
+#include "quillbrn/database/database_writer.h"
+#include "quillbrn/database/index_builder.h"
+#include "quillbrn/list/record_fitter.h"
 #include "support/key_search.h"
 #include "support/scratch_directory.h"
 

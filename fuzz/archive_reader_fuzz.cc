@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "quillbrn/archive_reader.h"
-#include "quillbrn/build_error.h"
+#include "quillbrn/intake/archive_reader.h"
+#include "quillbrn/report/build_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace hrmd::quillbrn;

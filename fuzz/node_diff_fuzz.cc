@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "quillbrn/archive_reader.h"
-#include "quillbrn/build_error.h"
-#include "quillbrn/directory_files.h"
-#include "quillbrn/list_chain.h"
-#include "quillbrn/node_diff.h"
-#include "quillbrn/node_list_checksum.h"
+#include "quillbrn/intake/archive_reader.h"
+#include "quillbrn/intake/directory_files.h"
+#include "quillbrn/intake/list_chain.h"
+#include "quillbrn/intake/node_diff.h"
+#include "quillbrn/intake/node_list_checksum.h"
+#include "quillbrn/report/build_error.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "quillbrn/index_builder.h"
-#include "quillbrn/node_list_reader.h"
-#include "quillbrn/record_fitter.h"
+#include "quillbrn/database/index_builder.h"
+#include "quillbrn/list/node_list_reader.h"
+#include "quillbrn/list/record_fitter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace hrmd;

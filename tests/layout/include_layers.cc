@@ -15,10 +15,19 @@ const Layer* layerNamed(const std::string& folder) {
   return nullptr;
 }
 
-// "door/door.h" gives "door"; a bare "door.h" is the including folder's own.
+// The builder's folders are one deeper than the door's.
+constexpr char kBuilder[] = "quillbrn/";
+
+// "door/door.h" gives "door", "quillbrn/list/node_flags.h" "quillbrn/list";
+// a bare "door.h" is the including folder's own.
 std::string folderOf(const std::string& included, const std::string& own) {
-  const size_t slash = included.find('/');
-  return slash == std::string::npos ? own : included.substr(0, slash);
+  size_t slash = included.find('/');
+  if (slash == std::string::npos) return own;
+  if (included.compare(0, slash + 1, kBuilder) == 0) {
+    const size_t second = included.find('/', slash + 1);
+    if (second != std::string::npos) slash = second;
+  }
+  return included.substr(0, slash);
 }
 
 // "itself, host/ and text/"; "itself" alone for a folder that stands on
@@ -54,8 +63,7 @@ bool includeAllowed(const std::string& folder, const std::string& included, std:
   for (const std::string& allowed : from->standsOn) {
     if (allowed == target || allowed == included) return true;
   }
-  reason = (folder == "quillbrn" ? std::string("the builder") : folder + "/") +
-           " may include only " + listed(from->standsOn);
+  reason = folder + "/ may include only " + listed(from->standsOn);
   return false;
 }
 
@@ -70,7 +78,7 @@ std::vector<LayerViolation> layerViolations(const std::filesystem::path& root) {
       const std::string extension = entry.path().extension().string();
       if (!entry.is_regular_file() || (extension != ".h" && extension != ".cc")) continue;
       const fs::path relative = fs::relative(entry.path(), base);
-      const std::string folder = relative.begin()->string();
+      const std::string folder = folderOf(relative.string(), "");
       std::ifstream in(entry.path());
       std::string text;
       int lineNumber = 0;

@@ -1,8 +1,7 @@
-// The layers of the source tree: each folder of src/ includes only itself
-// and the folders it stands on, and the builder only itself, text/ and the
-// database's file format. Read from every #include line, quoted or in angle
-// brackets, so a header that reaches upwards fails the tests with its file
-// and line.
+// The layers of the source tree: each folder of src/ and of tools/quillbrn/
+// includes only itself and the folders it stands on; the builder's stand on
+// text/ and the database's file format alone of src/. Read from every #include line, quoted or in
+// angle brackets, so a header that reaches upwards fails the tests with its file and line.
 #pragma once
 
 #include <filesystem>
@@ -14,7 +13,7 @@ namespace hrmd::testing {
 // One folder and what it may include besides itself: whole folders
 // ("host"), or single headers of a folder ("nodedb/sort_key.h").
 struct Layer {
-  std::string folder;  // "door", or "quillbrn" for tools/quillbrn
+  std::string folder;  // "door", or "quillbrn/intake" for tools/quillbrn/intake
   std::vector<std::string> standsOn;
 };
 
@@ -34,7 +33,18 @@ inline const std::vector<Layer> kLayers = {
       "launch"}},
     {"terminal", {"host", "text"}},
     {"launch", {"host", "text"}},
-    {"quillbrn", {"text", "nodedb/sort_key.h", "nodedb/node_record.h"}},
+    // The builder, a list's way through it: read in, read as entries and
+    // fitted, written as a database, by one of the runs.
+    {"quillbrn/report", {"text"}},
+    {"quillbrn/intake", {"text", "quillbrn/report"}},
+    {"quillbrn/list",
+     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "quillbrn/report", "quillbrn/intake"}},
+    {"quillbrn/database",
+     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "quillbrn/report", "quillbrn/intake",
+      "quillbrn/list"}},
+    {"quillbrn/runs",
+     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "quillbrn/report", "quillbrn/intake",
+      "quillbrn/list", "quillbrn/database"}},
 };
 
 struct LayerViolation {

@@ -51,13 +51,19 @@ TEST(IncludeLayers, DecidesEachFolderPairByTheTable) {
       {"terminal", "launch/command_line.h", false, false},
       {"launch", "terminal/signals.h", false, false},
       {"terminal", "door/door.h", false, false},
-      {"session", "quillbrn/builder.h", false, false},
-      {"quillbrn", "nodedb/sort_key.h", false, true},
-      {"quillbrn", "nodedb/node_record.h", false, true},
-      {"quillbrn", "text/case_folding.h", false, true},
-      {"quillbrn", "quillbrn/node_entry.h", false, true},
-      {"quillbrn", "nodedb/node_database.h", false, false},
-      {"quillbrn", "door/door.h", false, false},
+      {"session", "quillbrn/runs/builder.h", false, false},
+      {"quillbrn/list", "nodedb/sort_key.h", false, true},
+      {"quillbrn/database", "nodedb/node_record.h", false, true},
+      {"quillbrn/intake", "text/case_folding.h", false, true},
+      {"quillbrn/runs", "quillbrn/list/node_entry.h", false, true},
+      {"quillbrn/database", "quillbrn/intake/read_file.h", false, true},
+      {"quillbrn/list", "list_lines.h", false, true},
+      {"quillbrn/runs", "nodedb/node_database.h", false, false},
+      {"quillbrn/runs", "door/door.h", false, false},
+      {"quillbrn/intake", "nodedb/sort_key.h", false, false},
+      {"quillbrn/intake", "quillbrn/database/database_writer.h", false, false},
+      {"quillbrn/report", "quillbrn/intake/read_file.h", false, false},
+      {"quillbrn/list", "quillbrn/runs/builder.h", false, false},
       {"nodedb", "support/fake_clock.h", false, false},
       // In angle brackets: a path of the tree's own folders is held to the
       // same table; anything else is a system header.
@@ -65,7 +71,7 @@ TEST(IncludeLayers, DecidesEachFolderPairByTheTable) {
       {"terminal", "sys/socket.h", true, true},
       {"nodedb", "gtest/gtest.h", true, true},
       {"nodedb", "search/selection_list.h", true, false},
-      {"quillbrn", "door/door.h", true, false},
+      {"quillbrn/runs", "door/door.h", true, false},
       {"session", "browser/record_browser.h", true, true},
   };
   for (const auto& c : cases) {
@@ -82,10 +88,8 @@ TEST(IncludeLayers, SaysWhatAFolderMayInclude) {
   EXPECT_EQ(reason, "nodedb/ may include only itself, host/ and text/");
   EXPECT_FALSE(includeAllowed("text", "host/clock.h", reason));
   EXPECT_EQ(reason, "text/ may include only itself");
-  EXPECT_FALSE(includeAllowed("quillbrn", "host/clock.h", reason));
-  EXPECT_EQ(reason,
-            "the builder may include only itself, text/, nodedb/sort_key.h and "
-            "nodedb/node_record.h");
+  EXPECT_FALSE(includeAllowed("quillbrn/intake", "quillbrn/list/node_flags.h", reason));
+  EXPECT_EQ(reason, "quillbrn/intake/ may include only itself, text/ and quillbrn/report/");
   EXPECT_FALSE(includeAllowed("door", "gadgets/x.h", reason));
   EXPECT_EQ(reason, "gadgets/ is not a folder of src/ or tools/");
 }
@@ -94,13 +98,13 @@ TEST(IncludeLayers, NamesTheFileAndLineOfAPlantedWrongInclude) {
   ScratchDirectory dir;
   std::filesystem::create_directories(dir.path() / "src/nodedb");
   std::filesystem::create_directories(dir.path() / "src/search");
-  std::filesystem::create_directories(dir.path() / "tools/quillbrn");
+  std::filesystem::create_directories(dir.path() / "tools/quillbrn/runs");
   dir.write("src/nodedb/run_scan.cc",
             "#include \"nodedb/run_scan.h\"\n\n#include <vector>\n"
             "#include \"host/operation_failed.h\"\n  #  include \"search/selection_list.h\"\n"
             "#include <sys/stat.h>\n#include <browser/record_browser.h>\n");
   dir.write("src/search/key_menu.cc", "#include \"nodedb/sort_key.h\"\n");
-  dir.write("tools/quillbrn/builder.cc",
+  dir.write("tools/quillbrn/runs/builder.cc",
             "// #include \"x.h\" in a comment\n#include \"host/clock.h\"\n");
   dir.write("src/nodedb/notes.txt", "#include \"session/call.h\"\n");
 
@@ -113,11 +117,12 @@ TEST(IncludeLayers, NamesTheFileAndLineOfAPlantedWrongInclude) {
   EXPECT_EQ(violations[1].file, "src/nodedb/run_scan.cc");
   EXPECT_EQ(violations[1].line, 7);
   EXPECT_EQ(violations[1].included, "browser/record_browser.h");
-  EXPECT_EQ(violations[2].file, "tools/quillbrn/builder.cc");
+  EXPECT_EQ(violations[2].file, "tools/quillbrn/runs/builder.cc");
   EXPECT_EQ(violations[2].line, 2);
   EXPECT_EQ(violations[2].reason,
-            "the builder may include only itself, text/, nodedb/sort_key.h and "
-            "nodedb/node_record.h");
+            "quillbrn/runs/ may include only itself, text/, nodedb/sort_key.h, "
+            "nodedb/node_record.h, quillbrn/report/, quillbrn/intake/, quillbrn/list/ and "
+            "quillbrn/database/");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "quillbrn/node_list_checksum.h"
+#include "quillbrn/intake/node_list_checksum.h"
 
 namespace hrmd::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "quillbrn/builder.h"
+#include "quillbrn/runs/builder.h"
 
 namespace hrmd::quillbrn {
 

@@ -1,0 +1,134 @@
+#include "quillbrn/list/node_flags.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace hrmd::quillbrn {
+namespace {
+
+TEST(NodeFlagsTest, ReadsTheTelnetAddressAsTheInternetFlagsGiveIt) {
+  const std::string host63 = std::string(55, 'a') + ".example";  // 63 characters
+  const struct {
+    std::string flags;
+    const char* systemName;
+    std::string host;  // empty: no address
+    int port;
+    std::string problem;  // the -v note, less "; no telnet address"
+  } rows[] = {
+      // ITN with and without a port, at the INA address.
+      {"CM,ITN,INA:bbs.example.net,IBN,U,MY", "Quiet_Mill", "bbs.example.net", 23, ""},
+      {"CM,ITN:2323,INA:bbs.example.net,IBN", "Quiet_Mill", "bbs.example.net", 2323, ""},
+      // A host of its own wins over INA's.
+      {"ITN:telnet.example.net,INA:mail.example.net", "", "telnet.example.net", 23, ""},
+      {"ITN:telnet.example.net:2323,INA:mail.example.net", "", "telnet.example.net", 2323, ""},
+      {"ITN:192.0.2.10:2323", "", "192.0.2.10", 2323, ""},
+      // INA alone, and the mail protocols, are no way for a caller in.
+      {"CM,INA:bbs.example.net,IBN", "bbs.example.org", "", 23, ""},
+      {"IBN:binkp.example.net,IFC,IFT,ITX,IVM,IMI:sysop@example.net", "bbs.example.org", "", 23,
+       ""},
+      // No host in the flag and no INA: the system name, when it is one.
+      {"CM,ITN", "bbs.example.org", "bbs.example.org", 23, ""},
+      {"ITN:2323,INA", "198.51.100.7", "198.51.100.7", 2323, ""},
+      {"ITN", "Quiet_Mill", "", 23,
+       "ITN names no host, and neither an INA flag nor the system name gives one"},
+      // The first ITN counts; flags after U are flags all the same.
+      {"ITN,ITN:24", "bbs.example.org", "bbs.example.org", 23, ""},
+      {"CM,U,ITN:2323,INA:bbs.example.net", "", "bbs.example.net", 2323, ""},
+      // A port of INA belongs to a mail protocol.
+      {"ITN,INA:bbs.example.net:24554", "", "bbs.example.net", 23, ""},
+      // IPv6: in brackets before a port, or alone.
+      {"ITN:[2001:db8::1]:2323", "", "2001:db8::1", 2323, ""},
+      {"ITN:[2001:db8::1]", "", "2001:db8::1", 23, ""},
+      {"ITN:2001:db8::1", "", "2001:db8::1", 23, ""},
+      {"ITN:2323,INA:[2001:db8::7]", "", "2001:db8::7", 2323, ""},
+      {"ITN,INA:2001:db8::7", "", "2001:db8::7", 23, ""},
+      // Bad hosts and ports give no address and say why.
+      {"ITN:bad_host!", "bbs.example.org", "", 23,
+       "ITN host 'bad_host!' is not a host name or an IP address"},
+      {"ITN:062.1.2.3", "", "", 23, "ITN host '062.1.2.3' is not a host name or an IP address"},
+      {"ITN,INA:bad..example.net", "bbs.example.org", "", 23,
+       "INA 'bad..example.net' is not a host name or an IP address"},
+      {"ITN:99999,INA:bbs.example.net", "", "", 23,
+       "ITN port '99999' is not a port number (1 to 65535)"},
+      {"ITN:bbs.example.net:0", "", "", 23, "ITN port '0' is not a port number (1 to 65535)"},
+      {"ITN:bbs.example.net:23x", "", "", 23, "ITN port '23x' is not a port number (1 to 65535)"},
+      {"ITN:[2001:db8::1", "", "", 23, "ITN '[2001:db8::1' is not host:port"},
+      {"ITN:\x1b[2J.example.net", "", "", 23,
+       "ITN host '\\x1b[2J.example.net' is not a host name or an IP address"},
+      // The address must fit the record screen's 63 columns, port and all.
+      {"ITN:" + host63, "", host63, 23, ""},
+      {"ITN:" + host63 + ":2323", "", "", 23,
+       "telnet address '" + host63 +
+           ":2323' is longer than the 63 characters a record screen "
+           "shows"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.flags);
+    const BoardFlags got = readBoardFlags(row.flags, row.systemName);
+    EXPECT_EQ(got.telnet.host, row.host);
+    EXPECT_EQ(got.telnet.port, row.port);
+    EXPECT_EQ(got.telnetProblem, row.problem.empty() ? "" : row.problem + "; no telnet address");
+  }
+}
+
+TEST(NodeFlagsTest, MoMarksABoardWithoutHumanCallers) {
+  const struct {
+    const char* flags;
+    bool mailOnly;
+  } rows[] = {
+      {"CM,MO,IBN", true}, {"MO", true}, {"CM,XA,V34", false}, {"CM,U,MO", true},
+      {"MOB,CM", false},   {"", false},  {"CM,ITN:MO", false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(isMailOnly(row.flags), row.mailOnly) << row.flags;
+    EXPECT_EQ(readBoardFlags(row.flags, "").mailOnly, row.mailOnly) << row.flags;
+  }
+  // A board that takes no callers may still give its address.
+  const BoardFlags mailer = readBoardFlags("CM,MO,ITN:60177,INA:fido.example.net", "");
+  EXPECT_TRUE(mailer.mailOnly);
+  EXPECT_EQ(mailer.telnet.host, "fido.example.net");
+  EXPECT_EQ(mailer.telnet.port, 60177);
+}
+
+TEST(NodeFlagsTest, HostNamesAndAddressesAreCheckedWhole) {
+  const struct {
+    std::string text;
+    bool name, ipv4, ipv6;
+  } rows[] = {
+      {"bbs.example.net", true, false, false},
+      {"The.Geek2-Grotto.example", true, false, false},
+      {"xn--80ak6aa92e.xn--p1ai", true, false, false},
+      {"localhost", false, false, false},  // one label: nowhere a caller can reach
+      {"-.sOUNDGARDEn.-", false, false, false},
+      {"bbs..example.net", false, false, false},
+      {"bbs.example.net.", false, false, false},
+      {".example.net", false, false, false},
+      {"bbs_example.net", false, false, false},
+      {"bbs example.net", false, false, false},
+      {"R.D.S", false, false, false},  // a last label of one letter is no domain
+      {std::string(63, 'a') + ".example", true, false, false},
+      {std::string(64, 'a') + ".example", false, false, false},
+      {"192.0.2.1", false, true, false},
+      {"0.0.0.0", false, true, false},
+      {"256.0.0.1", false, false, false},
+      {"1.2.3", false, false, false},
+      {"1.2.3.4.5", false, false, false},
+      {"01.2.3.4", false, false, false},
+      {"2001:db8::1", false, false, true},
+      {"::ffff:192.0.2.1", false, false, true},
+      {"2001:DB8:0:0:0:0:0:1", false, false, true},
+      {"2001:db8::1%eth0", false, false, false},
+      {"[2001:db8::1]", false, false, false},
+      {"12345::1", false, false, false},
+      {"", false, false, false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(isHostName(row.text), row.name) << row.text;
+    EXPECT_EQ(isIpv4Address(row.text), row.ipv4) << row.text;
+    EXPECT_EQ(isIpv6Address(row.text), row.ipv6) << row.text;
+  }
+}
+
+}  // namespace
+}  // namespace hrmd::quillbrn

@@ -1,0 +1,136 @@
+#include "quillbrn/database/build_record.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+#include "quillbrn/intake/list_chain.h"
+#include "quillbrn/intake/node_list_checksum.h"
+
+namespace hrmd::quillbrn {
+
+namespace {
+
+constexpr std::string_view kNameLine = "list: ";
+constexpr std::string_view kFirstLine = "first line: ";
+constexpr std::string_view kTitleLine = "title: ";
+
+std::string filtersText(const EntryFilters& filters) {
+  std::string text;
+  auto add = [&](const char* option, const std::string& value) {
+    if (!text.empty()) text += ' ';
+    text += std::string(option) + " " + value;
+  };
+  for (int zone : filters.zones) add("--zone", std::to_string(zone));
+  for (int region : filters.regions) add("--region", std::to_string(region));
+  for (int net : filters.nets) add("--net", std::to_string(net));
+  for (const std::string& code : filters.countryCodes) add("--country", code);
+  return text.empty() ? "none" : text;
+}
+
+std::vector<std::string_view> recordLines(std::string_view record) {
+  std::vector<std::string_view> lines;
+  while (!record.empty()) {
+    size_t end = record.find('\n');
+    lines.push_back(record.substr(0, end));
+    if (end == std::string_view::npos) break;
+    record.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// The record's lines less the one naming the list and the title, which
+// follows from the first line (and which older records lack).
+std::vector<std::string_view> comparedLines(std::string_view record) {
+  std::vector<std::string_view> lines;
+  for (std::string_view line : recordLines(record)) {
+    if (!line.starts_with(kNameLine) && !line.starts_with(kTitleLine)) lines.push_back(line);
+  }
+  return lines;
+}
+
+bool isWrittenListName(std::string_view name) {
+  constexpr std::string_view kPrefix = "NODELIST.";
+  return name.size() == kPrefix.size() + 3 && name.starts_with(kPrefix) &&
+         std::all_of(name.begin() + kPrefix.size(), name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+template <typename Number>
+bool readNumber(std::string_view text, Number& value, int base) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+}  // namespace
+
+std::string buildRecord(const std::string& listName, std::string_view listText,
+                        const EntryFilters& filters) {
+  ChecksumCheck check = checkNodeList(listText);
+  return "quillbrn built this database; the door does not read this file\n" +
+         std::string(kNameLine) + listName + "\n" + std::string(kFirstLine) + check.firstLine +
+         "\n" + std::string(kTitleLine) + listTitle(check.firstLine) + "\n" +
+         "checksum: " + checksumText(check.computed) + "\n" + "filters: " + filtersText(filters) +
+         "\n";
+}
+
+bool sameBuild(std::string_view recorded, std::string_view current) {
+  return comparedLines(recorded) == comparedLines(current);
+}
+
+std::string recordedTitle(std::string_view record) {
+  std::string fromFirstLine;
+  for (std::string_view line : recordLines(record)) {
+    if (line.starts_with(kTitleLine)) return std::string(line.substr(kTitleLine.size()));
+    if (line.starts_with(kFirstLine)) fromFirstLine = listTitle(line.substr(kFirstLine.size()));
+  }
+  return fromFirstLine;
+}
+
+uint64_t contentHash(std::string_view bytes) {
+  uint64_t hash = 0xcbf29ce484222325;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 0x100000001b3;
+  }
+  return hash;
+}
+
+std::string writtenListsText(const std::vector<WrittenList>& lists) {
+  std::string text =
+      "quillbrn wrote these lists here (name, date, size, hash); it removes only these, and "
+      "only while unchanged\n";
+  for (const WrittenList& list : lists) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(list.hash));
+    text += list.name + " " + std::to_string(list.day) + " " + std::to_string(list.size) + " " +
+            hash + "\n";
+  }
+  return text;
+}
+
+std::vector<WrittenList> readWrittenLists(std::string_view text) {
+  std::vector<WrittenList> lists;
+  std::vector<std::string_view> lines = recordLines(text);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string_view> fields;
+    std::string_view line = lines[i];
+    for (size_t space; (space = line.find(' ')) != std::string_view::npos;) {
+      fields.push_back(line.substr(0, space));
+      line.remove_prefix(space + 1);
+    }
+    fields.push_back(line);
+    WrittenList list;
+    if (fields.size() != 4 || !isWrittenListName(fields[0]) || fields[3].size() != 16 ||
+        !readNumber(fields[1], list.day, 10) || !readNumber(fields[2], list.size, 10) ||
+        !readNumber(fields[3], list.hash, 16)) {
+      continue;
+    }
+    list.name = std::string(fields[0]);
+    lists.push_back(list);
+  }
+  return lists;
+}
+
+}  // namespace hrmd::quillbrn

@@ -1,0 +1,54 @@
+// The small files a build from a directory (--from) keeps, which the door
+// never reads: beside the database, which list and which filters it was
+// built from, so that a run with nothing new leaves the database alone and
+// keeps to that network's lists; in the directory, which lists quillbrn
+// wrote there itself, so that it removes its own old ones and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillbrn/list/record_fitter.h"
+
+namespace hrmd::quillbrn {
+
+constexpr char kBuildRecordName[] = "quillbrn.from";
+
+// The record's text: the list's name, its first line, title and checksum,
+// and the filters.
+std::string buildRecord(const std::string& listName, std::string_view listText,
+                        const EntryFilters& filters);
+
+// Whether two records describe the same build: the same list (by its first
+// line and checksum, under whatever name) and the same filters.
+bool sameBuild(std::string_view recorded, std::string_view current);
+
+// The title (listTitle) of the list a record names; from its first line
+// when the record is older than its title line; empty when it names none.
+std::string recordedTitle(std::string_view record);
+
+constexpr char kWrittenListsName[] = "quillbrn.lists";
+
+// A list quillbrn wrote into the directory, as it was written: a file of
+// that name is still quillbrn's only while its size and hash are these.
+struct WrittenList {
+  std::string name;  // "NODELIST.359": only such names are ever recorded
+  int day = 0;       // the date on its first line, as ListDate::day
+  uint64_t size = 0;
+  uint64_t hash = 0;  // contentHash of the whole file
+  bool operator==(const WrittenList&) const = default;
+};
+
+// A 64-bit FNV-1a hash: enough to tell a file quillbrn wrote from one put
+// in its place.
+uint64_t contentHash(std::string_view bytes);
+
+std::string writtenListsText(const std::vector<WrittenList>& lists);
+
+// The lists the text records. A line that does not read as one, or names
+// anything but NODELIST.nnn, is left out: nothing is removed on its word.
+std::vector<WrittenList> readWrittenLists(std::string_view text);
+
+}  // namespace hrmd::quillbrn

@@ -1,0 +1,396 @@
+#include "quillbrn/database/database_writer.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "nodedb/node_record.h"
+#include "nodedb/sort_key.h"
+#include "quillbrn/report/build_error.h"
+
+namespace hrmd::quillbrn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kCurrentLink[] = "current";
+// A position file holds one four-character record number for each record.
+constexpr off_t kPositionEntryLength = 4;
+constexpr char kBuildPrefix[] = "db-";
+
+std::string reason(int err) {
+  return std::strerror(err);
+}
+
+[[noreturn]] void fail(const std::string& what, int err) {
+  throw BuildError(what + ": " + reason(err));
+}
+
+// `target` is the file the bytes are for: messages name it, not the
+// temporary name the sysop never chose.
+void writeAll(int fd, const std::string& bytes, const fs::path& target) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail("cannot write " + target.string(), errno);
+    done += static_cast<size_t>(n);
+  }
+}
+
+void syncDirectory(const fs::path& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;  // best effort: the renames are done already
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Ten characters from the kernel's random source: a name another user on
+// the machine cannot guess (the names are seen in the directory, so no
+// seeded generator is used, whose next names could be worked out).
+std::string unpredictableSuffix() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[10];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail("cannot make a temporary name", errno);
+    got += static_cast<size_t>(n);
+  }
+  std::string suffix;
+  for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+constexpr char kTemporaryMark[] = ".quillbrn-";
+constexpr size_t kSuffixLength = 10;
+
+fs::path temporaryName(const fs::path& directory, const std::string& name) {
+  return directory / ("." + name + kTemporaryMark + unpredictableSuffix());
+}
+
+// ".NAME.quillbrn-" and ten letters or digits: a name only this program
+// makes.
+bool isTemporaryName(std::string_view name) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2) return false;
+  std::string_view suffix = name.substr(mark + std::string_view(kTemporaryMark).size());
+  return suffix.size() == kSuffixLength && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
+}
+
+// A new file under an unpredictable name beside `name`, made by this call:
+// O_EXCL and O_NOFOLLOW refuse any name that exists, a planted link
+// included, so nothing is ever written through one.
+int createTemporary(const fs::path& directory, const std::string& name, fs::path& path) {
+  for (int attempt = 0;; ++attempt) {
+    path = temporaryName(directory, name);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || attempt == 99)
+      fail("cannot write " + (directory / name).string(), errno);
+  }
+}
+
+// Only directories this program names are ever removed.
+bool isBuildDirectoryName(const std::string& name) {
+  if (name.rfind(kBuildPrefix, 0) != 0) return false;
+  for (char c : name.substr(3)) {
+    if (!(c >= '0' && c <= '9') && c != '-') return false;
+  }
+  return name.size() >= std::string("db-YYYYMMDD-HHMMSS").size();
+}
+
+// Which directory a path names, whatever the text that leads there
+// ("db-X", "db-X/", "./db-X" or a full path are one directory).
+struct DirectoryIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known = false;
+  bool operator==(const DirectoryIdentity& o) const {
+    return known && o.known && device == o.device && inode == o.inode;
+  }
+};
+
+// Follows links; unknown when the path names no directory.
+DirectoryIdentity identityOf(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return {st.st_dev, st.st_ino, true};
+}
+
+// A running door holds a shared lock on the data file of its build. An old
+// build is removed only while this holds that file's lock exclusively, so
+// no door can be in it; a build without a data file has no door in it. A
+// data file that cannot be opened or locked keeps its build.
+bool removeUnlessInUse(const fs::path& build) {
+  fs::path data = build / kDataFileName;
+  int fd = ::open(data.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno != ENOENT) return false;
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  std::error_code ec;
+  fs::remove_all(build, ec);
+  if (fd >= 0) ::close(fd);
+  return !ec;
+}
+
+}  // namespace
+
+// The lock file is opened read-only without following a link, so a link
+// planted in its place leads nowhere and no existing file is opened for
+// writing; flock needs no more than that.
+InstallLock::InstallLock(fs::path root) : root_(std::move(root)) {
+  std::error_code ec;
+  fs::create_directories(root_, ec);
+  if (ec) throw BuildError("cannot create " + root_.string() + ": " + ec.message());
+  fs::path path = root_ / ".quillbrn.lock";
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd_ < 0 && errno == ELOOP) {
+    throw BuildError(path.string() +
+                     " is a symbolic link; remove it so quillbrn can lock the install");
+  }
+  if (fd_ < 0) fail("cannot create " + path.string(), errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    throw BuildError(path.string() +
+                     " is not a plain file; remove it so quillbrn can lock the install");
+  }
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    ::close(fd_);
+    if (err == EWOULDBLOCK) {
+      throw BuildError("another quillbrn is installing into " + root_.string() +
+                       "; nothing written");
+    }
+    fail("cannot lock " + path.string(), err);
+  }
+}
+
+InstallLock::~InstallLock() {
+  ::close(fd_);
+}
+
+bool isWholeDatabase(const fs::path& directory, bool withTelnetFile) {
+  auto sizeOf = [&](const std::string& name) -> std::optional<off_t> {
+    struct stat st {};
+    if (::stat((directory / name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st.st_size;
+  };
+  const std::optional<off_t> data = sizeOf(kDataFileName);
+  if (!data || *data == 0 || *data % kRecordLength != 0) return false;
+  const off_t records = *data / kRecordLength;
+  for (int k = 1; k <= kKeyCount; ++k) {
+    const SortKey key = sortKeyFromNumber(k);
+    if (!sizeOf(groupFileName(key))) return false;
+    if (sizeOf(positionFileName(key)) != records * kPositionEntryLength) return false;
+  }
+  return !withTelnetFile || sizeOf(kTelnetFileName) == records * kTelnetEntryLength;
+}
+
+int removeStaleTemporaries(const fs::path& directory, std::time_t now) {
+  int removed = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!isTemporaryName(name)) continue;
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
+    if (st.st_uid != ::geteuid() || st.st_mtime > now - kStaleAfterSeconds) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+PendingFile::PendingFile(const fs::path& path, const std::string& bytes) : path_(path) {
+  const fs::path directory = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  written_ = directory / path.filename();
+  fd_ = createTemporary(directory, path.filename().string(), temp_);
+  try {
+    writeAll(fd_, bytes, written_);
+  } catch (...) {
+    discard();
+    throw;
+  }
+  // Only a start, and at best: the wait, and any failure, are
+  // waitUntilOnDisk's.
+  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      written_(std::move(other.written_)),
+      temp_(std::move(other.temp_)),
+      fd_(std::exchange(other.fd_, -1)),
+      temporaryLeft_(std::exchange(other.temporaryLeft_, false)),
+      waiting_(std::move(other.waiting_)) {}
+
+PendingFile::~PendingFile() {
+  discard();
+}
+
+void PendingFile::discard() {
+  if (waiting_.valid()) waiting_.wait();  // its thread is done with the file
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (temporaryLeft_) ::unlink(temp_.c_str());
+  temporaryLeft_ = false;
+}
+
+void PendingFile::waitInBackground() {
+  const int fd = fd_;
+  try {
+    waiting_ = std::async(std::launch::async, [fd] { return ::fsync(fd) == 0 ? 0 : errno; });
+  } catch (const std::system_error&) {
+    // No thread to be had: waitUntilOnDisk waits itself.
+  }
+}
+
+void PendingFile::waitUntilOnDisk() {
+  if (fd_ < 0) return;
+  int err = 0;
+  if (waiting_.valid()) {
+    err = waiting_.get();
+  } else if (::fsync(fd_) != 0) {
+    err = errno;
+  }
+  if (::close(fd_) != 0 && err == 0) err = errno;
+  fd_ = -1;
+  if (err != 0) {
+    discard();
+    fail("cannot write " + written_.string(), err);
+  }
+}
+
+void PendingFile::putInPlace() {
+  waitUntilOnDisk();
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    discard();
+    fail("cannot rename into " + path_.string(), err);
+  }
+  temporaryLeft_ = false;
+}
+
+void PendingFile::commit() {
+  putInPlace();
+  syncDirectory(path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
+}
+
+void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& files) {
+  struct stat st {};
+  if (::stat(directory.c_str(), &st) != 0) fail("cannot write into " + directory.string(), errno);
+  if (!S_ISDIR(st.st_mode)) fail("cannot write into " + directory.string(), ENOTDIR);
+  // Every file is written before any is waited for, so the disk writes
+  // them all at once; every one is on the disk before any is renamed. A
+  // failure removes the temporary files of those not yet renamed.
+  std::vector<PendingFile> pending;
+  pending.reserve(files.size());
+  for (const DatabaseFile& f : files) pending.emplace_back(directory / f.name, f.contents);
+  for (PendingFile& file : pending) file.waitUntilOnDisk();
+  // The data file goes last: the door's presence check looks for the
+  // group files, and its open of HRMD.DAT then finds the new one. A
+  // rename replaces whatever has the final name, a link included, and
+  // never writes through it.
+  for (size_t i = files.size(); i-- > 0;) {
+    if (files[i].name != kDataFileName) pending[i].putInPlace();
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].name == kDataFileName) pending[i].putInPlace();
+  }
+  syncDirectory(directory);
+}
+
+void writeFileAtomically(const fs::path& path, const std::string& contents) {
+  PendingFile(path, contents).commit();
+}
+
+std::string buildDirectoryName(std::time_t now) {
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char name[40];
+  std::strftime(name, sizeof name, "db-%Y%m%d-%H%M%S", &utc);
+  return name;
+}
+
+InstallResult installDatabase(const InstallLock& lock, const std::vector<DatabaseFile>& files,
+                              std::time_t now) {
+  std::error_code ec;
+  const fs::path& root = lock.root();
+  fs::path link = root / kCurrentLink;
+  struct stat st {};
+  if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    throw BuildError(link.string() +
+                     " exists and is not a symbolic link; move it away so quillbrn can "
+                     "manage it");
+  }
+  // The build doors start in until now, known by what the link leads to:
+  // a sysop may have set it by hand as "db-X/" or as a full path.
+  const DirectoryIdentity previous = identityOf(link);
+
+  // A fresh directory: two builds in one second get "-2", "-3" ...
+  std::string base = buildDirectoryName(now);
+  std::string name = base;
+  for (int n = 2; ::mkdir((root / name).c_str(), 0755) != 0; ++n) {
+    if (errno != EEXIST || n > 99) fail("cannot create " + (root / name).string(), errno);
+    name = base + "-" + std::to_string(n);
+  }
+  InstallResult result;
+  result.directory = root / name;
+  try {
+    writeDatabase(result.directory, files);
+    // The new link is made under a fresh unpredictable name (symlink never
+    // replaces a name) and renamed over the old one in one step. A
+    // relative target keeps the layout working when ROOT is moved or
+    // mounted elsewhere.
+    fs::path temp;
+    for (int attempt = 0;; ++attempt) {
+      temp = temporaryName(root, kCurrentLink);
+      if (::symlink(name.c_str(), temp.c_str()) == 0) break;
+      if (errno != EEXIST || attempt == 99) fail("cannot switch " + link.string(), errno);
+    }
+    if (::rename(temp.c_str(), link.c_str()) != 0) {
+      int err = errno;
+      ::unlink(temp.c_str());
+      fail("cannot switch " + link.string(), err);
+    }
+    syncDirectory(root);
+  } catch (...) {
+    fs::remove_all(result.directory, ec);
+    throw;
+  }
+
+  const DirectoryIdentity fresh = identityOf(result.directory);
+  std::vector<fs::path> older;
+  for (const fs::directory_entry& entry : fs::directory_iterator(root, ec)) {
+    if (!isBuildDirectoryName(entry.path().filename().string())) continue;
+    if (entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
+    const DirectoryIdentity identity = identityOf(entry.path());
+    if (!identity.known || identity == fresh || identity == previous) continue;
+    older.push_back(entry.path());
+  }
+  std::sort(older.begin(), older.end());
+  for (const fs::path& path : older) {
+    if (!removeUnlessInUse(path)) result.inUse.push_back(path);
+  }
+  return result;
+}
+
+}  // namespace hrmd::quillbrn

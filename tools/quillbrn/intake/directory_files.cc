@@ -1,0 +1,80 @@
+#include "quillbrn/intake/directory_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "quillbrn/intake/archive_reader.h"
+#include "quillbrn/intake/read_file.h"
+#include "quillbrn/report/build_error.h"
+#include "quillbrn/report/report_text.h"
+#include "text/base_name.h"
+
+namespace hrmd::quillbrn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A plain list is classified from this much of its start.
+constexpr size_t kHeadBytes = 64 * 1024;
+
+// The first two lines: enough to date and classify a list.
+std::string headLines(const std::string& text) {
+  size_t end = text.find('\n');
+  if (end != std::string::npos) end = text.find('\n', end + 1);
+  return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
+}  // namespace
+
+ChainInput chainInputFrom(const std::string& path, std::string bytes) {
+  ListFile file = listFileFrom(path, std::move(bytes));
+  ChainInput input{path, file.name(), file.innerName(), std::move(file.contents), true};
+  if (!isDifference(input.text)) {
+    input.text = headLines(input.text);
+    input.whole = false;
+  }
+  return input;
+}
+
+std::vector<std::string> DirectoryFiles::paths() const {
+  std::error_code ec;
+  if (!fs::is_directory(directory_, ec)) {
+    throw BuildError("cannot read " + directory_ + ": " +
+                     (ec ? ec.message() : std::string("it is not a directory")));
+  }
+  // Whatever bears such a name is looked at, so a FIFO, a device or a link
+  // there is refused by name when it is read rather than passed over.
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory_, ec)) {
+    std::string name = entry.path().filename().string();
+    if (isListMemberName(name)) names.push_back(name);
+  }
+  if (ec) throw BuildError("cannot read " + directory_ + ": " + ec.message());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back((fs::path(directory_) / name).string());
+  return paths;
+}
+
+// A small plain file is read whole at once; a large plain list only as far
+// as its first lines; an archive, or a large difference file, whole. No
+// link is followed: the directory is the file echo's, not the sysop's.
+ChainInput DirectoryFiles::read(const std::string& path) const {
+  std::string head = readFileHead(path, kHeadBytes, Links::kRefuse);
+  if (!looksPacked(head)) {
+    const std::string name(baseName(path));
+    if (head.size() < kHeadBytes) {
+      return ChainInput{path, shownName(path), name, std::move(head), true};
+    }
+    if (!isDifference(head)) return ChainInput{path, shownName(path), name, headLines(head), false};
+  }
+  return chainInputFrom(path, readFile(path, kMaxListFileBytes, Links::kRefuse));
+}
+
+std::string DirectoryFiles::readWhole(const ChainInput& input) const {
+  return readListFile(input.path, Links::kRefuse).contents;
+}
+
+}  // namespace hrmd::quillbrn

@@ -1,0 +1,33 @@
+// The files of a --from directory, read for the chain planner: each
+// NODELIST.* and NODEDIFF.* file (any case, plain or archived), by name.
+// Difference files are read whole; full lists only as far as their first
+// lines until the planner asks for one whole, so a directory of a year's
+// lists costs little memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "quillbrn/intake/list_chain.h"
+
+namespace hrmd::quillbrn {
+
+class DirectoryFiles : public ChainFiles {
+ public:
+  explicit DirectoryFiles(std::string directory) : directory_(std::move(directory)) {}
+
+  // Throws BuildError when the directory cannot be read.
+  std::vector<std::string> paths() const override;
+  ChainInput read(const std::string& path) const override;
+  std::string readWhole(const ChainInput& input) const override;
+
+ private:
+  std::string directory_;
+};
+
+// The ChainInput of a file whose bytes are all at hand, plain or archived:
+// a difference file whole, a full list its first two lines. Throws
+// BuildError as readListFile does.
+ChainInput chainInputFrom(const std::string& path, std::string bytes);
+
+}  // namespace hrmd::quillbrn

@@ -1,0 +1,37 @@
+// Reading a file the builder was given or found in a directory. Only a
+// regular file is read: a FIFO, a device or a directory is refused before
+// anything waits on it, and a file is never read past a bound, so a strange
+// file in an inbound directory costs neither a hang nor the machine's
+// memory.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace hrmd::quillbrn {
+
+// No node list or difference file, plain or packed, comes near this size (a
+// FidoNet list is 3 MB); a larger one is refused unread.
+constexpr size_t kMaxListFileBytes = size_t{32} << 20;
+
+// Whether a symbolic link at the path's last name is followed: yes for a
+// file the sysop named on the command line, no for one the builder found
+// or will replace, so a link planted in a shared directory leads nowhere.
+enum class Links { kFollow, kRefuse };
+
+// The bytes of `path`, read into one buffer sized once from the file's
+// size. Throws BuildError ("cannot read PATH: reason") when it cannot be
+// opened or read (a read that fails is a failure, never the end of the
+// file), when it is not a regular file, a symbolic link included with
+// Links::kRefuse, and when it holds more than `largest` bytes.
+std::string readFile(const std::string& path, size_t largest, Links links);
+
+// The same, but none when there is no such file.
+std::optional<std::string> readFileIfPresent(const std::string& path, size_t largest, Links links);
+
+// At most its first `head` bytes, with the same checks and no bound on the
+// file's size.
+std::string readFileHead(const std::string& path, size_t head, Links links);
+
+}  // namespace hrmd::quillbrn

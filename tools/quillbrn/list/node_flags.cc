@@ -1,0 +1,229 @@
+#include "quillbrn/list/node_flags.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "quillbrn/report/report_text.h"
+
+namespace hrmd::quillbrn {
+
+namespace {
+
+// How much of a flag a note shows, so a damaged line cannot flood -v.
+constexpr size_t kFlagShown = 70;
+
+constexpr int kLargestPort = 65535;
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t at = text.find(separator, start);
+    parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+std::string_view trimmed(std::string_view text) {
+  const size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+bool isLabel(std::string_view label) {
+  if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+    return false;
+  }
+  return std::all_of(label.begin(), label.end(),
+                     [](char c) { return isLetter(c) || isDigit(c) || c == '-'; });
+}
+
+bool isHost(std::string_view text) {
+  return isIpv4Address(text) || isIpv6Address(text) || isHostName(text);
+}
+
+// One flag of the field: "ITN:host:2323" is named ITN with the value
+// "host:2323"; a flag without ':' has no value.
+struct Flag {
+  std::string_view name;
+  std::string_view value;
+};
+
+// Calls `each` with every flag of the field in turn, as views of it (a
+// board's flags are read without a copy or a list of them), until it
+// returns true.
+template <typename Each>
+void forEachFlag(std::string_view field, const Each& each) {
+  size_t start = 0;
+  while (true) {
+    const size_t comma = field.find(',', start);
+    const std::string_view part =
+        trimmed(field.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    const size_t colon = part.find(':');
+    const Flag flag = colon == std::string_view::npos
+                          ? Flag{part, {}}
+                          : Flag{part.substr(0, colon), part.substr(colon + 1)};
+    if (each(flag) || comma == std::string_view::npos) return;
+    start = comma + 1;
+  }
+}
+
+std::optional<Flag> firstNamed(std::string_view field, std::string_view name) {
+  std::optional<Flag> found;
+  forEachFlag(field, [&](const Flag& flag) {
+    if (flag.name == name) found = flag;
+    return found.has_value();
+  });
+  return found;
+}
+
+// The host and port parts of a flag's value, not yet checked; nullopt for
+// a bracket that is never closed or is followed by something else than a
+// port.
+struct HostPort {
+  std::string_view host;
+  std::string_view port;
+};
+
+std::optional<HostPort> splitHostPort(std::string_view value) {
+  if (value.starts_with('[')) {
+    const size_t close = value.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = value.substr(close + 1);
+    if (!rest.empty() && !rest.starts_with(':')) return std::nullopt;
+    return HostPort{value.substr(1, close - 1), rest.empty() ? rest : rest.substr(1)};
+  }
+  switch (std::count(value.begin(), value.end(), ':')) {
+    case 0:
+      // A value of digits alone is a port: "ITN:2323".
+      return allDigits(value) ? HostPort{{}, value} : HostPort{value, {}};
+    case 1: {
+      const size_t colon = value.find(':');
+      return HostPort{value.substr(0, colon), value.substr(colon + 1)};
+    }
+    default:
+      // Colons without brackets: an IPv6 address alone, its port the default.
+      return HostPort{value, {}};
+  }
+}
+
+class TelnetReader {
+ public:
+  TelnetReader(std::string_view flags, std::string_view systemName, BoardFlags& out)
+      : flags_(flags), systemName_(systemName), out_(out) {}
+
+  void read(const Flag& itn) {
+    const std::optional<HostPort> parts = splitHostPort(itn.value);
+    if (!parts) return problem("ITN " + quoted(itn.value, kFlagShown) + " is not host:port");
+    int port = kTelnetDefaultPort;
+    if (!parts->port.empty()) {
+      port = allDigits(parts->port) && parts->port.size() <= 5 ? std::stoi(std::string(parts->port))
+                                                               : 0;
+      if (port < 1 || port > kLargestPort) {
+        return problem("ITN port " + quoted(parts->port, kFlagShown) +
+                       " is not a port number (1 to 65535)");
+      }
+    }
+    std::string_view host = parts->host;
+    if (host.empty()) {
+      std::optional<std::string_view> fallback = defaultHost();
+      if (!fallback) return;
+      host = *fallback;
+    } else if (!isHost(host)) {
+      return problem("ITN host " + quoted(host, kFlagShown) +
+                     " is not a host name or an IP address");
+    }
+    const std::string shown = telnetAddressText(host, port);
+    if (shown.size() > static_cast<size_t>(kTelnetHostWidth)) {
+      return problem("telnet address " + quoted(shown, kFlagShown) + " is longer than the " +
+                     std::to_string(kTelnetHostWidth) + " characters a record screen shows");
+    }
+    out_.telnet = {std::string(host), port};
+  }
+
+ private:
+  // INA's host, or the system name's; nullopt (with the problem noted)
+  // when neither gives one.
+  std::optional<std::string_view> defaultHost() {
+    std::optional<Flag> ina;
+    forEachFlag(flags_, [&](const Flag& flag) {
+      if (flag.name == "INA" && !flag.value.empty()) ina = flag;
+      return ina.has_value();
+    });
+    if (ina) {
+      const std::optional<HostPort> parts = splitHostPort(ina->value);
+      if (parts && isHost(parts->host)) return parts->host;
+      problem("INA " + quoted(ina->value, kFlagShown) + " is not a host name or an IP address");
+      return std::nullopt;
+    }
+    if (isHost(systemName_)) return systemName_;
+    problem("ITN names no host, and neither an INA flag nor the system name gives one");
+    return std::nullopt;
+  }
+
+  void problem(std::string text) { out_.telnetProblem = std::move(text) + "; no telnet address"; }
+
+  std::string_view flags_;  // the whole field
+  std::string_view systemName_;
+  BoardFlags& out_;
+};
+
+}  // namespace
+
+bool isHostName(std::string_view text) {
+  if (text.empty() || text.size() > 253) return false;
+  const std::vector<std::string_view> labels = split(text, '.');
+  if (labels.size() < 2 || !std::all_of(labels.begin(), labels.end(), isLabel)) return false;
+  const std::string_view last = labels.back();
+  return last.size() > 1 && !allDigits(last);
+}
+
+bool isIpv4Address(std::string_view text) {
+  const std::vector<std::string_view> parts = split(text, '.');
+  if (parts.size() != 4) return false;
+  return std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
+    if (!allDigits(part) || part.size() > 3 || (part.size() > 1 && part[0] == '0')) return false;
+    return std::stoi(std::string(part)) <= 255;
+  });
+}
+
+bool isIpv6Address(std::string_view text) {
+  // The longest form, with an IPv4 tail, is 45 characters; inet_pton wants
+  // the text ended by a NUL and takes nothing else (no zone, no brackets).
+  if (text.empty() || text.size() > 45 || text.find(':') == std::string_view::npos) return false;
+  const std::string terminated(text);
+  in6_addr address{};
+  return ::inet_pton(AF_INET6, terminated.c_str(), &address) == 1;
+}
+
+bool isMailOnly(std::string_view flags) {
+  return firstNamed(flags, "MO").has_value();
+}
+
+BoardFlags readBoardFlags(std::string_view flags, std::string_view systemName) {
+  BoardFlags out;
+  std::optional<Flag> itn;
+  forEachFlag(flags, [&](const Flag& flag) {
+    if (flag.name == "MO") out.mailOnly = true;
+    if (flag.name == "ITN" && !itn) itn = flag;
+    return false;
+  });
+  if (itn) TelnetReader(flags, systemName, out).read(*itn);
+  return out;
+}
+
+}  // namespace hrmd::quillbrn

@@ -1,0 +1,406 @@
+#include "quillbrn/list/node_list_reader.h"
+
+#include <algorithm>
+#include <array>
+
+#include "quillbrn/intake/list_lines.h"
+#include "quillbrn/report/report_text.h"
+#include "text/case_folding.h"
+
+namespace hrmd::quillbrn {
+
+namespace {
+
+// Numbers past this are all "too big" to the builder; reading no further
+// keeps the arithmetic safe for a line of a thousand digits.
+constexpr long kNumberCap = 1'000'000'000L;
+
+enum class Keyword { kNone, kZone, kRegion, kHost, kHub, kPvt, kHold, kDown };
+
+struct KeywordName {
+  std::string_view name;
+  Keyword keyword;
+};
+
+constexpr std::array<KeywordName, 8> kKeywords = {{
+    {"", Keyword::kNone},
+    {"ZONE", Keyword::kZone},
+    {"REGION", Keyword::kRegion},
+    {"HOST", Keyword::kHost},
+    {"HUB", Keyword::kHub},
+    {"PVT", Keyword::kPvt},
+    {"HOLD", Keyword::kHold},
+    {"DOWN", Keyword::kDown},
+}};
+
+const KeywordName* findKeyword(std::string_view text) {
+  for (const KeywordName& k : kKeywords) {
+    if (equalFolded(k.name, text)) return &k;
+  }
+  return nullptr;
+}
+
+std::string_view trimmed(std::string_view text, std::string_view blanks) {
+  size_t begin = text.find_first_not_of(blanks);
+  if (begin == std::string_view::npos) return {};
+  size_t end = text.find_last_not_of(blanks);
+  return text.substr(begin, end - begin + 1);
+}
+
+// A whole field of digits, or false. A number too long to read whole keeps
+// its leading digits (below the cap) and sets `digits` to the count of all
+// its digits, leading zeros aside; `digits` is 0 for a number read whole.
+bool readNumber(std::string_view text, long& value, int* digits = nullptr) {
+  if (text.empty()) return false;
+  value = 0;
+  int significant = 0;
+  bool cut = false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    if (significant > 0 || c != '0') ++significant;
+    if (!cut && value > (kNumberCap - (c - '0')) / 10) cut = true;
+    if (!cut) value = value * 10 + (c - '0');
+  }
+  if (digits != nullptr) *digits = cut ? significant : 0;
+  return true;
+}
+
+// A text field without the spaces in front, which would sort it before
+// every letter ("_Dallas" is a leading space once underscores are spaces).
+std::string withoutLeadingSpaces(std::string_view text) {
+  const size_t begin = text.find_first_not_of(' ');
+  return std::string(begin == std::string_view::npos ? std::string_view() : text.substr(begin));
+}
+
+// A node-list text field: underscores stand for spaces, so leading ones
+// go with the leading spaces before the field is copied, once.
+std::string textField(std::string_view text) {
+  const size_t begin = text.find_first_not_of(" _");
+  std::string out(begin == std::string_view::npos ? std::string_view() : text.substr(begin));
+  std::replace(out.begin(), out.end(), '_', ' ');
+  return out;
+}
+
+// The suffixes a sysop's last name is not filed under.
+constexpr std::array<std::string_view, 7> kNameSuffixes = {"Jr", "Jr.", "Sr", "Sr.",
+                                                           "II", "III", "IV"};
+
+bool isNameSuffix(std::string_view word) {
+  return std::any_of(kNameSuffixes.begin(), kNameSuffixes.end(),
+                     [&](std::string_view suffix) { return equalFolded(suffix, word); });
+}
+
+// Whether the sink wants an entry with these numbers; one it does not is
+// counted and goes no further, its texts never made.
+bool wanted(const EntrySink& sink, const NodeEntry& entry, NodeListContents& out) {
+  if (!sink.wanted || sink.wanted(entry)) return true;
+  ++out.notWanted;
+  return false;
+}
+
+// How much of a field a report shows, so a damaged line cannot flood it.
+constexpr size_t kFieldShown = 30;
+
+// Into `fields`, which the reader keeps from line to line: a line costs no
+// allocation (growing a new vector to a dozen fields took five).
+void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
+  size_t start = 0;
+  while (true) {
+    size_t comma = line.find(',', start);
+    if (comma == std::string_view::npos) {
+      fields.push_back(line.substr(start));
+      return;
+    }
+    fields.push_back(line.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
+// The baud field with the blanks and underscores some lists put around it.
+bool readBaud(std::string_view text, long& baud, int* digits = nullptr) {
+  return readNumber(trimmed(text, " \t_"), baud, digits);
+}
+
+// The lines that set the net, from the top of the list down: a rejected one
+// leaves its boards without a net of their own.
+enum class Level { kZone, kRegion, kHost, kNone };
+
+Level levelOf(Keyword keyword) {
+  switch (keyword) {
+    case Keyword::kZone:
+      return Level::kZone;
+    case Keyword::kRegion:
+      return Level::kRegion;
+    case Keyword::kHost:
+      return Level::kHost;
+    default:
+      return Level::kNone;
+  }
+}
+
+const char* const kLevelNames[] = {"Zone", "Region", "Host"};
+
+// The lines that end the skip after a rejected line of `level`.
+std::string nextGoodLines(Level level) {
+  switch (level) {
+    case Level::kZone:
+      return "Zone line";
+    case Level::kRegion:
+      return "Region or Zone line";
+    default:
+      return "Host, Region or Zone line";
+  }
+}
+
+class NodeListReader {
+ public:
+  NodeListReader(NodeListContents& out, const EntrySink& sink) : out_(out), sink_(sink) {}
+
+  void readLine(std::string_view line, int lineNumber) {
+    if (trimmed(line, " \t").empty() || line[0] == ';') return;
+    std::vector<std::string_view>& fields = fields_;
+    splitFields(line, fields);
+    const KeywordName* keyword = findKeyword(fields[0]);
+    const Level level = keyword == nullptr ? Level::kNone : levelOf(keyword->keyword);
+    if (fields.size() < 7) {
+      bad(lineNumber, level,
+          "not a node-list line (" + std::to_string(fields.size()) +
+              " fields where 7 or more are needed)");
+      return;
+    }
+    if (keyword == nullptr) {
+      bad(lineNumber, level, "unknown keyword " + quoted(fields[0], kFieldShown));
+      return;
+    }
+    long number = 0;
+    int numberDigits = 0;
+    if (!readNumber(fields[1], number, &numberDigits)) {
+      bad(lineNumber, level,
+          "the number field " + quoted(fields[1], kFieldShown) + " is not a number");
+      return;
+    }
+    long baud = 0;
+    int baudDigits = 0;
+    if (!readBaud(fields[6], baud, &baudDigits)) {
+      bad(lineNumber, level,
+          "the baud rate " + quoted(fields[6], kFieldShown) + " is not a number");
+      return;
+    }
+    // Under a rejected net line, a board is skipped until a good line at
+    // that level or above gives it a net again.
+    if (skipping_ != Level::kNone) {
+      if (level > skipping_) {
+        out_.skippedUnderBadNet.push_back(
+            {lineNumber, std::string("under the rejected ") +
+                             kLevelNames[static_cast<int>(skipping_)] + " line " +
+                             std::to_string(skippedSince_) + ", entry skipped"});
+        return;
+      }
+      skipping_ = Level::kNone;
+    }
+    int n = static_cast<int>(number);
+    switch (keyword->keyword) {
+      case Keyword::kZone:
+        zone_ = n;
+        region_ = 0;
+        net_ = n;
+        netDigits_ = numberDigits;
+        break;
+      case Keyword::kRegion:
+        region_ = n;
+        net_ = n;
+        netDigits_ = numberDigits;
+        break;
+      case Keyword::kHost:
+        net_ = n;
+        netDigits_ = numberDigits;
+        break;
+      default:
+        break;
+    }
+    bool coordinator = level != Level::kNone;
+    NodeEntry entry;
+    entry.lineNumber = lineNumber;
+    entry.zone = zone_;
+    entry.region = region_;
+    entry.net = net_;
+    entry.netDigits = netDigits_;
+    entry.node = coordinator ? 0 : n;
+    entry.nodeDigits = coordinator ? 0 : numberDigits;
+    if (!wanted(sink_, entry, out_)) return;
+    entry.bbsName = textField(fields[2]);
+    entry.city = textField(fields[3]);
+    entry.sysopName = textField(fields[4]);
+    entry.sysopLastName = lastWordOf(entry.sysopName);
+    entry.phone = withoutLeadingSpaces(fields[5]);
+    entry.baud = baud;
+    entry.baudDigits = baudDigits;
+    entry.systemName = std::string(fields[2]);
+    // The flags are the rest of the line after the baud field, commas and all.
+    if (fields.size() > 7) entry.flags = std::string(line.substr(fields[7].data() - line.data()));
+    sink_.take(std::move(entry));
+  }
+
+ private:
+  // A rejected Zone, Region or Host line also starts the skip of its boards,
+  // and its report says so.
+  void bad(int lineNumber, Level level, std::string reason) {
+    if (level != Level::kNone) {
+      reason += "; the boards under it are skipped up to the next good " + nextGoodLines(level);
+      if (skipping_ == Level::kNone || level < skipping_) {
+        skipping_ = level;
+        skippedSince_ = lineNumber;
+      }
+    }
+    out_.badLines.push_back({lineNumber, std::move(reason)});
+  }
+
+  NodeListContents& out_;
+  const EntrySink& sink_;
+  std::vector<std::string_view> fields_;  // the current line's
+  int zone_ = 0;
+  int region_ = 0;
+  int net_ = 0;
+  int netDigits_ = 0;
+  Level skipping_ = Level::kNone;  // the level of the rejected line, if any
+  int skippedSince_ = 0;           // that line's number
+};
+
+// One CSV line into fields: commas separate, a field in double quotes may
+// hold commas and doubled quotes, blanks around unquoted fields are dropped.
+bool splitCsv(std::string_view line, std::vector<std::string>& fields) {
+  fields.clear();
+  size_t i = 0;
+  while (true) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::string field;
+    if (i < line.size() && line[i] == '"') {
+      ++i;
+      while (true) {
+        if (i >= line.size()) return false;  // no closing quote
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += line[i++];
+      }
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      if (i < line.size() && line[i] != ',') return false;
+    } else {
+      size_t comma = line.find(',', i);
+      size_t end = comma == std::string_view::npos ? line.size() : comma;
+      field = std::string(trimmed(line.substr(i, end - i), " \t"));
+      i = end;
+    }
+    fields.push_back(std::move(field));
+    if (i >= line.size()) return true;
+    ++i;  // the comma
+  }
+}
+
+void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out,
+                 const EntrySink& sink) {
+  if (trimmed(line, " \t").empty() || line[0] == '#') return;
+  std::vector<std::string> fields;
+  if (!splitCsv(line, fields)) {
+    out.badLines.push_back({lineNumber, "a quoted field has no closing quote"});
+    return;
+  }
+  // A heading line naming the columns is passed over.
+  if (lineNumber == 1 && equalFolded(fields[0], "net")) return;
+  if (fields.size() != 7 && fields.size() != 8) {
+    out.badLines.push_back({lineNumber, std::to_string(fields.size()) +
+                                            " fields where net,node,phone,baud,city,bbs,"
+                                            "sysop[,last name] are needed"});
+    return;
+  }
+  long net = 0;
+  long node = 0;
+  long baud = 0;
+  int netDigits = 0;
+  int nodeDigits = 0;
+  int baudDigits = 0;
+  if (!readNumber(fields[0], net, &netDigits)) {
+    out.badLines.push_back(
+        {lineNumber, "the net " + quoted(fields[0], kFieldShown) + " is not a number"});
+    return;
+  }
+  if (!readNumber(fields[1], node, &nodeDigits)) {
+    out.badLines.push_back(
+        {lineNumber, "the node " + quoted(fields[1], kFieldShown) + " is not a number"});
+    return;
+  }
+  if (!readBaud(fields[3], baud, &baudDigits)) {
+    out.badLines.push_back(
+        {lineNumber, "the baud rate " + quoted(fields[3], kFieldShown) + " is not a number"});
+    return;
+  }
+  NodeEntry entry;
+  entry.lineNumber = lineNumber;
+  entry.net = static_cast<int>(net);
+  entry.netDigits = netDigits;
+  entry.node = static_cast<int>(node);
+  entry.nodeDigits = nodeDigits;
+  if (!wanted(sink, entry, out)) return;
+  // A quoted field keeps its blanks, but none in front.
+  entry.phone = withoutLeadingSpaces(fields[2]);
+  entry.baud = baud;
+  entry.baudDigits = baudDigits;
+  entry.city = withoutLeadingSpaces(fields[4]);
+  entry.bbsName = withoutLeadingSpaces(fields[5]);
+  entry.sysopName = withoutLeadingSpaces(fields[6]);
+  entry.sysopLastName =
+      fields.size() == 8 ? withoutLeadingSpaces(fields[7]) : lastWordOf(fields[6]);
+  sink.take(std::move(entry));
+}
+
+}  // namespace
+
+std::string lastWordOf(std::string_view name) {
+  std::string_view words = trimmed(name, " \t");
+  size_t space = words.find_last_of(" \t");
+  if (space == std::string_view::npos) return std::string(words);
+  if (isNameSuffix(words.substr(space + 1))) {
+    words = trimmed(words.substr(0, space), " \t");
+    space = words.find_last_of(" \t");
+    if (space == std::string_view::npos) return std::string(words);
+  }
+  return std::string(words.substr(space + 1));
+}
+
+NodeListContents readNodeList(std::string_view text, InputFormat format, const EntrySink& sink) {
+  NodeListContents out;
+  // Spreadsheets save CSV with a byte order mark in front of the heading.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
+  ListLines lines(text);
+  NodeListReader reader(out, sink);
+  int lineNumber = 0;
+  for (std::string_view line; lines.next(line);) {
+    ++lineNumber;
+    if (format == InputFormat::kNodeList) {
+      reader.readLine(line, lineNumber);
+    } else {
+      readCsvLine(line, lineNumber, out, sink);
+    }
+  }
+  return out;
+}
+
+NodeListContents readNodeList(std::string_view text, InputFormat format) {
+  std::vector<NodeEntry> entries;
+  NodeListContents out = readNodeList(
+      text, format, {[&](NodeEntry&& entry) { entries.push_back(std::move(entry)); }, {}});
+  out.entries = std::move(entries);
+  return out;
+}
+
+}  // namespace hrmd::quillbrn

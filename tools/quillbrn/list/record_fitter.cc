@@ -1,0 +1,182 @@
+#include "quillbrn/list/record_fitter.h"
+
+#include <cstdio>
+
+#include "text/control_characters.h"
+
+namespace hrmd::quillbrn {
+
+namespace {
+
+constexpr std::string_view kFieldNames[kFieldCount + 1] = {
+    "", "net", "node", "phone", "baud", "city", "BBS name", "sysop", "last name"};
+
+// "%03d" without snprintf, which once cost a tenth of a build: every
+// record's net and node have three digits.
+std::string threeDigits(int n) {
+  if (n >= 0 && n <= 999) {
+    return {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+            static_cast<char>('0' + n % 10)};
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%03d", n);
+  return text;
+}
+
+// A number as the list states it: "1234", or for one too long to read
+// whole its leading digits and its length ("999999999... (100000 digits)").
+std::string numberText(long value, int digits) {
+  if (digits == 0) return std::to_string(value);
+  return std::to_string(value) + "... (" + std::to_string(digits) + " digits)";
+}
+
+bool wanted(const std::set<int>& values, int value) {
+  return values.empty() || values.count(value) > 0;
+}
+
+class Fitter {
+ public:
+  Fitter(const EntryFilters& filters, FitResult& out, FitNotes notes)
+      : filters_(filters), out_(out), notes_(notes == FitNotes::kMade) {}
+
+  void fit(const NodeEntry& e) {
+    if (!filters_.keeps(e)) {
+      ++out_.outsideFilters;
+      return;
+    }
+    BoardFlags flags = readBoardFlags(e.flags, e.systemName);
+    if (filters_.callersOnly && flags.mailOnly) {
+      ++out_.mailOnly;
+      note(e, [] { return "flagged MO (no human callers), entry left out (--callers-only)"; });
+      return;
+    }
+    if (e.net > kLargestNumber) {
+      ++out_.netTooBig;
+      note(e, [&] {
+        return "net " + numberText(e.net, e.netDigits) + " is above 999, entry skipped";
+      });
+      return;
+    }
+    if (e.node > kLargestNumber) {
+      ++out_.nodeTooBig;
+      note(e, [&] {
+        return "node " + numberText(e.node, e.nodeDigits) + " is above 999, entry skipped";
+      });
+      return;
+    }
+    // Each field is written straight into the record.
+    std::string record;
+    record.reserve(kRecordLength);
+    record += threeDigits(e.net);
+    record += threeDigits(e.node);
+    text(record, e, 3, withoutCountryCode(e.phone));
+    record += baud(e);
+    text(record, e, 5, e.city);
+    text(record, e, 6, e.bbsName);
+    text(record, e, 7, e.sysopName);
+    text(record, e, 8, e.sysopLastName);
+    out_.records.push_back(std::move(record));
+    if (!flags.telnet.host.empty()) ++out_.withTelnet;
+    if (notes_ && !flags.telnetProblem.empty()) {
+      out_.telnetNotes.push_back({e.lineNumber, std::move(flags.telnetProblem)});
+    }
+    out_.telnet.push_back(std::move(flags.telnet));
+  }
+
+ private:
+  // `text` makes the note's text, and is called only when notes are made.
+  template <typename Text>
+  void note(const NodeEntry& e, const Text& text) {
+    if (notes_) out_.notes.push_back({e.lineNumber, std::string(text())});
+  }
+
+  std::string_view withoutCountryCode(std::string_view phone) const {
+    for (const std::string& code : filters_.countryCodes) {
+      if (phone.size() > code.size() + 1 && phone.starts_with(code) && phone[code.size()] == '-') {
+        return phone.substr(code.size() + 1);
+      }
+    }
+    return phone;
+  }
+
+  // Appends `value` to `record` as field `field`: cut to the field's width
+  // or filled out with spaces. Node-list text reaches callers' terminals as
+  // it stands, so control characters are made harmless here; bytes above
+  // 127 are the code page's letters and stay.
+  void text(std::string& record, const NodeEntry& e, int field, std::string_view value) {
+    const size_t at = record.size();
+    record.append(value);
+    bool replaced = false;
+    for (size_t i = at; i < record.size(); ++i) {
+      if (isControlCharacter(record[i])) {
+        record[i] = '?';
+        replaced = true;
+      }
+    }
+    if (replaced) {
+      ++out_.controlByField[field];
+      note(e,
+           [&] { return std::string(fieldName(field)) + " has control characters, shown as '?'"; });
+    }
+    const size_t width = kFieldWidths[field];
+    if (value.size() > width) {
+      ++out_.cutByField[field];
+      note(e, [&] {
+        const std::string_view shown = std::string_view(record).substr(at);
+        return std::string(fieldName(field)) + " '" + std::string(shown) + "' cut to '" +
+               std::string(shown.substr(0, width)) + "'";
+      });
+      record.resize(at + width);
+    } else {
+      record.append(width - value.size(), ' ');
+    }
+  }
+
+  // A baud of 100,000 or more keeps its first three digits; a baud too long
+  // to read whole has its leading ones, so it keeps them too.
+  std::string baud(const NodeEntry& e) {
+    std::string out = baudField(e.baud);
+    if (out.size() > static_cast<size_t>(kFieldWidths[4])) {
+      ++out_.cutByField[4];
+      note(e, [&] {
+        return "baud " + numberText(e.baud, e.baudDigits) + " cut to '" + out.substr(0, 3) + "'";
+      });
+      out.resize(kFieldWidths[4]);
+    }
+    return out;
+  }
+
+  const EntryFilters& filters_;
+  FitResult& out_;
+  bool notes_;
+};
+
+}  // namespace
+
+bool EntryFilters::keeps(const NodeEntry& entry) const {
+  return wanted(zones, entry.zone) && wanted(regions, entry.region) && wanted(nets, entry.net);
+}
+
+std::string_view fieldName(int field) {
+  return field >= 1 && field <= kFieldCount ? kFieldNames[field] : "";
+}
+
+std::string baudField(long baud) {
+  std::string hundreds = std::to_string(baud / 100);
+  if (hundreds.size() < 3) hundreds.insert(0, 3 - hundreds.size(), ' ');
+  return hundreds;
+}
+
+void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out, FitNotes notes) {
+  Fitter(filters, out, notes).fit(entry);
+}
+
+FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters,
+                     FitNotes notes) {
+  FitResult out;
+  Fitter fitter(filters, out, notes);
+  for (const NodeEntry& e : entries) fitter.fit(e);
+  return out;
+}
+
+}  // namespace hrmd::quillbrn

@@ -1,0 +1,85 @@
+// Fits node entries to the data file's fixed fields: the sysop's filters,
+// the numbers that do not fit, the values cut to their field, and the
+// counts the builder's summary reports.
+#pragma once
+
+#include <array>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nodedb/sort_key.h"
+#include "quillbrn/list/node_entry.h"
+#include "quillbrn/list/node_flags.h"
+
+namespace hrmd::quillbrn {
+
+// Which entries to keep. An empty set keeps every value; several values of
+// one filter keep any of them; different filters must all hold.
+struct EntryFilters {
+  std::set<int> zones;
+  std::set<int> regions;
+  std::set<int> nets;
+  // Telephone country codes to drop with their hyphen ("1" turns
+  // "1-999-555-0187" into "999-555-0187").
+  std::vector<std::string> countryCodes;
+  // --callers-only: boards flagged MO, which take no human callers, are
+  // left out (and counted apart from the other filters).
+  bool callersOnly = false;
+  bool any() const { return !zones.empty() || !regions.empty() || !nets.empty() || callersOnly; }
+  // Whether the entry's zone, region and net pass the filters.
+  bool keeps(const NodeEntry& entry) const;
+};
+
+// The largest net or node number a record's three digits hold.
+constexpr int kLargestNumber = 999;
+
+// "net", "BBS name", "last name": field n's name in the summary and notes.
+std::string_view fieldName(int field);
+
+// One line of the -v listing: what happened to the entry on a line.
+struct FitNote {
+  int lineNumber = 0;
+  std::string text;  // "net 1234 is above 999, entry skipped"
+};
+
+struct FitResult {
+  // Complete 95-byte records in input order.
+  std::vector<std::string> records;
+  // The telnet address of each record, in the same order; no host for none.
+  std::vector<TelnetAddress> telnet;
+  int withTelnet = 0;  // records with a telnet address
+  int outsideFilters = 0;
+  int mailOnly = 0;  // left out by --callers-only
+  int netTooBig = 0;
+  int nodeTooBig = 0;
+  // Values cut to their field, by field number 1 to 8.
+  std::array<int, kFieldCount + 1> cutByField{};
+  // Fields in which control characters were replaced by "?", by field.
+  std::array<int, kFieldCount + 1> controlByField{};
+  std::vector<FitNote> notes;
+  // Telnet flags that gave no address, and why: for -v when the telnet file
+  // is written.
+  std::vector<FitNote> telnetNotes;
+};
+
+// Whether the notes are made (for -v), or only the counts: a build that
+// prints no notes never makes their texts, one for every value cut.
+enum class FitNotes { kMade, kCountsOnly };
+
+// Fits each entry the filters keep into a record, its fields filled out
+// ("009", " 96", "Dallas   ..."), in input order, with its telnet address,
+// and counts and notes what was skipped or cut. The counts are the same
+// with FitNotes::kCountsOnly; notes and telnetNotes are then left empty.
+FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters,
+                     FitNotes notes = FitNotes::kMade);
+// The same for one entry, added to `out`: entries fitted as they are read.
+void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out,
+              FitNotes notes = FitNotes::kMade);
+
+// Baud rate in hundreds, right-aligned in three characters (9600 gives
+// " 96", 300 gives "  3").
+std::string baudField(long baud);
+
+}  // namespace hrmd::quillbrn

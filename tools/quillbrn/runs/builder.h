@@ -1,0 +1,21 @@
+// The builder as a whole: reads the command line, the node list and the
+// filters, and writes the database, reporting on `out` (the summary, the -v
+// listing) and `err` (warnings and errors, each line starting "quillbrn: ").
+#pragma once
+
+#include <ctime>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "quillbrn/report/build_error.h"
+
+namespace hrmd::quillbrn {
+
+// `args` excludes the program name; `now` names an --install directory.
+// Returns the exit status: kExitBuilt, or the status of the BuildError the
+// run failed with, its sentence printed on `err`.
+int runQuillbrn(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                std::time_t now);
+
+}  // namespace hrmd::quillbrn

@@ -1,0 +1,292 @@
+#include "quillbrn/runs/builder_options.h"
+
+#include <algorithm>
+
+#include "quillbrn/report/build_error.h"
+#include "text/case_folding.h"
+
+namespace hrmd::quillbrn {
+
+const char kHelpText[] =
+    "Usage: quillbrn [options] [NODELIST]\n"
+    "       quillbrn --from DIR [options]\n"
+    "Builds the Harrowmeldine node database (HRMD.DAT, its 14 index files and the\n"
+    "telnet file HRMDTEL.DAT) from a FidoNet-style node list (default NODELIST.BBS)\n"
+    "or a CSV list. A node list or difference file may be a ZIP, 7-Zip, RAR or LHA\n"
+    "archive holding one.\n"
+    "\n"
+    "  -o, --output DIR   write the database into DIR (default: current directory),\n"
+    "                     file by file: a door running there, or a build killed\n"
+    "                     part-way, can meet a mixed database; use --install\n"
+    "  --install ROOT     build into ROOT/db-<time> and switch the link ROOT/current\n"
+    "                     to it in one step, the only way safe under a running door\n"
+    "                     or a crash; the previous build is kept, older ones\n"
+    "                     removed once no running door reads them\n"
+    "  --zone Z           keep only zone Z (repeatable)\n"
+    "  --region R         keep only region R (repeatable)\n"
+    "  --net N            keep only net N (repeatable)\n"
+    "  --country CC       drop the country code CC- from telephone numbers\n"
+    "  --callers-only     leave out the boards flagged MO (no human callers)\n"
+    "  --no-telnet        write no telnet file; the door then shows no telnet lines\n"
+    "  --csv              read net,node,phone,baud,city,bbs,sysop[,last name]\n"
+    "                     (the default for a file ending in .csv)\n"
+    "  --diff NODEDIFF    apply the difference file NODEDIFF to NODELIST, write\n"
+    "                     the new list beside it and build from that\n"
+    "  --from DIR         start from the newest node list in DIR, apply every\n"
+    "                     difference file there that continues it, write each new\n"
+    "                     list into DIR as NODELIST.nnn and build from the newest;\n"
+    "                     with nothing new, leave the database as it is\n"
+    "  --keep N           with --from, keep the newest N lists it wrote into DIR\n"
+    "                     (default 2) and remove its own older ones\n"
+    "  --strict           stop at a bad line or a checksum mismatch\n"
+    "  -q, --quiet        print only errors and the warnings that need the sysop: a\n"
+    "                     checksum mismatch, and --from's warnings\n"
+    "  -v, --verbose      list each skipped entry and cut field with its line\n"
+    "  -h, --help         show this help\n"
+    "  --version          show the version\n"
+    "\n"
+    "Exit status: 0 built (or up to date), 1 the build failed, 2 bad command line.\n";
+
+const char kVersionText[] = "quillbrn " HRMD_VERSION "\n";
+
+namespace {
+
+enum class Option {
+  kOutput,
+  kInstall,
+  kDiff,
+  kFrom,
+  kKeep,
+  kZone,
+  kRegion,
+  kNet,
+  kCountry,
+  kCallersOnly,
+  kNoTelnet,
+  kCsv,
+  kStrict,
+  kQuiet,
+  kVerbose,
+  kHelp,
+  kVersion
+};
+
+struct OptionRow {
+  const char* name;
+  Option option;
+  bool takesValue;
+};
+
+constexpr OptionRow kOptions[] = {
+    {"-o", Option::kOutput, true},
+    {"--output", Option::kOutput, true},
+    {"--install", Option::kInstall, true},
+    {"--diff", Option::kDiff, true},
+    {"--from", Option::kFrom, true},
+    {"--keep", Option::kKeep, true},
+    {"--zone", Option::kZone, true},
+    {"--region", Option::kRegion, true},
+    {"--net", Option::kNet, true},
+    {"--country", Option::kCountry, true},
+    {"--callers-only", Option::kCallersOnly, false},
+    {"--no-telnet", Option::kNoTelnet, false},
+    {"--csv", Option::kCsv, false},
+    {"--strict", Option::kStrict, false},
+    {"-q", Option::kQuiet, false},
+    {"--quiet", Option::kQuiet, false},
+    {"-v", Option::kVerbose, false},
+    {"--verbose", Option::kVerbose, false},
+    {"-h", Option::kHelp, false},
+    {"--help", Option::kHelp, false},
+    {"--version", Option::kVersion, false},
+};
+
+// What the arguments say one by one, before the line is checked as a whole.
+struct Given {
+  BuilderOptions options;
+  bool csv = false;                // --csv
+  bool keep = false;               // --keep
+  std::vector<std::string> lists;  // the node lists named
+};
+
+[[noreturn]] void badCommandLine(const std::string& sentence) {
+  throw BuildError(sentence, kExitBadCommandLine);
+}
+
+bool allDigits(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool endsWithCsv(const std::string& name) {
+  return name.size() >= 4 && equalFolded(std::string_view(name).substr(name.size() - 4), ".csv");
+}
+
+// The option `arg` names, exactly or as "--name=value" with the value in
+// `value`; none for an unknown one, and for an option without a value that
+// is given one.
+const OptionRow* findOption(const std::string& arg, std::optional<std::string>& value) {
+  std::string name = arg;
+  const size_t equals = arg.find('=');
+  if (arg.starts_with("--") && equals != std::string::npos) {
+    name = arg.substr(0, equals);
+    value = arg.substr(equals + 1);
+  }
+  for (const OptionRow& row : kOptions) {
+    if (name == row.name) return value && !row.takesValue ? nullptr : &row;
+  }
+  return nullptr;
+}
+
+void setOnce(const char* name, const std::string& value, std::optional<std::string>& target) {
+  if (value.empty()) badCommandLine(std::string(name) + " needs a value");
+  if (target) badCommandLine(std::string(name) + " is given twice");
+  target = value;
+}
+
+// A zone, region or net number as a node list can hold it.
+int listNumber(const char* name, const std::string& value) {
+  if (value.empty() || value.size() > 5 || !allDigits(value) || std::stoi(value) > 32767) {
+    badCommandLine(std::string(name) + " needs a number from 0 to 32767, not '" + value + "'");
+  }
+  return std::stoi(value);
+}
+
+std::string countryCode(const std::string& value) {
+  if (value.empty() || value.size() > 4 || !allDigits(value)) {
+    badCommandLine("--country needs a telephone country code such as 1 or 49, not '" + value + "'");
+  }
+  return value;
+}
+
+void apply(const OptionRow& row, const std::string& value, Given& given) {
+  BuilderOptions& o = given.options;
+  switch (row.option) {
+    case Option::kOutput:
+      setOnce(row.name, value, o.outputDirectory);
+      return;
+    case Option::kInstall:
+      setOnce(row.name, value, o.installRoot);
+      return;
+    case Option::kDiff:
+      setOnce(row.name, value, o.diffFile);
+      return;
+    case Option::kFrom:
+      setOnce(row.name, value, o.fromDirectory);
+      return;
+    case Option::kKeep:
+      if (given.keep) badCommandLine("--keep is given twice");
+      given.keep = true;
+      if (value.empty() || value.size() > 3 || !allDigits(value) || std::stoi(value) < 1) {
+        badCommandLine("--keep needs a number of lists from 1 to 999, not '" + value + "'");
+      }
+      o.keep = static_cast<size_t>(std::stoi(value));
+      return;
+    case Option::kZone:
+      o.filters.zones.insert(listNumber(row.name, value));
+      return;
+    case Option::kRegion:
+      o.filters.regions.insert(listNumber(row.name, value));
+      return;
+    case Option::kNet:
+      o.filters.nets.insert(listNumber(row.name, value));
+      return;
+    case Option::kCountry:
+      o.filters.countryCodes.push_back(countryCode(value));
+      return;
+    case Option::kCallersOnly:
+      o.filters.callersOnly = true;
+      return;
+    case Option::kNoTelnet:
+      o.telnetFile = false;
+      return;
+    case Option::kCsv:
+      given.csv = true;
+      return;
+    case Option::kStrict:
+      o.strict = true;
+      return;
+    case Option::kQuiet:
+      o.quiet = true;
+      return;
+    case Option::kVerbose:
+      o.verbose = true;
+      return;
+    case Option::kHelp:
+      o.help = true;
+      return;
+    case Option::kVersion:
+      o.version = true;
+      return;
+  }
+}
+
+// The checks of the line as a whole, and what follows from it: the node
+// list and its format.
+void finish(Given& given) {
+  BuilderOptions& o = given.options;
+  if (o.help) return;
+  const std::vector<std::string>& lists = given.lists;
+  if (lists.size() > 1) {
+    badCommandLine("only one node list may be given, not " + std::to_string(lists.size()));
+  }
+  if (o.outputDirectory && o.installRoot)
+    badCommandLine("-o and --install cannot be used together");
+  if (o.quiet && o.verbose) badCommandLine("-q and -v cannot be used together");
+  if (given.keep && !o.fromDirectory) {
+    badCommandLine("--keep counts the lists --from writes; it needs --from");
+  }
+  if (o.fromDirectory) {
+    if (!lists.empty()) {
+      badCommandLine("--from reads the lists in " + *o.fromDirectory +
+                     "; give no NODELIST with it");
+    }
+    if (o.diffFile) {
+      badCommandLine("--from applies the difference files in " + *o.fromDirectory +
+                     " itself; --diff cannot be used with it");
+    }
+    if (given.csv) badCommandLine("--from reads node lists, not CSV");
+    return;
+  }
+  if (lists.size() == 1) o.nodeList = lists[0];
+  if (given.csv || (!o.diffFile && endsWithCsv(o.nodeList))) o.format = InputFormat::kCsv;
+  if (o.format == InputFormat::kCsv && o.diffFile) {
+    badCommandLine("--diff applies to node lists, not to CSV");
+  }
+  if (o.format == InputFormat::kCsv && (!o.filters.zones.empty() || !o.filters.regions.empty())) {
+    badCommandLine("a CSV list has no zones or regions; use --net to choose part of it");
+  }
+  if (o.format == InputFormat::kCsv && o.filters.callersOnly) {
+    badCommandLine("a CSV list has no flags, so --callers-only finds no MO boards in it");
+  }
+}
+
+}  // namespace
+
+BuilderOptions parseBuilderOptions(const std::vector<std::string>& args) {
+  Given given;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      given.lists.insert(given.lists.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+    std::optional<std::string> value;
+    const OptionRow* row = findOption(arg, value);
+    if (!row) {
+      if (arg.size() > 1 && arg[0] == '-') {
+        badCommandLine("unknown option '" + arg + "' (quillbrn --help lists the options)");
+      }
+      given.lists.push_back(arg);
+      continue;
+    }
+    if (row->takesValue && !value) {
+      if (i + 1 >= args.size()) badCommandLine(std::string(row->name) + " needs a value");
+      value = args[++i];
+    }
+    apply(*row, value.value_or(""), given);
+  }
+  finish(given);
+  return given.options;
+}
+
+}  // namespace hrmd::quillbrn

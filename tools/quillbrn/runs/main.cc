@@ -1,0 +1,12 @@
+// quillbrn: builds the door's node database from a node list.
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "quillbrn/runs/builder.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return hrmd::quillbrn::runQuillbrn(args, std::cout, std::cerr, std::time(nullptr));
+}
