@@ -15,8 +15,11 @@ namespace hrmd {
 
 namespace {
 
-constexpr int kEntryLength = 4;
 constexpr int kEntriesPerChunk = 4096;
+// The longest position entry of any layout.
+constexpr int kLongestEntry = 8;
+static_assert(kClassicLayout.positionEntryLength <= kLongestEntry &&
+              kWideLayout.positionEntryLength <= kLongestEntry);
 // A well-formed group line is a key part and at most four digits; anything
 // past this many bytes of a line is damage and is not kept.
 constexpr size_t kLongestGroupLine = 32;
@@ -80,15 +83,17 @@ bool groupMatches(std::string_view line, std::string_view text, int keyPartLengt
 }
 
 // The record number of one entry, as readFileNumber reads it, with four
-// digits (all but the first thousand records of a big database) read at
-// once: a run can be the whole file.
-int entryNumber(const char* entry) {
-  unsigned d[kEntryLength];
-  for (int i = 0; i < kEntryLength; ++i) d[i] = static_cast<unsigned char>(entry[i]) - 48u;
-  if ((d[0] < 10) & (d[1] < 10) & (d[2] < 10) & (d[3] < 10)) {
-    return static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+// digits (all but the first thousand records of a big classic database)
+// read at once: a run can be the whole file.
+int entryNumber(const char* entry, int entryLength) {
+  if (entryLength == 4) {
+    unsigned d[4];
+    for (int i = 0; i < 4; ++i) d[i] = static_cast<unsigned char>(entry[i]) - 48u;
+    if ((d[0] < 10) & (d[1] < 10) & (d[2] < 10) & (d[3] < 10)) {
+      return static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+    }
   }
-  return readFileNumber(std::string_view(entry, kEntryLength));
+  return readFileNumber(std::string_view(entry, static_cast<size_t>(entryLength)));
 }
 
 // Reads the record numbers of the next `count` entries from where the
@@ -97,13 +102,14 @@ int entryNumber(const char* entry) {
 // 62 at the first entry past the end of the file, after handing over those
 // before it.
 template <typename Take>
-void readEntries(std::FILE* file, int64_t count, Take take) {
-  char chunk[kEntriesPerChunk * kEntryLength];
+void readEntries(std::FILE* file, int entryLength, int64_t count, Take take) {
+  char chunk[kEntriesPerChunk * kLongestEntry];
+  const size_t length = static_cast<size_t>(entryLength);
   while (count > 0) {
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(count, kEntriesPerChunk));
-    const size_t got = std::fread(chunk, kEntryLength, wanted, file);
+    const size_t got = std::fread(chunk, length, wanted, file);
     for (size_t i = 0; i < got; ++i) {
-      take(entryNumber(chunk + i * kEntryLength));
+      take(entryNumber(chunk + i * length, entryLength));
     }
     if (got < wanted) {
       if (std::ferror(file)) failFromErrno(errno);
@@ -127,10 +133,15 @@ int readFileNumber(std::string_view text) {
 }
 
 KeyRange findKeyRange(SortKey key, std::string_view searchText, int recordCount) {
-  const int keyPartLength = sortKeyInfo(key).keyPartLength;
+  return findKeyRange(kClassicLayout, key, searchText, recordCount);
+}
+
+KeyRange findKeyRange(const Layout& layout, SortKey key, std::string_view searchText,
+                      int recordCount) {
+  const int keyPartLength = layout.keyPartLength(key);
   KeyRange range;
   range.last = recordCount;
-  IndexFile file = openIndexFile(groupFileName(key));
+  IndexFile file = openIndexFile(layout.groupFileName(key));
   std::string line;
   line.reserve(kLongestGroupLine);
   while (readGroupLine(file.get(), line)) {
@@ -141,7 +152,7 @@ KeyRange findKeyRange(SortKey key, std::string_view searchText, int recordCount)
     // one-character text has exactly one line per character, so the next
     // line always ends it.
     while (readGroupLine(file.get(), line)) {
-      if (keyPartLength == 3 && groupMatches(line, searchText, keyPartLength)) continue;
+      if (keyPartLength > 1 && groupMatches(line, searchText, keyPartLength)) continue;
       // positionOf is at least 0, so this cannot overflow.
       range.last = positionOf(line, keyPartLength) - 1;
       break;
@@ -152,30 +163,44 @@ KeyRange findKeyRange(SortKey key, std::string_view searchText, int recordCount)
 }
 
 void loadIndexRange(SortKey key, const KeyRange& range, IndexBuffer& buffer) {
+  loadIndexRange(kClassicLayout, key, range, buffer);
+}
+
+void loadIndexRange(const Layout& layout, SortKey key, const KeyRange& range, IndexBuffer& buffer) {
   if (!range.found || range.last < range.first) return;
-  if (range.first < 1 || range.last > kRecordCapacity) throw OperationFailed(kBadRecordNumber);
-  IndexFile file = openIndexFile(positionFileName(key));
+  if (range.first < 1 || range.last > std::min(layout.recordCapacity, buffer.positions())) {
+    throw OperationFailed(kBadRecordNumber);
+  }
+  const int entryLength = layout.positionEntryLength;
+  IndexFile file = openIndexFile(layout.positionFileName(key));
   int64_t length = lengthOf(file.get());
   // Only whole entries are read; a run reaching past them is past the end.
-  if (static_cast<int64_t>(range.last) * kEntryLength > length) {
+  if (static_cast<int64_t>(range.last) * entryLength > length) {
     throw OperationFailed(kInputPastEnd);
   }
-  long offset = static_cast<long>(range.first - 1) * kEntryLength;
+  long offset = static_cast<long>(range.first - 1) * entryLength;
   if (std::fseek(file.get(), offset, SEEK_SET) != 0) failFromErrno(errno);
   int p = range.first;
-  readEntries(file.get(), range.last - range.first + 1, [&](int n) { buffer[p++] = n; });
+  readEntries(file.get(), entryLength, range.last - range.first + 1,
+              [&](int n) { buffer[p++] = n; });
 }
 
 void loadWholeIndex(SortKey key, int recordCount, WholeIndex& out) {
+  loadWholeIndex(kClassicLayout, key, recordCount, out);
+}
+
+void loadWholeIndex(const Layout& layout, SortKey key, int recordCount, WholeIndex& out) {
   out.recordNumbers.clear();
-  if (out.recordNumbers.capacity() < static_cast<size_t>(kRecordCapacity)) {
-    out.recordNumbers.reserve(kRecordCapacity);
-  }
-  IndexFile file = openIndexFile(positionFileName(key));
+  // Room for the database's records, never for the largest the layout
+  // could hold.
+  const size_t wanted = static_cast<size_t>(std::clamp(recordCount, 0, layout.recordCapacity));
+  if (out.recordNumbers.capacity() < wanted) out.recordNumbers.reserve(wanted);
+  const int entryLength = layout.positionEntryLength;
+  IndexFile file = openIndexFile(layout.positionFileName(key));
   int64_t length = lengthOf(file.get());
-  int64_t wholeEntries = length / kEntryLength;
-  int64_t n = std::min<int64_t>({std::max(recordCount, 0), wholeEntries, kRecordCapacity});
-  readEntries(file.get(), n, [&](int number) { out.recordNumbers.push_back(number); });
+  int64_t wholeEntries = length / entryLength;
+  int64_t n = std::min<int64_t>({std::max(recordCount, 0), wholeEntries, layout.recordCapacity});
+  readEntries(file.get(), entryLength, n, [&](int number) { out.recordNumbers.push_back(number); });
 }
 
 }  // namespace hrmd

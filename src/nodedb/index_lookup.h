@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
 
 namespace hrmd {
@@ -19,12 +20,18 @@ struct KeyRange {
   int last = 0;
 };
 
-// Record numbers by position, positions 1 to kRecordCapacity, allocated once.
-// A lookup fills only the positions of its run.
+// Record numbers by position, positions 1 to kRecordCapacity (a classic
+// database's most), allocated once; sizeFor makes room for the positions
+// of the database a call reads. A lookup fills only the positions of its run.
 class IndexBuffer {
  public:
   IndexBuffer() : recordNumbers_(kRecordCapacity + 1, 0) {}
-  // REQUIRES: 1 <= position <= kRecordCapacity.
+  // Holds positions 1 to `positions` from now on, and no more: a call
+  // holds what its database needs, not what the largest could.
+  void sizeFor(int positions) { recordNumbers_.assign(static_cast<size_t>(positions) + 1, 0); }
+  // The last position it holds.
+  int positions() const { return static_cast<int>(recordNumbers_.size()) - 1; }
+  // REQUIRES: 1 <= position <= positions().
   int at(int position) const { return recordNumbers_[position]; }
   int& operator[](int position) { return recordNumbers_[position]; }
 
@@ -37,11 +44,17 @@ class IndexBuffer {
 // last group. An empty text reads the whole file and matches only an empty
 // line. Throws OperationFailed (53 when the file is missing).
 KeyRange findKeyRange(SortKey key, std::string_view searchText, int recordCount);
+// The same in a database of `layout`: its group file, its key parts.
+KeyRange findKeyRange(const Layout& layout, SortKey key, std::string_view searchText,
+                      int recordCount);
 
 // Fills `buffer` for positions range.first to range.last from the position
 // file. Throws OperationFailed: 63 for a position below 1 or above
 // kRecordCapacity, 62 for a position past the end of the file.
 void loadIndexRange(SortKey key, const KeyRange& range, IndexBuffer& buffer);
+// The same in a database of `layout`; 63 for a position the buffer does not
+// hold.
+void loadIndexRange(const Layout& layout, SortKey key, const KeyRange& range, IndexBuffer& buffer);
 
 // The whole position file for list-all.
 struct WholeIndex {
@@ -52,6 +65,7 @@ struct WholeIndex {
 };
 // `out` is reused so list-all allocates nothing per call.
 void loadWholeIndex(SortKey key, int recordCount, WholeIndex& out);
+void loadWholeIndex(const Layout& layout, SortKey key, int recordCount, WholeIndex& out);
 
 // Reads a decimal number as the files hold them: blanks before the digits
 // are skipped and reading stops at the first byte that is not a digit; no

@@ -43,14 +43,19 @@ NodeDatabase::~NodeDatabase() {
 }
 
 void NodeDatabase::openNodeDatabase(DoorLog& log) {
+  openNodeDatabase(kClassicLayout, log);
+}
+
+void NodeDatabase::openNodeDatabase(const Layout& layout, DoorLog& log) {
   // The new file is opened and measured before the old one is let go, so a
   // failed open leaves the database as it was.
-  std::FILE* file = openDatabaseFile(kDataFileName);
+  std::FILE* file = openDatabaseFile(std::string(layout.dataFileName).c_str());
   int64_t length = fileLength(file);
-  // The nearest whole number of records: a fragment of 48 bytes or more
-  // counts as one more record.
-  int64_t count = (length + kRecordLength / 2) / kRecordLength;
-  if (count > kRecordCapacity) {
+  // The nearest whole number of records: a fragment of half a record or
+  // more (48 bytes of a classic one) counts as one more record.
+  const int64_t recordLength = layout.recordLength;
+  int64_t count = (length + recordLength / 2) / recordLength;
+  if (count > layout.recordCapacity) {
     std::fclose(file);
     throw OperationFailed(kBadRecordNumber);
   }
@@ -60,8 +65,9 @@ void NodeDatabase::openNodeDatabase(DoorLog& log) {
   ::flock(::fileno(file), LOCK_SH | LOCK_NB);
   close();
   file_ = file;
+  layout_ = &layout;
   recordCount_ = static_cast<int>(count);
-  telnet_.open(recordCount_, log);
+  telnet_.open(layout, recordCount_, log);
 }
 
 void NodeDatabase::close() {
@@ -82,11 +88,13 @@ int NodeDatabase::recordCount() const {
 NodeRecord NodeDatabase::readNodeRecord(int n) {
   if (file_ == nullptr) throw OperationFailed(kBadFileMode);
   if (n < 1 || n > recordCount_) throw OperationFailed(kBadRecordNumber);
-  char bytes[kRecordLength];
+  const Layout& layout = *layout_;
+  char bytes[kWideLayout.recordLength];
+  static_assert(kWideLayout.recordLength >= kClassicLayout.recordLength);
   if (readRecords(n, 1, bytes) == 0) throw OperationFailed(kInputPastEnd);
   NodeRecord record;
-  for (int f = 1; f <= kFieldCount; ++f) {
-    record.field[f].assign(bytes + kFieldOffsets[f], kFieldWidths[f]);
+  for (int f = 1; f <= layout.fieldCount; ++f) {
+    record.field[f].assign(bytes + layout.fieldOffsets[f], layout.fieldWidths[f]);
   }
   return record;
 }
@@ -99,8 +107,9 @@ int NodeDatabase::readRecords(int first, int count, char* out) {
   // Positioned reads, no buffered stream: the browser jumps about the file
   // and the search reads only the stretches its run needs. Never a mapping
   // of the file, which a file cut short under the door turns into SIGBUS.
-  const size_t wanted = static_cast<size_t>(count) * kRecordLength;
-  const off_t offset = static_cast<off_t>(first - 1) * kRecordLength;
+  const size_t recordLength = static_cast<size_t>(layout_->recordLength);
+  const size_t wanted = static_cast<size_t>(count) * recordLength;
+  const off_t offset = static_cast<off_t>(first - 1) * static_cast<off_t>(recordLength);
   size_t got = 0;
   while (got < wanted) {
     ssize_t r = ::pread(::fileno(file_), out + got, wanted - got, offset + static_cast<off_t>(got));
@@ -109,7 +118,7 @@ int NodeDatabase::readRecords(int first, int count, char* out) {
     if (r == 0) break;  // the end of the file
     got += static_cast<size_t>(r);
   }
-  return static_cast<int>(got / kRecordLength);
+  return static_cast<int>(got / recordLength);
 }
 
 }  // namespace hrmd

@@ -30,6 +30,10 @@ class NodeDatabase {
   // telnet file for it, which never fails the open: why there are no telnet
   // addresses is noted in `log`.
   void openNodeDatabase(DoorLog& log = noDoorLog());
+  // The same for a database of `layout`: its data file, record length,
+  // capacity and telnet file. `layout` is one of the tables of
+  // nodedb/layout.h, which outlive every database.
+  void openNodeDatabase(const Layout& layout, DoorLog& log = noDoorLog());
   // Closes both files. Closing a file that is not open is not an error.
   void close();
   bool isOpen() const;
@@ -37,8 +41,11 @@ class NodeDatabase {
   int recordCount() const;
   // Reads record n (1-based).
   NodeRecord readNodeRecord(int n);
+  // The layout of the database open (or last asked for); classic before
+  // any open.
+  const Layout& layout() const { return *layout_; }
   // Reads the `count` records from record `first` on into `out`, which holds
-  // count * kRecordLength bytes, in as few positioned reads as the system
+  // count * layout().recordLength bytes, in as few positioned reads as the system
   // allows. Returns how many whole records came: fewer than `count` when
   // the file ends before them (a trailing fragment counted as a record, or a
   // file cut short since it was opened); the bytes after those are
@@ -52,6 +59,7 @@ class NodeDatabase {
 
  private:
   std::FILE* file_ = nullptr;
+  const Layout* layout_ = &kClassicLayout;
   int recordCount_ = 0;
   TelnetFile telnet_;
 };

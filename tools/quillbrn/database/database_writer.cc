@@ -26,7 +26,6 @@ namespace {
 
 constexpr char kCurrentLink[] = "current";
 // A position file holds one four-character record number for each record.
-constexpr off_t kPositionEntryLength = 4;
 constexpr char kBuildPrefix[] = "db-";
 
 std::string reason(int err) {
@@ -137,7 +136,10 @@ DirectoryIdentity identityOf(const fs::path& path) {
 // no door can be in it; a build without a data file has no door in it. A
 // data file that cannot be opened or locked keeps its build.
 bool removeUnlessInUse(const fs::path& build) {
-  fs::path data = build / kDataFileName;
+  // A build of either layout: the data file its build wrote.
+  fs::path data = build / kClassicLayout.dataFileName;
+  std::error_code there;
+  if (!fs::exists(fs::symlink_status(data, there))) data = build / kWideLayout.dataFileName;
   int fd = ::open(data.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno != ENOENT) return false;
   if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -188,20 +190,25 @@ InstallLock::~InstallLock() {
 }
 
 bool isWholeDatabase(const fs::path& directory, bool withTelnetFile) {
+  return isWholeDatabase(directory, withTelnetFile, kClassicLayout);
+}
+
+bool isWholeDatabase(const fs::path& directory, bool withTelnetFile, const Layout& layout) {
   auto sizeOf = [&](const std::string& name) -> std::optional<off_t> {
     struct stat st {};
     if (::stat((directory / name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return st.st_size;
   };
-  const std::optional<off_t> data = sizeOf(kDataFileName);
-  if (!data || *data == 0 || *data % kRecordLength != 0) return false;
-  const off_t records = *data / kRecordLength;
+  const std::optional<off_t> data = sizeOf(std::string(layout.dataFileName));
+  if (!data || *data == 0 || *data % layout.recordLength != 0) return false;
+  const off_t records = *data / layout.recordLength;
   for (int k = 1; k <= kKeyCount; ++k) {
     const SortKey key = sortKeyFromNumber(k);
-    if (!sizeOf(groupFileName(key))) return false;
-    if (sizeOf(positionFileName(key)) != records * kPositionEntryLength) return false;
+    if (!sizeOf(layout.groupFileName(key))) return false;
+    if (sizeOf(layout.positionFileName(key)) != records * layout.positionEntryLength) return false;
   }
-  return !withTelnetFile || sizeOf(kTelnetFileName) == records * kTelnetEntryLength;
+  return !withTelnetFile ||
+         sizeOf(std::string(layout.telnetFileName)) == records * kTelnetEntryLength;
 }
 
 int removeStaleTemporaries(const fs::path& directory, std::time_t now) {
@@ -294,6 +301,11 @@ void PendingFile::commit() {
   syncDirectory(path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
 }
 
+// The data file of either layout, which goes in last.
+static bool isDataFile(const std::string& name) {
+  return name == kClassicLayout.dataFileName || name == kWideLayout.dataFileName;
+}
+
 void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& files) {
   struct stat st {};
   if (::stat(directory.c_str(), &st) != 0) fail("cannot write into " + directory.string(), errno);
@@ -310,10 +322,10 @@ void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& f
   // rename replaces whatever has the final name, a link included, and
   // never writes through it.
   for (size_t i = files.size(); i-- > 0;) {
-    if (files[i].name != kDataFileName) pending[i].putInPlace();
+    if (!isDataFile(files[i].name)) pending[i].putInPlace();
   }
   for (size_t i = 0; i < files.size(); ++i) {
-    if (files[i].name == kDataFileName) pending[i].putInPlace();
+    if (isDataFile(files[i].name)) pending[i].putInPlace();
   }
   syncDirectory(directory);
 }

@@ -115,6 +115,9 @@ InstallResult installDatabase(const InstallLock& lock, const std::vector<Databas
 // whatever the record beside it says. `withTelnetFile`: the build has a
 // telnet file too, of one entry for each record.
 bool isWholeDatabase(const std::filesystem::path& directory, bool withTelnetFile);
+// The same for a database of `layout`: its files, its lengths.
+bool isWholeDatabase(const std::filesystem::path& directory, bool withTelnetFile,
+                     const Layout& layout);
 
 // A temporary file older than this is one a run that did not finish (a
 // crash, a kill, a power cut) left behind: a run writes its files within
