@@ -13,6 +13,7 @@
 #include "quillbrn/database/database_writer.h"
 #include "quillbrn/database/index_builder.h"
 #include "quillbrn/database/kept_lists.h"
+#include "quillbrn/database/layout_files.h"
 #include "quillbrn/database/telnet_file.h"
 #include "quillbrn/intake/archive_reader.h"
 #include "quillbrn/intake/directory_files.h"
@@ -27,6 +28,7 @@
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/report/report_text.h"
 #include "quillbrn/runs/builder_options.h"
+#include "quillbrn/runs/layout_summary.h"
 
 namespace hrmd::quillbrn {
 
@@ -49,16 +51,18 @@ std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>
   std::map<int, int> nets;
   const EntryFilters& f = o.filters;
   for (const NodeEntry& e : entries) {
-    if (!f.keeps(e) || e.net > kLargestNumber || e.node > kLargestNumber) continue;
+    const int largest = o.layout().largestNumber;
+    if (!f.keeps(e) || e.net > largest || e.node > largest) continue;
+    if (o.wide && e.zone > largest) continue;
     if (f.callersOnly && isMailOnly(e.flags)) continue;
     ++zones[e.zone];
     ++regions[e.region];
     ++nets[e.net];
   }
-  std::string text = std::to_string(records) + " entries to write" +
-                     (f.any() ? " with these filters" : "") + ", more than the " +
-                     std::to_string(kRecordCapacity) +
-                     " a database can hold; choose part of the list";
+  std::string text =
+      std::to_string(records) + " entries to write" + (f.any() ? " with these filters" : "") +
+      ", more than the " + std::to_string(o.layout().recordCapacity) +
+      (o.wide ? " a wide database can hold" : " a database can hold") + "; choose part of the list";
   if (f.zones.empty() && zones.size() > 1) {
     text += " with --zone (zones: " + countsText(zones) + ")";
   } else if (f.regions.empty() && regions.size() > 1) {
@@ -91,19 +95,14 @@ std::string byFieldText(const std::array<int, kFieldCount + 1>& counts, int& tot
 // left out. `telnet`: the telnet file was written, so its addresses are
 // counted.
 std::vector<std::string> summaryLines(const std::string& where, const FitResult& fit,
-                                      size_t badLines, size_t underBadNet, bool telnet) {
+                                      size_t badLines, size_t underBadNet, bool telnet,
+                                      const Layout& layout) {
   std::vector<std::string> lines;
   lines.push_back(counted(fit.records.size(), "record", "records") + " written to " + where);
-  const size_t tooBig = static_cast<size_t>(fit.netTooBig) + static_cast<size_t>(fit.nodeTooBig);
-  if (tooBig > 0) {
-    std::string which = fit.nodeTooBig == 0 ? "a net above 999"
-                        : fit.netTooBig == 0
-                            ? "a node above 999"
-                            : "a net or node above 999 (net " + std::to_string(fit.netTooBig) +
-                                  ", node " + std::to_string(fit.nodeTooBig) + ")";
-    lines.push_back(counted(tooBig, "entry", "entries") + " skipped with " + which +
-                    ": a database holds nets and nodes 0 to 999 only");
-  }
+  const std::string dropped = droppedLine(fit, layout);
+  if (!dropped.empty()) lines.push_back(dropped);
+  const std::string zones = zonesLine(fit, layout);
+  if (!zones.empty()) lines.push_back(zones);
   if (badLines > 0) lines.push_back(counted(badLines, "bad line", "bad lines") + " skipped");
   if (underBadNet > 0) {
     lines.push_back(counted(underBadNet, "entry", "entries") +
@@ -331,7 +330,8 @@ class Build {
     }
     keepNewestLists(plan, written);
     std::string record = buildRecord(newest, plan.newestList(), o_.filters) + choicesLine();
-    if (recorded && sameBuild(*recorded, record) && isWholeDatabase(database, o_.telnetFile)) {
+    if (recorded && sameBuild(*recorded, record) &&
+        isWholeDatabase(database, o_.telnetFile, o_.layout())) {
       if (!o_.quiet) {
         out_ << "quillbrn: the database in " << database.string()
              << " is up to date: it was built from this list with these filters; nothing "
@@ -421,14 +421,15 @@ class Build {
     std::string text;
     if (o_.filters.callersOnly) text += " --callers-only";
     if (!o_.telnetFile) text += " --no-telnet";
+    if (o_.wide) text += " --wide";
     return "choices:" + (text.empty() ? std::string(" none") : text) + "\n";
   }
 
   // Without a telnet file of its own, the new data file must not be read
   // beside the telnet file of an earlier build in the same directory: that
   // one goes first, before anything of the new build is in place.
-  static void removeOldTelnetFile(const std::filesystem::path& directory) {
-    const std::filesystem::path old = directory / kTelnetFileName;
+  static void removeOldTelnetFile(const std::filesystem::path& directory, const Layout& layout) {
+    const std::filesystem::path old = directory / layout.telnetFileName;
     std::error_code ec;
     if (!std::filesystem::is_symlink(old, ec) && !std::filesystem::exists(old, ec)) return;
     if (!std::filesystem::remove(old, ec) && ec) {
@@ -455,10 +456,10 @@ class Build {
     ReadList read;
     FitResult& fit = read.fit;
     const FitNotes fitNotes = o_.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
-    read.contents =
-        readNodeList(text, o_.format,
-                     {[&](NodeEntry&& entry) { fitEntry(entry, o_.filters, fit, fitNotes); },
-                      [&](const NodeEntry& entry) { return o_.filters.keeps(entry); }});
+    read.contents = readNodeList(
+        text, o_.format,
+        {[&](NodeEntry&& entry) { fitEntry(entry, o_.filters, fit, fitNotes, o_.layout()); },
+         [&](const NodeEntry& entry) { return o_.filters.keeps(entry); }});
     fit.outsideFilters += read.contents.notWanted;
     return read;
   }
@@ -485,7 +486,7 @@ class Build {
                        (contents.badLines.size() == 1 ? " bad line" : " bad lines") + " in " +
                        listName + "; nothing written (--strict)");
     }
-    if (fit.records.size() > static_cast<size_t>(kRecordCapacity)) {
+    if (fit.records.size() > static_cast<size_t>(o_.layout().recordCapacity)) {
       // The counts by zone, region and net need every entry: read again.
       throw BuildError(
           tooManyRecords(o_, readNodeList(text, o_.format).entries, fit.records.size()));
@@ -494,8 +495,8 @@ class Build {
       throw BuildError(std::string("no entries to write from ") + listName +
                        (o_.filters.any() ? " with these filters" : "") + "; nothing written");
     }
-    std::vector<DatabaseFile> files = buildDatabaseFiles(fit.records);
-    if (o_.telnetFile) files.push_back(telnetFile(fit.telnet));
+    std::vector<DatabaseFile> files = buildDatabaseFiles(fit.records, o_.layout());
+    if (o_.telnetFile) files.push_back(telnetFile(fit.telnet, o_.layout()));
     std::string where;
     std::string keptInUse;
     std::filesystem::path written;
@@ -506,9 +507,12 @@ class Build {
       written = installed.directory;
     } else {
       std::string directory = o_.outputDirectory.value_or(".");
-      if (!o_.telnetFile) removeOldTelnetFile(directory);
+      if (!o_.telnetFile) removeOldTelnetFile(directory, o_.layout());
       writeDatabase(directory, files);
-      where = directory == "." ? kDataFileName : directory;
+      // The other layout's files go once this build is in place: a door
+      // that finds both reads the wide one, a whole database either way.
+      removeLayoutFiles(directory, otherLayout(o_.layout()));
+      where = directory == "." ? std::string(o_.layout().dataFileName) : directory;
       written = directory;
     }
     if (!record.empty()) {
@@ -532,10 +536,16 @@ class Build {
       }
     }
     if (!o_.quiet) {
-      std::vector<std::string> lines = summaryLines(
-          where, fit, contents.badLines.size(), contents.skippedUnderBadNet.size(), o_.telnetFile);
+      std::vector<std::string> lines =
+          summaryLines(where, fit, contents.badLines.size(), contents.skippedUnderBadNet.size(),
+                       o_.telnetFile, o_.layout());
       if (!keptInUse.empty()) lines.push_back(keptInUse);
       for (const std::string& line : lines) out_ << "quillbrn: " << line << "\n";
+    } else if (!o_.classicChosen) {
+      // Boards left out are news even under -q, until the sysop says the
+      // classic database is meant (--classic) or builds a wide one.
+      const std::string dropped = droppedLine(fit, o_.layout());
+      if (!dropped.empty()) out_ << "quillbrn: " << dropped << "\n";
     }
   }
 
