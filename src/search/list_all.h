@@ -13,6 +13,8 @@ namespace hrmd {
 // menu). With nothing to browse it shows the no-match notice naming the key
 // and returns the key's menu; when the error trap abandoned the read it
 // returns the menu at once.
-Place listAllRecords(Door& door, int recordCount, SearchState& search, SortKey key);
+// `layout` is the database's (its position file, its entry length).
+Place listAllRecords(Door& door, int recordCount, SearchState& search, SortKey key,
+                     const Layout& layout = kClassicLayout);
 
 }  // namespace hrmd

@@ -12,7 +12,8 @@ namespace hrmd {
 Place runSearch(Door& door, NodeDatabase& database, SearchState& search, SortKey key,
                 std::string_view typed) {
   showWorkingNotice(door);
-  search.searchText = searchTextFor(key, typed);
+  const Layout& layout = database.layout();
+  search.searchText = layout.searchTextFor(key, typed);
   const std::string& text = search.searchText;
   Selection& selection = search.selection;
   selection.records.clear();
@@ -20,12 +21,12 @@ Place runSearch(Door& door, NodeDatabase& database, SearchState& search, SortKey
   KeyRange range;
   const int recordCount = database.recordCount();
   if (!door.guarded(location::kGroupLookup,
-                    [&] { range = findKeyRange(key, text, recordCount); })) {
+                    [&] { range = findKeyRange(layout, key, text, recordCount); })) {
     return Place::keyMenu(key);
   }
   if (range.found) {
     if (!door.guarded(location::kIndexRange,
-                      [&] { loadIndexRange(key, range, search.indexBuffer); })) {
+                      [&] { loadIndexRange(layout, key, range, search.indexBuffer); })) {
       return Place::keyMenu(key);
     }
     if (!door.guarded(location::kSearchScan, [&] {

@@ -63,14 +63,14 @@ std::string workingDirectory() {
 }
 
 // Reads the group file through; "" when it was read, else why not.
-std::string groupFileProblem(Door& door, int recordCount) {
+std::string groupFileProblem(Door& door, const Layout& layout, int recordCount) {
   door.passLocation(location::kPresenceCheck);
   try {
     // The range found is not needed: reading the file is the test.
-    (void)findKeyRange(kCheckedKey, "", recordCount);
+    (void)findKeyRange(layout, kCheckedKey, "", recordCount);
     return "";
   } catch (const OperationFailed& failure) {
-    return whyUnreadable(groupFileName(kCheckedKey), failure);
+    return whyUnreadable(layout.groupFileName(kCheckedKey), failure);
   }
 }
 
@@ -95,11 +95,15 @@ std::string groupFileProblem(Door& door, int recordCount) {
 }  // namespace
 
 void checkDatabasePresent(Door& door, int recordCount) {
-  const std::string problem = groupFileProblem(door, recordCount);
+  checkDatabasePresent(door, kClassicLayout, recordCount);
+}
+
+void checkDatabasePresent(Door& door, const Layout& layout, int recordCount) {
+  const std::string problem = groupFileProblem(door, layout, recordCount);
   if (problem.empty()) return;
   // The caller reads only that there is no database; the sysop learns
   // which file and where.
-  door.log.note("no database: " + groupFileName(kCheckedKey) + " " + problem + " in " +
+  door.log.note("no database: " + layout.groupFileName(kCheckedKey) + " " + problem + " in " +
                 workingDirectory());
   showDatabaseMissing(door);
 }

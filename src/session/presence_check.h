@@ -2,6 +2,7 @@
 #pragma once
 
 #include "door/door.h"
+#include "nodedb/layout.h"
 
 namespace hrmd {
 
@@ -16,5 +17,8 @@ namespace hrmd {
 // ends the lookup early; the file was readable, so the check passes.
 // `recordCount` is the data file's, 0 before it is opened.
 void checkDatabasePresent(Door& door, int recordCount);
+// The same for a database of `layout`: its group file of the BBS key
+// (HWBBS.ALF for a wide one).
+void checkDatabasePresent(Door& door, const Layout& layout, int recordCount);
 
 }  // namespace hrmd
