@@ -47,8 +47,7 @@ std::vector<std::string> recordRows(const std::string& bytes, int count) {
     if (screen.row(r).starts_with("Address ")) heading = r;  // the last one on screen
   }
   std::vector<std::string> rows;
-  for (int r = heading; r >= 0 && r < screen.rows() && static_cast<int>(rows.size()) < count;
-       ++r) {
+  for (int r = heading; r >= 0 && r < screen.rows() && static_cast<int>(rows.size()) < count; ++r) {
     std::string row = screen.row(r);
     row.erase(row.find_last_not_of(' ') + 1);
     rows.push_back(row);
@@ -60,13 +59,12 @@ class WideDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path list = dir_.path() / "NODELIST.002";
-    std::ofstream(list, std::ios::binary)
-        << checkedNodeList(";A Fictional Three Zones for Friday, January 2, 2026 -- Day number 002",
-                           kBody);
+    std::ofstream(list, std::ios::binary) << checkedNodeList(
+        ";A Fictional Three Zones for Friday, January 2, 2026 -- Day number 002", kBody);
     fs::create_directories(db_);
-    const CommandOutput built = runCommand("'" + std::string(HRMD_QUILLBRN_BINARY) +
-                                           "' --wide -o '" + db_.string() + "' '" +
-                                           list.string() + "' 2>&1");
+    const CommandOutput built =
+        runCommand("'" + std::string(HRMD_QUILLBRN_BINARY) + "' --wide -o '" + db_.string() +
+                   "' '" + list.string() + "' 2>&1");
     ASSERT_EQ(built.status, 0) << built.text;
     ASSERT_EQ(built.text, "quillbrn: 11 records written to " + db_.string() +
                               "\n"
@@ -189,10 +187,9 @@ TEST_F(WideDatabase, ListAllByNetIsInNumericOrder) {
   caller_->send("1");
   ASSERT_TRUE(caller_->waitFor("Records Selected: 11")) << caller_->pendingText();
   ASSERT_TRUE(caller_->waitFor(recordPrompt("Net"))) << caller_->pendingText();
-  EXPECT_EQ(addresses(11),
-            (std::vector<std::string>{"1:1/0", "2:2/0", "3:3/0", "1:250/0", "1:250/7", "1:2501/0",
-                                      "1:2501/1", "2:5020/0", "2:5020/1234", "3:5020/0",
-                                      "3:5020/3"}));
+  EXPECT_EQ(addresses(11), (std::vector<std::string>{"1:1/0", "2:2/0", "3:3/0", "1:250/0",
+                                                     "1:250/7", "1:2501/0", "1:2501/1", "2:5020/0",
+                                                     "2:5020/1234", "3:5020/0", "3:5020/3"}));
   caller_->send("M");
   ASSERT_TRUE(caller_->waitFor(kMainMenuPrompt)) << caller_->pendingText();
   leaveFromTheMainMenu(*caller_);

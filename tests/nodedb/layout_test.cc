@@ -193,8 +193,8 @@ TEST(Layout, AWideNumberIsLookedUpAsThatNumberAlone) {
 
 TEST(Layout, StoredNumbersAreShownAsCallersWriteThem) {
   const std::pair<const char*, const char*> cases[] = {
-      {"05020", "5020"}, {"00250", "250"}, {"00000", "0"},    {"32767", "32767"},
-      {"009", "9"},      {"1a   ", "1a"}, {"     ", ""},      {"", ""},
+      {"05020", "5020"}, {"00250", "250"}, {"00000", "0"}, {"32767", "32767"},
+      {"009", "9"},      {"1a   ", "1a"},  {"     ", ""},  {"", ""},
   };
   for (const auto& [stored, shown] : cases) EXPECT_EQ(numberShown(stored), shown) << stored;
   EXPECT_EQ(wholeNumberField(250, 5), "00250");
