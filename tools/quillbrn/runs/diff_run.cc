@@ -77,8 +77,7 @@ void runDiff(RunContext& run) {
     if (failed) std::rethrow_exception(failed);
     buildList(run, *read, newList, newPath.string());
   } catch (const BuildError& e) {
-    throw BuildError(newPath.string() +
-                     " is written, but the database was not built: " + e.what());
+    throw BuildError(newPath.string() + " is written, but the database was not built: " + e.what());
   }
 }
 

@@ -31,16 +31,15 @@ enum class ListWrite { kWritten, kThere, kNotWritten };
 // day number, a FIFO, a link) is never replaced, and the database is built
 // all the same.
 ListWrite writeStepList(const RunContext& run, const ChainStep& step) {
-  const std::string again = "; the database is built all the same, and the next run applies " +
-                            step.diffName + " again";
+  const std::string again =
+      "; the database is built all the same, and the next run applies " + step.diffName + " again";
   try {
     std::optional<std::string> there =
         readFileIfPresent(run.disk, step.path, kMaxListFileBytes, Links::kRefuse);
     if (there == step.list) return ListWrite::kThere;
     if (there) {
       run.alert(step.path + " is there already and is not the list " + step.diffName +
-                " makes, so it is not replaced (move it away if it is not the network's)" +
-                again);
+                " makes, so it is not replaced (move it away if it is not the network's)" + again);
       return ListWrite::kNotWritten;
     }
   } catch (const BuildError& e) {
@@ -74,9 +73,8 @@ std::optional<std::string> readBuildRecord(const RunContext& run, const std::str
 void keepNewestLists(const RunContext& run, const ChainPlan& plan,
                      const std::vector<WrittenList>& written) {
   const BuilderOptions& o = run.options;
-  const std::set<std::string> kept = {
-      std::filesystem::path(plan.startPath).filename().string(),
-      std::filesystem::path(plan.newestName()).filename().string()};
+  const std::set<std::string> kept = {std::filesystem::path(plan.startPath).filename().string(),
+                                      std::filesystem::path(plan.newestName()).filename().string()};
   std::vector<std::string> removed;
   try {
     removed = keepNewestWrittenLists(run.disk, *o.fromDirectory, written, o.keep, kept);
@@ -167,9 +165,9 @@ void runFrom(RunContext& run) {
                          step.list.size(), contentHash(step.list)});
     }
   }
-  const bool listsWritten = !plan.steps.empty() &&
-                            std::none_of(outcomes.begin(), outcomes.end(),
-                                         [](ListWrite w) { return w == ListWrite::kNotWritten; });
+  const bool listsWritten =
+      !plan.steps.empty() && std::none_of(outcomes.begin(), outcomes.end(),
+                                          [](ListWrite w) { return w == ListWrite::kNotWritten; });
   const std::string& newest = plan.newestName();
   if (!o.quiet) printChain(run, plan, outcomes, remarks);
   keepNewestLists(run, plan, written);

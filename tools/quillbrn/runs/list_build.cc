@@ -29,8 +29,7 @@ void removeOldTelnetFile(Disk& disk, const std::filesystem::path& directory) {
   const std::filesystem::path old = directory / kTelnetFileName;
   struct stat st {};
   if (disk.lstat(old.c_str(), &st) != 0) return;
-  const int removed =
-      S_ISDIR(st.st_mode) ? disk.rmdir(old.c_str()) : disk.unlink(old.c_str());
+  const int removed = S_ISDIR(st.st_mode) ? disk.rmdir(old.c_str()) : disk.unlink(old.c_str());
   if (removed != 0 && errno != ENOENT) {
     throw BuildError("cannot remove the old " + old.string() +
                      " (--no-telnet): " + std::strerror(errno) + "; nothing written");
@@ -97,9 +96,8 @@ void printNotes(const RunContext& run, const ReadList& read, const std::string& 
   for (const BadLine& skipped : read.contents.skippedUnderBadNet) {
     notes.push_back({skipped.lineNumber, skipped.reason});
   }
-  std::stable_sort(notes.begin(), notes.end(), [](const FitNote& a, const FitNote& b) {
-    return a.lineNumber < b.lineNumber;
-  });
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const FitNote& a, const FitNote& b) { return a.lineNumber < b.lineNumber; });
   for (const FitNote& note : notes) {
     run.out << listName << ":" << note.lineNumber << ": " << note.text << "\n";
   }
@@ -151,16 +149,14 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
     try {
       writeFileAtomically(run.disk, written.directory / kBuildRecordName, record);
     } catch (const BuildError& e) {
-      run.warn(std::string(e.what()) +
-               "; the database is built, but the next run builds it again");
+      run.warn(std::string(e.what()) + "; the database is built, but the next run builds it again");
     }
   }
   if (o.verbose) printNotes(run, read, listName);
   if (o.quiet) return;
   const NodeListContents& contents = read.contents;
-  std::vector<std::string> lines =
-      summaryLines(written.where, read.fit, contents.badLines.size(),
-                   contents.skippedUnderBadNet.size(), o.telnetFile);
+  std::vector<std::string> lines = summaryLines(written.where, read.fit, contents.badLines.size(),
+                                                contents.skippedUnderBadNet.size(), o.telnetFile);
   if (!written.keptInUse.empty()) lines.push_back(written.keptInUse);
   for (const std::string& line : lines) run.out << "quillbrn: " << line << "\n";
 }
