@@ -10,12 +10,16 @@
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
 #include "quillbrn/database/database_writer.h"
+#include "quillbrn/disk/posix_disk.h"
 #include "search/search_rules.h"
 #include "support/key_search.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
 namespace {
+
+// The real disk, which these tests write on.
+PosixDisk disk;
 
 using hrmd::testing::doorSearch;
 using hrmd::testing::ScratchDirectory;
@@ -100,7 +104,7 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
     records.push_back(recordOf(fields));
   }
   ScratchDirectory dir;
-  writeDatabase(dir.path(), buildDatabaseFiles(records));
+  writeDatabase(disk, dir.path(), buildDatabaseFiles(records));
   NodeDatabase db;
   db.openNodeDatabase();
   ASSERT_EQ(db.recordCount(), kRecords);
