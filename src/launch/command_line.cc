@@ -1,7 +1,8 @@
 #include "launch/command_line.h"
 
 #include <climits>
-#include <cstdlib>
+
+#include "text/decimal_number.h"
 
 namespace hrmd {
 
@@ -42,14 +43,11 @@ constexpr OptionRow kOptions[] = {
 };
 
 // A whole number from `low` to `high`, written in digits only.
+// Nine digits at most, however large `high` is.
 bool wholeNumber(const std::string& text, long low, long high, int& value) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  const long n = std::strtol(text.c_str(), nullptr, 10);
-  if (n < low || n > high) return false;
-  value = static_cast<int>(n);
+  const std::optional<int> n = readDecimal(text, 999'999'999);
+  if (!n || *n < low || *n > high) return false;
+  value = *n;
   return true;
 }
 

@@ -1,9 +1,8 @@
 #include "quillbrn/runs/builder_options.h"
 
-#include <algorithm>
-
 #include "quillbrn/report/build_error.h"
 #include "text/case_folding.h"
+#include "text/decimal_number.h"
 
 namespace hrmd::quillbrn {
 
@@ -113,10 +112,6 @@ struct Given {
   throw BuildError(sentence, kExitBadCommandLine);
 }
 
-bool allDigits(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool endsWithCsv(const std::string& name) {
   return name.size() >= 4 && equalFolded(std::string_view(name).substr(name.size() - 4), ".csv");
 }
@@ -145,14 +140,15 @@ void setOnce(const char* name, const std::string& value, std::optional<std::stri
 
 // A zone, region or net number as a node list can hold it.
 int listNumber(const char* name, const std::string& value) {
-  if (value.empty() || value.size() > 5 || !allDigits(value) || std::stoi(value) > 32767) {
+  const std::optional<int> number = readDecimal(value, 32767);
+  if (!number) {
     badCommandLine(std::string(name) + " needs a number from 0 to 32767, not '" + value + "'");
   }
-  return std::stoi(value);
+  return *number;
 }
 
 std::string countryCode(const std::string& value) {
-  if (value.empty() || value.size() > 4 || !allDigits(value)) {
+  if (value.size() > 4 || !allDigits(value)) {
     badCommandLine("--country needs a telephone country code such as 1 or 49, not '" + value + "'");
   }
   return value;
@@ -173,14 +169,16 @@ void apply(const OptionRow& row, const std::string& value, Given& given) {
     case Option::kFrom:
       setOnce(row.name, value, o.fromDirectory);
       return;
-    case Option::kKeep:
+    case Option::kKeep: {
       if (given.keep) badCommandLine("--keep is given twice");
       given.keep = true;
-      if (value.empty() || value.size() > 3 || !allDigits(value) || std::stoi(value) < 1) {
+      const int keep = readDecimal(value, 999).value_or(0);
+      if (keep < 1) {
         badCommandLine("--keep needs a number of lists from 1 to 999, not '" + value + "'");
       }
-      o.keep = static_cast<size_t>(std::stoi(value));
+      o.keep = static_cast<size_t>(keep);
       return;
+    }
     case Option::kZone:
       o.filters.zones.insert(listNumber(row.name, value));
       return;
