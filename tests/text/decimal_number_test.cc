@@ -13,9 +13,9 @@ TEST(AllDigits, IsOneOrMoreOfZeroToNineAlone) {
     const char* text;
     bool digits;
   } cases[] = {
-      {"0", true},   {"2323", true},  {"007", true},      {"", false},  {" 1", false},
-      {"1 ", false}, {"+1", false},   {"-1", false},      {"1a", false}, {"\xb9", false},
-      {"/", false},  {":", false},    {"12.5", false},    {"1e3", false},
+      {"0", true},   {"2323", true}, {"007", true},   {"", false},    {" 1", false},
+      {"1 ", false}, {"+1", false},  {"-1", false},   {"1a", false},  {"\xb9", false},
+      {"/", false},  {":", false},   {"12.5", false}, {"1e3", false},
   };
   for (const auto& c : cases) EXPECT_EQ(allDigits(c.text), c.digits) << '"' << c.text << '"';
 }
@@ -53,8 +53,7 @@ TEST(ReadDecimal, ReadsDigitsUpToTheLargestAndItsWidth) {
       {"00", 0, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(readDecimal(c.text, c.largest), c.value)
-        << '"' << c.text << "\" up to " << c.largest;
+    EXPECT_EQ(readDecimal(c.text, c.largest), c.value) << '"' << c.text << "\" up to " << c.largest;
   }
 }
 

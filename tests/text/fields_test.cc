@@ -42,7 +42,8 @@ TEST(Split, GivesEveryPartBetweenTheSeparators) {
       {"no separator", '.', {"no separator"}},
       {"1:2", ':', {"1", "2"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(split(c.text, c.separator), c.parts) << '"' << c.text << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(split(c.text, c.separator), c.parts) << '"' << c.text << '"';
 }
 
 }  // namespace
