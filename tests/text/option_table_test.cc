@@ -11,7 +11,7 @@ namespace {
 enum class Opt { kDrop, kLocal, kOutput, kQuiet, kLog };
 
 constexpr OptionRow<Opt> kRows[] = {
-    {"-D", "", true, Opt::kDrop},          {"-L", "", false, Opt::kLocal},
+    {"-D", "", true, Opt::kDrop},           {"-L", "", false, Opt::kLocal},
     {"--output", "-o", true, Opt::kOutput}, {"--quiet", "-q", false, Opt::kQuiet},
     {"--log", "", true, Opt::kLog},
 };
