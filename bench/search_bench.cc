@@ -59,7 +59,8 @@ std::vector<quillbrn::NodeEntry> generatedEntries() {
 // The database, built once into a temporary directory that stays current.
 struct Database {
   Database() {
-    quillbrn::FitResult fit = quillbrn::fitEntries(generatedEntries(), {});
+    quillbrn::FitResult fit;
+    for (const quillbrn::NodeEntry& e : generatedEntries()) quillbrn::fitEntry(e, {}, fit);
     quillbrn::PosixDisk disk;
     quillbrn::writeDatabase(disk, dir.path(), quillbrn::buildDatabaseFiles(fit.records));
     db.openNodeDatabase();

@@ -171,12 +171,4 @@ void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& ou
   Fitter(filters, out, notes).fit(entry);
 }
 
-FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters,
-                     FitNotes notes) {
-  FitResult out;
-  Fitter fitter(filters, out, notes);
-  for (const NodeEntry& e : entries) fitter.fit(e);
-  return out;
-}
-
 }  // namespace hrmd::quillbrn
