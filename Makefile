@@ -61,7 +61,7 @@ deps-tidy: ## install what make tidy needs (clang-tidy, and all a full configura
 	  $(TIDY_PACKAGES)
 
 build: deps ## build the two programs and every test in build/
-	cmake -S . -B $(BUILD) -DHRMD_TESTS=ON $(CMAKE_ARGS) >/dev/null
+	cmake -S . -B $(BUILD) -DHRMD_TESTS=ON -DHRMD_WERROR=ON $(CMAKE_ARGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build ## build, then run the unit and end-to-end tests (CTest)
@@ -73,7 +73,7 @@ test: build ## build, then run the unit and end-to-end tests (CTest)
 # needed; one that `make build` configured keeps its tests.
 demo: deps-programs ## build the two programs only, and start the door on the sample database
 	cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DHRMD_TESTS=OFF) \
-	  $(CMAKE_ARGS) >/dev/null
+	  -DHRMD_WERROR=ON $(CMAKE_ARGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target harrowmeldine quillbrn
 	@mkdir -p $(BUILD)/demo-db
 	cd $(BUILD)/demo-db && ../quillbrn -q --country 1 ../../data/sample/NODELIST.BBS
@@ -85,7 +85,7 @@ demo: deps-programs ## build the two programs only, and start the door on the sa
 # HRMD_BENCH_QUILLBRN=PATH.
 bench-build: deps-bench ## build the benchmarks in build-bench/, without running them
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DHRMD_TESTS=OFF -DHRMD_BENCH=ON \
-	  >/dev/null
+	  -DHRMD_WERROR=ON >/dev/null
 	cmake --build $(BUILD)-bench -j $(JOBS) --target bench_programs
 
 bench: bench-build ## print the door's and the builder's figures tables, then run Google Benchmark
@@ -95,7 +95,7 @@ bench: bench-build ## print the door's and the builder's figures tables, then ru
 
 fuzz: deps-fuzz ## build the libFuzzer targets in build-fuzz/; ./fuzz/run 30 runs each
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DHRMD_FUZZ=ON -DHRMD_TESTS=OFF \
-	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	  -DCMAKE_BUILD_TYPE=Debug -DHRMD_WERROR=ON >/dev/null
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_all
 
 format: deps-format ## apply clang-format to every .h and .cc file
@@ -113,6 +113,6 @@ tidy: deps-tidy ## fail on any warning of the clang-tidy checks in .clang-tidy
 	BUILD=$(BUILD)-tidy JOBS=$(JOBS) .ci/clang-tidy
 
 clean: ## remove every build directory
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan $(BUILD)-tidy
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan $(BUILD)-release $(BUILD)-tidy
 
 include packaging/packaging.mk

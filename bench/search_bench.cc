@@ -17,6 +17,7 @@
 #include "nodedb/node_database.h"
 #include "quillbrn/database/database_writer.h"
 #include "quillbrn/database/index_builder.h"
+#include "quillbrn/disk/posix_disk.h"
 #include "quillbrn/list/record_fitter.h"
 #include "support/key_search.h"
 #include "support/scratch_directory.h"
@@ -58,8 +59,10 @@ std::vector<quillbrn::NodeEntry> generatedEntries() {
 // The database, built once into a temporary directory that stays current.
 struct Database {
   Database() {
-    quillbrn::FitResult fit = quillbrn::fitEntries(generatedEntries(), {});
-    quillbrn::writeDatabase(dir.path(), quillbrn::buildDatabaseFiles(fit.records));
+    quillbrn::FitResult fit;
+    for (const quillbrn::NodeEntry& e : generatedEntries()) quillbrn::fitEntry(e, {}, fit);
+    quillbrn::PosixDisk disk;
+    quillbrn::writeDatabase(disk, dir.path(), quillbrn::buildDatabaseFiles(fit.records));
     db.openNodeDatabase();
   }
   testing::ScratchDirectory dir;

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NodeListContents contents = readNodeList(text, format);
   EntryFilters filters;
   if (data[0] & 2) filters.countryCodes.push_back("1");
-  FitResult fit = fitEntries(contents.entries, filters);
+  FitResult fit;
+  for (const NodeEntry& e : contents.entries) fitEntry(e, filters, fit);
   for (const std::string& record : fit.records) {
     if (record.size() != static_cast<size_t>(kRecordLength)) std::abort();
   }

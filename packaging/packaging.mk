@@ -95,7 +95,7 @@ endif
 	    targets="harrowmeldine quillbrn"; \
 	  fi; \
 	  echo "make dist: $$arch in build-dist-$$arch"; \
-	  cmake -S . -B build-dist-$$arch -DCMAKE_BUILD_TYPE=None -DHRMD_STATIC=ON $$args \
+	  cmake -S . -B build-dist-$$arch -DCMAKE_BUILD_TYPE=None -DHRMD_STATIC=ON -DHRMD_WERROR=ON $$args \
 	    -DCMAKE_CXX_FLAGS="$$($(DISTFLAGS) CXXFLAGS) $$($(DISTFLAGS) CPPFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DISTFLAGS) LDFLAGS)" >/dev/null; \
 	  cmake --build build-dist-$$arch -j $(JOBS) --target $$targets; \

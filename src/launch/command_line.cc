@@ -1,7 +1,9 @@
 #include "launch/command_line.h"
 
 #include <climits>
-#include <cstdlib>
+
+#include "text/decimal_number.h"
+#include "text/option_table.h"
 
 namespace hrmd {
 
@@ -24,55 +26,28 @@ enum class Option {
   kVersion
 };
 
-struct OptionRow {
-  const char* name;
-  Option option;
-  bool takesValue;
-};
+using Row = OptionRow<Option>;
 
-constexpr OptionRow kOptions[] = {
-    {"-D", Option::kDropFile, true},         {"-L", Option::kLocal, false},
-    {"-H", Option::kSocket, true},           {"--telnet", Option::kTelnet, false},
-    {"--utf8", Option::kUtf8, false},        {"--bbs-name", Option::kBbsName, true},
-    {"--sysop", Option::kSysop, true},       {"--caller", Option::kCaller, true},
-    {"--minutes", Option::kMinutes, true},   {"--idle-limit", Option::kIdleLimit, true},
-    {"--database", Option::kDatabase, true}, {"--log", Option::kLog, true},
-    {"--help", Option::kHelp, false},        {"-h", Option::kHelp, false},
-    {"--version", Option::kVersion, false},
+constexpr Row kOptions[] = {
+    {"-D", "", true, Option::kDropFile},         {"-L", "", false, Option::kLocal},
+    {"-H", "", true, Option::kSocket},           {"--telnet", "", false, Option::kTelnet},
+    {"--utf8", "", false, Option::kUtf8},        {"--bbs-name", "", true, Option::kBbsName},
+    {"--sysop", "", true, Option::kSysop},       {"--caller", "", true, Option::kCaller},
+    {"--minutes", "", true, Option::kMinutes},   {"--idle-limit", "", true, Option::kIdleLimit},
+    {"--database", "", true, Option::kDatabase}, {"--log", "", true, Option::kLog},
+    {"--help", "-h", false, Option::kHelp},      {"--version", "", false, Option::kVersion},
 };
 
 // A whole number from `low` to `high`, written in digits only.
+// Nine digits at most, however large `high` is.
 bool wholeNumber(const std::string& text, long low, long high, int& value) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  const long n = std::strtol(text.c_str(), nullptr, 10);
-  if (n < low || n > high) return false;
-  value = static_cast<int>(n);
+  const std::optional<int> n = readDecimal(text, 999'999'999);
+  if (!n || *n < low || *n > high) return false;
+  value = *n;
   return true;
 }
 
-// Finds the option `arg` names; `value` gets a value joined to it.
-const OptionRow* findOption(const std::string& arg, std::optional<std::string>& value) {
-  for (const OptionRow& row : kOptions) {
-    const std::string name = row.name;
-    if (arg == name) return &row;
-    if (!arg.starts_with(name)) continue;
-    if (name.starts_with("--")) {
-      if (arg[name.size()] != '=') continue;
-      value = arg.substr(name.size() + 1);
-      return &row;
-    }
-    if (row.takesValue) {
-      value = arg.substr(name.size());
-      return &row;
-    }
-  }
-  return nullptr;
-}
-
-bool apply(const OptionRow& row, const std::string& value, CommandLine& line, std::string& error) {
+bool apply(const Row& row, const std::string& value, CommandLine& line, std::string& error) {
   switch (row.option) {
     case Option::kDropFile:
       if (value.empty()) {
@@ -151,21 +126,22 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
   line = CommandLine{};
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    std::optional<std::string> value;
-    const OptionRow* row = findOption(arg, value);
+    OptionUse use;
+    const Row* row = findOption<Option>(kOptions, arg, use);
     if (!row) {
       error = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + arg +
               " (try --help)";
       return false;
     }
+    std::optional<std::string>& value = use.value;
     if (row->takesValue && !value) {
       if (i + 1 >= args.size()) {
-        error = std::string(row->name) + " needs a value (try --help)";
+        error = std::string(use.spelled) + " needs a value (try --help)";
         return false;
       }
       value = args[++i];
     } else if (!row->takesValue && value) {
-      error = std::string(row->name) + " takes no value";
+      error = std::string(use.spelled) + " takes no value";
       return false;
     }
     if (!apply(*row, value.value_or(""), line, error)) return false;

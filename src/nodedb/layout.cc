@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/decimal_number.h"
+
 namespace hrmd {
 
 std::string Layout::groupFileName(SortKey key) const {
@@ -23,7 +25,7 @@ std::string Layout::searchTextFor(SortKey key, std::string_view typed) const {
   const int width = fieldWidths[info.fieldSearched];
   const bool number = key == SortKey::kNet || key == SortKey::kNode;
   if (numbersWhole && number && !typed.empty() && static_cast<int>(typed.size()) <= width &&
-      std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      allDigits(typed)) {
     return std::string(static_cast<size_t>(width) - typed.size(), '0') + std::string(typed);
   }
   return hrmd::searchTextFor(key, typed);
@@ -36,8 +38,7 @@ std::string wholeNumberField(long n, int width) {
 }
 
 std::string numberShown(std::string_view field) {
-  const bool digits = !field.empty() && std::all_of(field.begin(), field.end(),
-                                                    [](char c) { return c >= '0' && c <= '9'; });
+  const bool digits = !field.empty() && allDigits(field);
   if (digits) {
     const size_t first = field.find_first_not_of('0');
     return first == std::string_view::npos ? "0" : std::string(field.substr(first));

@@ -12,6 +12,7 @@
 #include "host/operation_failed.h"
 #include "nodedb/file_opening.h"
 #include "nodedb/node_record.h"
+#include "text/decimal_number.h"
 
 namespace hrmd {
 
@@ -41,13 +42,8 @@ bool readEntry(std::string_view entry, std::string_view& host, int& port) {
   if (host.empty() || !std::all_of(host.begin(), host.end(), isHostCharacter)) return false;
   std::string_view digits = entry.substr(kTelnetHostWidth, kTelnetPortWidth);
   digits.remove_prefix(std::min(digits.find_first_not_of(' '), digits.size()));
-  if (digits.empty() ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  port = 0;
-  for (char c : digits) port = port * 10 + (c - '0');
-  return port >= 1 && port <= 65535;
+  port = readDecimal(digits, 65535).value_or(0);
+  return port >= 1;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "host/operation_failed.h"
 #include "text/case_folding.h"
 #include "text/cp437.h"
+#include "text/escape_sequences.h"
 
 namespace hrmd {
 
@@ -39,25 +40,6 @@ bool isPrintable(const std::string& key) {
 
 bool isErase(const std::string& key) {
   return key == "\b" || key == "\x7f";
-}
-
-// The text without its escape sequences (ESC [ ... final byte, or ESC and
-// one character), for a caller whose terminal shows them as garbage.
-std::string withoutEscapes(const std::string& text) {
-  std::string plain;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != kEsc) {
-      plain += text[i];
-      continue;
-    }
-    if (i + 1 < text.size() && text[i + 1] == '[') {
-      i += 2;
-      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7e)) ++i;
-    } else {
-      ++i;
-    }
-  }
-  return plain;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "text/control_characters.h"
 
+#include "text/fields.h"
+
 namespace hrmd {
 
 std::string withoutControlCharacters(std::string_view raw) {
@@ -11,11 +13,8 @@ std::string withoutControlCharacters(std::string_view raw) {
 }
 
 std::string cleanText(std::string_view raw) {
-  const std::string text = withoutControlCharacters(raw);
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
+  // Tabs are control characters, gone already: spaces are the blanks left.
+  return std::string(trimmed(withoutControlCharacters(raw), " "));
 }
 
 }  // namespace hrmd

@@ -11,6 +11,7 @@
 #include "search/test_database.h"
 #include "support/door_fixture.h"
 #include "support/scratch_directory.h"
+#include "support/telnet_entry.h"
 
 namespace hrmd::testing {
 namespace {
@@ -20,13 +21,6 @@ const std::vector<TestNode> kBoards = {
     {"102", "  2", "Unpublished", " 96", "Denton", "Beta BBS", "Bob Jones", "Jones"},
     {"103", "  3", "Unpublished", " 96", "Dublin", "Gamma BBS", "Cy Smithers", "Smithers"},
 };
-
-std::string entry(const std::string& host, int port) {
-  std::string text = host;
-  text.resize(kTelnetHostWidth, ' ');
-  const std::string digits = std::to_string(port);
-  return text + std::string(kTelnetPortWidth - digits.size(), ' ') + digits;
-}
 
 const std::string kValues1 = "Dallas          Alpha BBS                 Ann Smith           \n";
 const std::string kValues2 = "Denton          Beta BBS                  Bob Jones           \n";
@@ -51,8 +45,8 @@ struct TelnetLineTest : ::testing::Test {
 };
 
 TEST_F(TelnetLineTest, ARecordWithAnAddressHasTheTelnetLineUnderItsValues) {
-  dir.write("HRMDTEL.DAT",
-            entry("bbs.example.net", 2323) + std::string(68, ' ') + entry("2001:db8::1", 23));
+  dir.write("HRMDTEL.DAT", telnetEntry("bbs.example.net", 2323) + kBlankTelnetEntry +
+                               telnetEntry("2001:db8::1", 23));
   const std::string shown = browse("NNM");
   EXPECT_NE(shown.find(kValues1 + "Telnet          bbs.example.net:2323\n" + kPrompt),
             std::string::npos)
@@ -73,17 +67,18 @@ TEST_F(TelnetLineTest, ARecordWithAnAddressHasTheTelnetLineUnderItsValues) {
 TEST_F(TelnetLineTest, WithoutTheFileOrAnAddressTheScreensAreAsTheyWere) {
   const std::string without = browse("NNNM");
   f.host.clearOps();
-  dir.write("HRMDTEL.DAT", std::string(3 * 68, ' '));
+  dir.write("HRMDTEL.DAT", std::string(3 * kTelnetEntryLength, ' '));
   EXPECT_EQ(browse("NNNM"), without);
   EXPECT_EQ(without.find("Telnet"), std::string::npos);
   // A file of the wrong size is passed over the same.
   f.host.clearOps();
-  dir.write("HRMDTEL.DAT", entry("bbs.example.net", 23));
+  dir.write("HRMDTEL.DAT", telnetEntry("bbs.example.net", 23));
   EXPECT_EQ(browse("NNNM"), without);
 }
 
 TEST_F(TelnetLineTest, RedrawsShowTheLineAgainWithoutReading) {
-  dir.write("HRMDTEL.DAT", entry("bbs.example.net", 23) + std::string(2 * 68, ' '));
+  dir.write("HRMDTEL.DAT",
+            telnetEntry("bbs.example.net", 23) + kBlankTelnetEntry + kBlankTelnetEntry);
   browse("c");
   f.call.database.close();  // a read would give nothing now
   f.host.clearOps();
@@ -97,7 +92,7 @@ TEST_F(TelnetLineTest, RedrawsShowTheLineAgainWithoutReading) {
 TEST_F(TelnetLineTest, AnAddressTooLongForTheLineIsCutTo79Columns) {
   // Not from quillbrn, which refuses such a host: the door keeps its line.
   const std::string host(kTelnetHostWidth, 'a');
-  dir.write("HRMDTEL.DAT", entry(host, 2323) + std::string(2 * 68, ' '));
+  dir.write("HRMDTEL.DAT", telnetEntry(host, 2323) + kBlankTelnetEntry + kBlankTelnetEntry);
   const std::string shown = browse("M");
   const std::string line = "Telnet          " + host + "\n";
   ASSERT_NE(shown.find(kValues1 + line + kPrompt), std::string::npos) << shown;

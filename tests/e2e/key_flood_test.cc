@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/door_call.h"
+#include "text/escape_sequences.h"
 
 namespace hrmd::testing {
 namespace {
@@ -72,22 +73,7 @@ class Output {
   }
   double lastTime() const { return lastTime_; }
   // The last bytes as plain text: escape sequences left out.
-  std::string plainTail() const {
-    std::string plain;
-    for (size_t i = 0; i < tail_.size(); ++i) {
-      if (tail_[i] != '\x1b') {
-        plain += tail_[i];
-        continue;
-      }
-      if (i + 1 < tail_.size() && tail_[i + 1] == '[') {
-        i += 2;
-        while (i < tail_.size() && !(tail_[i] >= 0x40 && tail_[i] <= 0x7e)) ++i;
-      } else {
-        ++i;
-      }
-    }
-    return plain;
-  }
+  std::string plainTail() const { return withoutEscapes(tail_); }
 
  private:
   static constexpr size_t kKept = 4096;

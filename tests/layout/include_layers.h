@@ -36,16 +36,17 @@ inline const std::vector<Layer> kLayers = {
     // The builder, a list's way through it: read in, read as entries and
     // fitted, written as a database, by one of the runs.
     {"quillbrn/report", {"text"}},
-    {"quillbrn/intake", {"text", "quillbrn/report"}},
+    {"quillbrn/disk", {"text", "quillbrn/report"}},
+    {"quillbrn/intake", {"text", "quillbrn/report", "quillbrn/disk"}},
     {"quillbrn/list",
      {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h", "quillbrn/report",
-      "quillbrn/intake"}},
+      "quillbrn/disk", "quillbrn/intake"}},
     {"quillbrn/database",
      {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h", "quillbrn/report",
-      "quillbrn/intake", "quillbrn/list"}},
+      "quillbrn/disk", "quillbrn/intake", "quillbrn/list"}},
     {"quillbrn/runs",
      {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h", "quillbrn/report",
-      "quillbrn/intake", "quillbrn/list", "quillbrn/database"}},
+      "quillbrn/disk", "quillbrn/intake", "quillbrn/list", "quillbrn/database"}},
 };
 
 struct LayerViolation {

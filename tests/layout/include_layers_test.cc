@@ -90,7 +90,8 @@ TEST(IncludeLayers, SaysWhatAFolderMayInclude) {
   EXPECT_FALSE(includeAllowed("text", "host/clock.h", reason));
   EXPECT_EQ(reason, "text/ may include only itself");
   EXPECT_FALSE(includeAllowed("quillbrn/intake", "quillbrn/list/node_flags.h", reason));
-  EXPECT_EQ(reason, "quillbrn/intake/ may include only itself, text/ and quillbrn/report/");
+  EXPECT_EQ(reason,
+            "quillbrn/intake/ may include only itself, text/, quillbrn/report/ and quillbrn/disk/");
   EXPECT_FALSE(includeAllowed("door", "gadgets/x.h", reason));
   EXPECT_EQ(reason, "gadgets/ is not a folder of src/ or tools/");
 }
@@ -122,8 +123,8 @@ TEST(IncludeLayers, NamesTheFileAndLineOfAPlantedWrongInclude) {
   EXPECT_EQ(violations[2].line, 2);
   EXPECT_EQ(violations[2].reason,
             "quillbrn/runs/ may include only itself, text/, nodedb/sort_key.h, "
-            "nodedb/node_record.h, nodedb/layout.h, quillbrn/report/, quillbrn/intake/, "
-            "quillbrn/list/ and quillbrn/database/");
+            "nodedb/node_record.h, nodedb/layout.h, quillbrn/report/, quillbrn/disk/, "
+            "quillbrn/intake/, quillbrn/list/ and quillbrn/database/");
 }
 
 }  // namespace

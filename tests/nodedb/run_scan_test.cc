@@ -301,12 +301,11 @@ void expectGeneratedDatabasesAgree(const Layout& layout, unsigned seed) {
     db.openNodeDatabase(layout);
 
     // The key's order: its field, folded where the key folds it, byte by
-    // unsigned byte.
-    std::vector<std::pair<std::vector<unsigned char>, int>> sorted;
+    // unsigned byte, as std::string compares its bytes.
+    std::vector<std::pair<std::string, int>> sorted;
     for (int r = 1; r <= count; ++r) {
       const std::string& field = fields[static_cast<size_t>(r)];
-      const std::string sortedBy = info.fieldFolded ? foldUpper(field) : field;
-      sorted.emplace_back(std::vector<unsigned char>(sortedBy.begin(), sortedBy.end()), r);
+      sorted.emplace_back(info.fieldFolded ? foldUpper(field) : field, r);
     }
     std::sort(sorted.begin(), sorted.end());
     std::vector<int> order;

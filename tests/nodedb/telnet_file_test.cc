@@ -11,6 +11,7 @@
 #include "support/failing_open.h"
 #include "support/recording_log.h"
 #include "support/scratch_directory.h"
+#include "support/telnet_entry.h"
 
 namespace hrmd {
 namespace {
@@ -19,18 +20,16 @@ using testing::FailingOpen;
 using testing::RecordingLog;
 using testing::ScratchDirectory;
 
-// The entry of `host` and `port` as the builder writes it; `port` as text,
-// so a test can write a damaged one.
-std::string entry(const std::string& host, const std::string& port) {
-  std::string text = host;
-  text.resize(kTelnetHostWidth, ' ');
-  return text + std::string(kTelnetPortWidth - port.size(), ' ') + port;
-}
-const std::string kBlank(kTelnetEntryLength, ' ');
+using testing::telnetEntry;
+const std::string& kBlank = testing::kBlankTelnetEntry;
 
 const std::vector<std::string> kEntries = {
-    entry("bbs.example.net", "23"), entry("bbs.example.net", "2323"), kBlank,
-    entry("2001:db8::1", "2323"),   entry("2001:db8::1", "23"),       entry("192.0.2.7", "65535"),
+    telnetEntry("bbs.example.net", "23"),
+    telnetEntry("bbs.example.net", "2323"),
+    kBlank,
+    telnetEntry("2001:db8::1", "2323"),
+    telnetEntry("2001:db8::1", "23"),
+    telnetEntry("192.0.2.7", "65535"),
 };
 
 std::string joined(const std::vector<std::string>& entries) {
@@ -65,7 +64,9 @@ TEST(TelnetFileTest, AFileThatCannotBeUsedGivesNoAddressesAndOneLineWhy) {
   } rows[] = {
       {"missing", [](const ScratchDirectory&) {}, ""},
       {"an entry short",
-       [](const ScratchDirectory& d) { d.write("HRMDTEL.DAT", joined(kEntries).substr(68)); },
+       [](const ScratchDirectory& d) {
+         d.write("HRMDTEL.DAT", joined(kEntries).substr(kTelnetEntryLength));
+       },
        "telnet: HRMDTEL.DAT has 340 bytes where the 6 records of HRMD.DAT need 408; no telnet "
        "lines this call"},
       {"a byte too many",
@@ -103,13 +104,13 @@ TEST(TelnetFileTest, AFileThatCannotBeUsedGivesNoAddressesAndOneLineWhy) {
 TEST(TelnetFileTest, ADamagedEntryGivesNoAddressAndIsNotedOnce) {
   ScratchDirectory dir;
   const std::vector<std::string> entries = {
-      entry("bbs.example.net", "2323"),
-      entry("\x1b[2J.example.net", "23"),  // would clear the caller's screen
-      entry("bbs.example.net", "99999"),
-      entry("bbs.example.net", ""),
-      entry("bbs example.net", "23"),
-      entry("", "23"),
-      entry("bbs.example.net", "2 3"),
+      telnetEntry("bbs.example.net", "2323"),
+      telnetEntry("\x1b[2J.example.net", "23"),  // would clear the caller's screen
+      telnetEntry("bbs.example.net", "99999"),
+      telnetEntry("bbs.example.net", ""),
+      telnetEntry("bbs example.net", "23"),
+      telnetEntry("", "23"),
+      telnetEntry("bbs.example.net", "2 3"),
   };
   dir.write("HRMDTEL.DAT", joined(entries));
   RecordingLog log;
@@ -150,7 +151,8 @@ TEST(TelnetFileTest, OpensWithTheDataFileAndKeepsTheBuildItOpened) {
   ASSERT_TRUE(database.telnet().isOpen());
   // A rebuild in the directory renames a new telnet file over the old one:
   // the call goes on with the addresses of the records it reads.
-  dir.write("HRMDTEL.new", joined(std::vector<std::string>(6, entry("new.example.net", "23"))));
+  dir.write("HRMDTEL.new",
+            joined(std::vector<std::string>(6, telnetEntry("new.example.net", "23"))));
   std::filesystem::rename("HRMDTEL.new", "HRMDTEL.DAT");
   EXPECT_EQ(database.telnet().addressOf(2), "bbs.example.net:2323");
   database.close();

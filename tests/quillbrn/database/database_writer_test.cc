@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "nodedb/node_database.h"
+#include "quillbrn/disk/posix_disk.h"
 #include "quillbrn/list_writer.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/builder.h"
@@ -26,6 +27,9 @@ namespace hrmd::quillbrn {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The real disk, which these tests write on.
+PosixDisk disk;
 using hrmd::testing::checkedNodeList;
 using hrmd::testing::ScratchDirectory;
 
@@ -179,7 +183,7 @@ TEST(PlantedLinkTest, TheNewListOfADiffIsWrittenThroughNoLink) {
 TEST(WriteFileAtomicallyTest, AFailureNamesTheFileNotItsTemporaryName) {
   ScratchDirectory dir;
   try {
-    writeFileAtomically("inbound/NODELIST.003", "a list");
+    writeFileAtomically(disk, "inbound/NODELIST.003", "a list");
     ADD_FAILURE() << "written";
   } catch (const BuildError& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -207,7 +211,7 @@ TEST(PendingFileTest, TheOldFileStandsUntilTheNewOneIsPutInPlace) {
     const std::string why = background ? "waited for in the background" : "waited for at once";
     dir.write("inbound/NODELIST.009", "the old list");
     {
-      PendingFile given(fs::path("inbound/NODELIST.009"), "a list given up");
+      PendingFile given(disk, fs::path("inbound/NODELIST.009"), "a list given up");
       if (background) given.waitInBackground();
       EXPECT_EQ(temporariesIn("inbound").size(), 1u) << why;
       EXPECT_EQ(dir.read("inbound/NODELIST.009"), "the old list") << why;
@@ -215,7 +219,7 @@ TEST(PendingFileTest, TheOldFileStandsUntilTheNewOneIsPutInPlace) {
     EXPECT_EQ(temporariesIn("inbound"), std::vector<std::string>{}) << why;
     EXPECT_EQ(dir.read("inbound/NODELIST.009"), "the old list") << why;
 
-    PendingFile kept(fs::path("inbound/NODELIST.009"), "the new list");
+    PendingFile kept(disk, fs::path("inbound/NODELIST.009"), "the new list");
     if (background) kept.waitInBackground();
     EXPECT_EQ(dir.read("inbound/NODELIST.009"), "the old list") << why;
     kept.commit();
@@ -228,7 +232,7 @@ TEST(PendingFileTest, AFileThatCannotBePutInPlaceLeavesNothingBehind) {
   ScratchDirectory dir;
   fs::create_directories("inbound/NODELIST.009/in-use");
   for (bool background : {false, true}) {
-    PendingFile file(fs::path("inbound/NODELIST.009"), "the new list");
+    PendingFile file(disk, fs::path("inbound/NODELIST.009"), "the new list");
     if (background) file.waitInBackground();
     try {
       file.commit();
@@ -276,13 +280,13 @@ TEST(StaleTemporariesTest, RemovesOnlyThisUsersOwnLeftOverFiles) {
   fs::create_directory(".NET.NDX.quillbrn-Directory");
   setChanged(".NET.NDX.quillbrn-Directory", old);
 
-  EXPECT_EQ(removeStaleTemporaries(".", kMonday), 4);
+  EXPECT_EQ(removeStaleTemporaries(disk, ".", kMonday), 4);
   for (const auto& row : rows) EXPECT_NE(fs::exists(row.name), row.removed) << row.name;
   EXPECT_FALSE(fs::exists(fs::symlink_status(".current.quillbrn-LinkLinkLi")));
   EXPECT_TRUE(fs::exists(".CITY.NDX.quillbrn-Writing123"));
   EXPECT_TRUE(fs::exists(".BBS.NDX.quillbrn-OtherUser1"));
   EXPECT_TRUE(fs::is_directory(".NET.NDX.quillbrn-Directory"));
-  EXPECT_EQ(removeStaleTemporaries("missing", kMonday), 0);
+  EXPECT_EQ(removeStaleTemporaries(disk, "missing", kMonday), 0);
 }
 
 // Every run clears up after the ones before it, wherever it writes.

@@ -10,12 +10,16 @@
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
 #include "quillbrn/database/database_writer.h"
+#include "quillbrn/disk/posix_disk.h"
 #include "search/search_rules.h"
 #include "support/key_search.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
 namespace {
+
+// The real disk, which these tests write on.
+PosixDisk disk;
 
 using hrmd::testing::doorSearch;
 using hrmd::testing::ScratchDirectory;
@@ -113,7 +117,7 @@ void expectEverySearchFindsExactlyTheMatchingRecords(const Layout& layout, unsig
     records.push_back(recordOf(fields, layout));
   }
   ScratchDirectory dir;
-  writeDatabase(dir.path(), buildDatabaseFiles(records, layout));
+  writeDatabase(disk, dir.path(), buildDatabaseFiles(records, layout));
   NodeDatabase db;
   db.openNodeDatabase(layout);
   ASSERT_EQ(db.recordCount(), kRecords);

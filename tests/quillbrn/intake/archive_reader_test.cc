@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quillbrn/archive_packer.h"
+#include "quillbrn/disk/posix_disk.h"
 #include "quillbrn/quillbrn_run.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/builder.h"
@@ -19,6 +20,9 @@
 
 namespace hrmd::quillbrn {
 namespace {
+
+// The real disk, which these tests write on.
+PosixDisk disk;
 
 using hrmd::testing::Entry;
 using hrmd::testing::Members;
@@ -38,7 +42,7 @@ const char kDiff[] =
 
 std::string failureOf(const std::string& path) {
   try {
-    readListFile(path);
+    readListFile(disk, path);
   } catch (const BuildError& e) {
     return e.what();
   }
@@ -63,7 +67,7 @@ TEST(ArchiveReaderTest, ReadsTheListMemberOfEachPacker) {
   };
   for (const auto& row : rows) {
     dir.write("NODEDIFF.Z59", row.archive);
-    ListFile file = readListFile("NODEDIFF.Z59");
+    ListFile file = readListFile(disk, "NODEDIFF.Z59");
     EXPECT_EQ(file.contents, kDiff) << row.name;
     EXPECT_EQ(file.member, row.member) << row.name;
     EXPECT_EQ(file.name(), std::string("NODEDIFF.Z59(") + row.member + ")") << row.name;
@@ -72,7 +76,7 @@ TEST(ArchiveReaderTest, ReadsTheListMemberOfEachPacker) {
         << row.name;
   }
   dir.write("NODEDIFF.359", kDiff);
-  ListFile plain = readListFile("NODEDIFF.359");
+  ListFile plain = readListFile(disk, "NODEDIFF.359");
   EXPECT_EQ(plain.contents, kDiff);
   EXPECT_EQ(plain.name(), "NODEDIFF.359");
 }
@@ -170,7 +174,7 @@ TEST(ArchiveReaderTest, RefusesAMemberBeyondAnyNodeList) {
   // Within both bounds a list many times the floor unpacks.
   std::string list(3 << 20, ';');
   dir.write("fine.zip", packArchive(Packer::kZip, {{"NOISE.BIN", noise}, {"NODELIST.001", list}}));
-  EXPECT_EQ(readListFile("fine.zip").contents, list);
+  EXPECT_EQ(readListFile(disk, "fine.zip").contents, list);
 }
 
 // A RAR packed on Unix keeps the member's mode; some packers keep only its
@@ -179,7 +183,7 @@ TEST(ArchiveReaderTest, ReadsAUnixRarWhateverItsModeSays) {
   ScratchDirectory dir;
   for (uint32_t mode : {0100644u, 0644u}) {
     dir.write("NODEDIFF.R59", packRar("NODEDIFF.359", kDiff, mode));
-    ListFile file = readListFile("NODEDIFF.R59");
+    ListFile file = readListFile(disk, "NODEDIFF.R59");
     EXPECT_EQ(file.contents, kDiff) << mode;
     EXPECT_EQ(file.member, "NODEDIFF.359") << mode;
   }
@@ -275,7 +279,7 @@ TEST(ArchiveReaderTest, MemberNamesAreShownWithTheirControlCharactersWrittenOut)
   ScratchDirectory dir;
   const std::string forged = "\x1b[2J\r\nquillbrn: database built\a";
   dir.write("x.zip", packZip({{"NODELIST.352" + forged, kDiff, ""}}));
-  EXPECT_EQ(readListFile("x.zip").name(),
+  EXPECT_EQ(readListFile(disk, "x.zip").name(),
             "x.zip(NODELIST.352\\x1b[2J\\r\\x0aquillbrn: database built\\x07)");
   dir.write("x.zip", packZip({{"README" + forged, "", ""}, {"NOTES" + forged, "", "x"}}));
   EXPECT_EQ(failureOf("x.zip"),

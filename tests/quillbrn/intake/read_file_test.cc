@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "quillbrn/disk/posix_disk.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/report/report_text.h"
 #include "support/scratch_directory.h"
@@ -15,11 +16,14 @@ namespace hrmd::quillbrn {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The real disk, which these tests write on.
+PosixDisk disk;
 using hrmd::testing::ScratchDirectory;
 
 std::string failureOf(const std::string& path, Links links, size_t largest = kMaxListFileBytes) {
   try {
-    readFile(path, largest, links);
+    readFile(disk, path, largest, links);
   } catch (const BuildError& e) {
     return e.what();
   }
@@ -40,14 +44,15 @@ TEST(ReadFileTest, ReadsTheWholeFileOrItsFirstBytes) {
     std::string read;
     std::string expected;
   } rows[] = {
-      {"whole", readFile("big", kMaxListFileBytes, Links::kRefuse), big},
-      {"a bound of exactly its size", readFile("big", big.size(), Links::kRefuse), big},
-      {"its first bytes", readFileHead("big", 4096, Links::kRefuse), big.substr(0, 4096)},
-      {"a head of exactly its size", readFileHead("big", big.size(), Links::kRefuse), big},
-      {"a head a byte past its size", readFileHead("big", big.size() + 1, Links::kRefuse), big},
-      {"a head of no bytes", readFileHead("big", 0, Links::kRefuse), ""},
-      {"an empty file", readFile("empty", kMaxListFileBytes, Links::kRefuse), ""},
-      {"the head of an empty file", readFileHead("empty", 10, Links::kRefuse), ""},
+      {"whole", readFile(disk, "big", kMaxListFileBytes, Links::kRefuse), big},
+      {"a bound of exactly its size", readFile(disk, "big", big.size(), Links::kRefuse), big},
+      {"its first bytes", readFileHead(disk, "big", 4096, Links::kRefuse), big.substr(0, 4096)},
+      {"a head of exactly its size", readFileHead(disk, "big", big.size(), Links::kRefuse), big},
+      {"a head a byte past its size", readFileHead(disk, "big", big.size() + 1, Links::kRefuse),
+       big},
+      {"a head of no bytes", readFileHead(disk, "big", 0, Links::kRefuse), ""},
+      {"an empty file", readFile(disk, "empty", kMaxListFileBytes, Links::kRefuse), ""},
+      {"the head of an empty file", readFileHead(disk, "empty", 10, Links::kRefuse), ""},
   };
   for (const auto& row : rows) {
     EXPECT_TRUE(row.read == row.expected) << row.why << ": " << row.read.size() << " bytes";
@@ -81,12 +86,12 @@ TEST(ReadFileTest, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
   for (const auto& row : rows) {
     EXPECT_EQ(failureOf(row.path, row.links), row.failure) << row.path;
   }
-  EXPECT_EQ(readFile("LINK", kMaxListFileBytes, Links::kFollow), "a list");
-  EXPECT_EQ(readFileHead("LIST", 3, Links::kRefuse), "a l");
-  EXPECT_EQ(readFileHead("LIST", 100, Links::kRefuse), "a list");
-  EXPECT_EQ(readFileIfPresent("missing", 100, Links::kRefuse), std::nullopt);
-  EXPECT_EQ(readFileIfPresent("LIST", 100, Links::kRefuse), "a list");
-  EXPECT_THROW(readFileIfPresent("NODELIST.009", 100, Links::kRefuse), BuildError);
+  EXPECT_EQ(readFile(disk, "LINK", kMaxListFileBytes, Links::kFollow), "a list");
+  EXPECT_EQ(readFileHead(disk, "LIST", 3, Links::kRefuse), "a l");
+  EXPECT_EQ(readFileHead(disk, "LIST", 100, Links::kRefuse), "a list");
+  EXPECT_EQ(readFileIfPresent(disk, "missing", 100, Links::kRefuse), std::nullopt);
+  EXPECT_EQ(readFileIfPresent(disk, "LIST", 100, Links::kRefuse), "a list");
+  EXPECT_THROW(readFileIfPresent(disk, "NODELIST.009", 100, Links::kRefuse), BuildError);
 }
 
 // A file is measured before any of it is read: a huge one costs nothing.
@@ -98,8 +103,9 @@ TEST(ReadFileTest, RefusesAFileLargerThanTheBoundUnread) {
             "NODELIST.Z50 is larger than 32 MB, which no node list or difference file is; it "
             "is not read");
   fs::resize_file("NODELIST.Z50", kMaxListFileBytes);
-  EXPECT_EQ(readFile("NODELIST.Z50", kMaxListFileBytes, Links::kRefuse).size(), kMaxListFileBytes);
-  EXPECT_EQ(readFileHead("NODELIST.Z50", 10, Links::kRefuse), std::string(10, '\0'));
+  EXPECT_EQ(readFile(disk, "NODELIST.Z50", kMaxListFileBytes, Links::kRefuse).size(),
+            kMaxListFileBytes);
+  EXPECT_EQ(readFileHead(disk, "NODELIST.Z50", 10, Links::kRefuse), std::string(10, '\0'));
   dir.write("small", "12345");
   EXPECT_EQ(failureOf("small", Links::kRefuse, 4),
             "small is larger than 4 bytes, which no node list or difference file is; it is not "

@@ -27,6 +27,11 @@ TEST(NodeFlagsTest, ReadsTheTelnetAddressAsTheInternetFlagsGiveIt) {
       {"CM,INA:bbs.example.net,IBN", "bbs.example.org", "", 23, ""},
       {"IBN:binkp.example.net,IFC,IFT,ITX,IVM,IMI:sysop@example.net", "bbs.example.org", "", 23,
        ""},
+      {"IUC:sysop@example.net,ISE:sysop@example.net,IEM:sysop@example.net", "bbs.example.org", "",
+       23, ""},
+      // Flags are compared as written, blanks around them aside.
+      {"CM,itn:bbs.example.net", "bbs.example.org", "", 23, ""},
+      {"CM, ITN:2323 ,INA:bbs.example.net", "", "bbs.example.net", 2323, ""},
       // No host in the flag and no INA: the system name, when it is one.
       {"CM,ITN", "bbs.example.org", "bbs.example.org", 23, ""},
       {"ITN:2323,INA", "198.51.100.7", "198.51.100.7", 2323, ""},
@@ -52,6 +57,12 @@ TEST(NodeFlagsTest, ReadsTheTelnetAddressAsTheInternetFlagsGiveIt) {
       {"ITN:99999,INA:bbs.example.net", "", "", 23,
        "ITN port '99999' is not a port number (1 to 65535)"},
       {"ITN:bbs.example.net:0", "", "", 23, "ITN port '0' is not a port number (1 to 65535)"},
+      {"ITN:bbs.example.net:99999999999", "", "", 23,
+       "ITN port '99999999999' is not a port number (1 to 65535)"},
+      // A port is five digits at most, leading zeros and all.
+      {"ITN:bbs.example.net:00023", "", "bbs.example.net", 23, ""},
+      {"ITN:bbs.example.net:000023", "", "", 23,
+       "ITN port '000023' is not a port number (1 to 65535)"},
       {"ITN:bbs.example.net:23x", "", "", 23, "ITN port '23x' is not a port number (1 to 65535)"},
       {"ITN:[2001:db8::1", "", "", 23, "ITN '[2001:db8::1' is not host:port"},
       {"ITN:\x1b[2J.example.net", "", "", 23,

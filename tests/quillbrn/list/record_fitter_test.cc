@@ -30,6 +30,14 @@ std::string field(const std::string& record, int f) {
   return record.substr(kFieldOffsets[f], kFieldWidths[f]);
 }
 
+// The entries fitted one at a time, as the builder fits them when read.
+FitResult fitted(const std::vector<NodeEntry>& entries, const EntryFilters& filters,
+                 FitNotes notes = FitNotes::kMade) {
+  FitResult out;
+  for (const NodeEntry& e : entries) fitEntry(e, filters, out, notes);
+  return out;
+}
+
 // The lines of the entries that became records, for entries whose city is
 // their line number.
 std::vector<int> linesKept(const FitResult& fit) {
@@ -50,7 +58,7 @@ TEST(BaudFieldTest, HundredsRightAlignedInThreeCharacters) {
 TEST(FitEntriesTest, WritesTheRecordsFields) {
   NodeEntry e = entry(7, 1, 17, 9, 0);
   e.baud = 300;
-  FitResult got = fitEntries({e}, {});
+  FitResult got = fitted({e}, {});
   ASSERT_EQ(got.records.size(), 1u);
   const std::string& r = got.records[0];
   ASSERT_EQ(r.size(), 95u);
@@ -81,7 +89,7 @@ TEST(FitEntriesTest, FiltersKeepAnyValueOfAFilterAndAllFilters) {
       {{{3}, {}, {}, {}}, {}},
   };
   for (const auto& row : rows) {
-    FitResult got = fitEntries(entries, row.filters);
+    FitResult got = fitted(entries, row.filters);
     EXPECT_EQ(linesKept(got), row.lines);
     EXPECT_EQ(got.outsideFilters, static_cast<int>(entries.size() - row.lines.size()));
   }
@@ -91,7 +99,7 @@ TEST(FitEntriesTest, SkipsAndCountsNumbersAboveThreeDigits) {
   std::vector<NodeEntry> entries = {entry(1, 1, 0, 999, 999), entry(2, 1, 0, 1000, 1),
                                     entry(3, 1, 0, 2401, 0), entry(4, 1, 0, 5, 1000),
                                     entry(5, 1, 0, 0, 0)};
-  FitResult got = fitEntries(entries, {});
+  FitResult got = fitted(entries, {});
   ASSERT_EQ(got.records.size(), 2u);  // lines 1 and 5
   EXPECT_EQ(field(got.records[0], 1), "999");
   EXPECT_EQ(field(got.records[1], 2), "000");
@@ -111,7 +119,7 @@ TEST(FitEntriesTest, CutsLongValuesToTheirFieldAndCountsThemByField) {
   e.sysopName = "Bartholomew Merriwether";
   e.sysopLastName = "Merriwether-Pellingham";
   e.baud = 115200;
-  FitResult got = fitEntries({e}, {});
+  FitResult got = fitted({e}, {});
   const std::string& r = got.records[0];
   EXPECT_EQ(field(r, 3), "999-555-0100 ");
   EXPECT_EQ(field(r, 4), "115");
@@ -141,7 +149,7 @@ TEST(FitEntriesTest, DropsTheChosenCountryCodeOnly) {
   for (const auto& row : rows) {
     NodeEntry e = entry(1, 1, 0, 1, 1);
     e.phone = row.phone;
-    EXPECT_EQ(field(fitEntries({e}, filters).records[0], 3), row.field) << row.phone;
+    EXPECT_EQ(field(fitted({e}, filters).records[0], 3), row.field) << row.phone;
   }
 }
 
@@ -150,7 +158,7 @@ TEST(FitEntriesTest, ReplacesControlCharactersAndKeepsHighBytes) {
   e.bbsName = "Evil\x1b[2JBoard\x7f";
   e.city = "K\xf6ln";  // code page 437 letters stay as they are
   e.sysopName = "Ann\tExample";
-  FitResult got = fitEntries({e}, {});
+  FitResult got = fitted({e}, {});
   const std::string& r = got.records[0];
   EXPECT_EQ(field(r, 6), "Evil?[2JBoard?      ");
   EXPECT_EQ(field(r, 5), "K\xf6ln         ");
@@ -186,7 +194,7 @@ TEST(FitEntriesTest, EachRecordHasTheTelnetAddressOfItsEntryInRecordOrder) {
       flagged(4, "ITN:bad_host"),
       flagged(5, "MO,ITN,INA:five.example.net"),
   };
-  const FitResult got = fitEntries(entries, {});
+  const FitResult got = fitted(entries, {});
   ASSERT_EQ(got.records.size(), 4u);
   ASSERT_EQ(got.telnet.size(), got.records.size());
   EXPECT_EQ(got.telnet[0].host, "one.example.net");
@@ -212,7 +220,7 @@ TEST(FitEntriesTest, CallersOnlyLeavesOutAndCountsTheBoardsFlaggedMo) {
   EntryFilters filters;
   filters.nets = {1, 1000};
   filters.callersOnly = true;
-  const FitResult got = fitEntries(entries, filters);
+  const FitResult got = fitted(entries, filters);
   EXPECT_EQ(linesKept(got), std::vector<int>{2});
   EXPECT_EQ(got.mailOnly, 3);
   EXPECT_EQ(got.outsideFilters, 1);
@@ -243,7 +251,7 @@ TEST(FitEntriesTest, CountsOnlyMakesNoNotesAndTheSameRecordsAndCounts) {
   entries[5].flags = "ITN:bad_host";                      // a telnet note
   EntryFilters filters;
   filters.callersOnly = true;
-  const FitResult made = fitEntries(entries, filters, FitNotes::kMade);
+  const FitResult made = fitted(entries, filters, FitNotes::kMade);
   FitResult counted;
   for (const NodeEntry& e : entries) fitEntry(e, filters, counted, FitNotes::kCountsOnly);
   EXPECT_EQ(made.notes.size(), 6u);  // the two cuts, two numbers, control characters, MO

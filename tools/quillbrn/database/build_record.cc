@@ -7,6 +7,7 @@
 
 #include "quillbrn/intake/list_chain.h"
 #include "quillbrn/intake/node_list_checksum.h"
+#include "text/decimal_number.h"
 
 namespace hrmd::quillbrn {
 
@@ -53,8 +54,7 @@ std::vector<std::string_view> comparedLines(std::string_view record) {
 bool isWrittenListName(std::string_view name) {
   constexpr std::string_view kPrefix = "NODELIST.";
   return name.size() == kPrefix.size() + 3 && name.starts_with(kPrefix) &&
-         std::all_of(name.begin() + kPrefix.size(), name.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+         allDigits(name.substr(kPrefix.size()));
 }
 
 template <typename Number>

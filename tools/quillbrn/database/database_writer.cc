@@ -16,6 +16,7 @@
 
 #include "nodedb/node_record.h"
 #include "nodedb/sort_key.h"
+#include "quillbrn/disk/disk_paths.h"
 #include "quillbrn/report/build_error.h"
 
 namespace hrmd::quillbrn {
@@ -38,21 +39,26 @@ std::string reason(int err) {
 
 // `target` is the file the bytes are for: messages name it, not the
 // temporary name the sysop never chose.
-void writeAll(int fd, const std::string& bytes, const fs::path& target) {
+void writeAll(Disk& disk, int fd, const std::string& bytes, const fs::path& target) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = disk.write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail("cannot write " + target.string(), errno);
     done += static_cast<size_t>(n);
   }
 }
 
-void syncDirectory(const fs::path& directory) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;  // best effort: the renames are done already
-  ::fsync(fd);
-  ::close(fd);
+// Makes the directory's new entries lasting. A directory this run cannot
+// open (write and search rights without read) cannot be synced and is
+// passed over; a sync that fails is a failure: the renames may not be on
+// the disk.
+void syncDirectory(Disk& disk, const fs::path& directory) {
+  int fd = disk.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  const int err = disk.fsync(fd) == 0 ? 0 : errno;
+  disk.close(fd);
+  if (err != 0) fail("cannot write into " + directory.string(), err);
 }
 
 // Ten characters from the kernel's random source: a name another user on
@@ -94,10 +100,11 @@ bool isTemporaryName(std::string_view name) {
 // A new file under an unpredictable name beside `name`, made by this call:
 // O_EXCL and O_NOFOLLOW refuse any name that exists, a planted link
 // included, so nothing is ever written through one.
-int createTemporary(const fs::path& directory, const std::string& name, fs::path& path) {
+int createTemporary(Disk& disk, const fs::path& directory, const std::string& name,
+                    fs::path& path) {
   for (int attempt = 0;; ++attempt) {
     path = temporaryName(directory, name);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = disk.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) return fd;
     if (errno != EEXIST || attempt == 99)
       fail("cannot write " + (directory / name).string(), errno);
@@ -125,9 +132,9 @@ struct DirectoryIdentity {
 };
 
 // Follows links; unknown when the path names no directory.
-DirectoryIdentity identityOf(const fs::path& path) {
+DirectoryIdentity identityOf(Disk& disk, const fs::path& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  if (disk.stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
   return {st.st_dev, st.st_ino, true};
 }
 
@@ -135,21 +142,39 @@ DirectoryIdentity identityOf(const fs::path& path) {
 // build is removed only while this holds that file's lock exclusively, so
 // no door can be in it; a build without a data file has no door in it. A
 // data file that cannot be opened or locked keeps its build.
-bool removeUnlessInUse(const fs::path& build) {
+bool removeUnlessInUse(Disk& disk, const fs::path& build) {
   // A build of either layout: the data file its build wrote.
   fs::path data = build / kClassicLayout.dataFileName;
-  std::error_code there;
-  if (!fs::exists(fs::symlink_status(data, there))) data = build / kWideLayout.dataFileName;
-  int fd = ::open(data.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (disk.lstat(data.c_str(), &st) != 0) data = build / kWideLayout.dataFileName;
+  int fd = disk.open(data.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0 && errno != ENOENT) return false;
-  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+  if (fd >= 0 && disk.flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    disk.close(fd);
     return false;
   }
-  std::error_code ec;
-  fs::remove_all(build, ec);
-  if (fd >= 0) ::close(fd);
+  const std::error_code ec = removeTree(disk, build);
+  if (fd >= 0) disk.close(fd);
   return !ec;
+}
+
+// Points ROOT/current at the build `name`. The new link is made under a
+// fresh unpredictable name (symlink never replaces a name) and renamed over
+// the old one in one step. A relative target keeps the layout working when
+// ROOT is moved or mounted elsewhere.
+void switchLink(Disk& disk, const fs::path& root, const std::string& name) {
+  const fs::path link = root / kCurrentLink;
+  fs::path temp;
+  for (int attempt = 0;; ++attempt) {
+    temp = temporaryName(root, kCurrentLink);
+    if (disk.symlink(name.c_str(), temp.c_str()) == 0) break;
+    if (errno != EEXIST || attempt == 99) fail("cannot switch " + link.string(), errno);
+  }
+  if (disk.rename(temp.c_str(), link.c_str()) != 0) {
+    int err = errno;
+    disk.unlink(temp.c_str());
+    fail("cannot switch " + link.string(), err);
+  }
 }
 
 }  // namespace
@@ -157,26 +182,25 @@ bool removeUnlessInUse(const fs::path& build) {
 // The lock file is opened read-only without following a link, so a link
 // planted in its place leads nowhere and no existing file is opened for
 // writing; flock needs no more than that.
-InstallLock::InstallLock(fs::path root) : root_(std::move(root)) {
-  std::error_code ec;
-  fs::create_directories(root_, ec);
+InstallLock::InstallLock(Disk& disk, fs::path root) : disk_(disk), root_(std::move(root)) {
+  const std::error_code ec = createDirectories(disk_, root_);
   if (ec) throw BuildError("cannot create " + root_.string() + ": " + ec.message());
   fs::path path = root_ / ".quillbrn.lock";
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  fd_ = disk_.open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd_ < 0 && errno == ELOOP) {
     throw BuildError(path.string() +
                      " is a symbolic link; remove it so quillbrn can lock the install");
   }
   if (fd_ < 0) fail("cannot create " + path.string(), errno);
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd_);
+  if (disk_.fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    disk_.close(fd_);
     throw BuildError(path.string() +
                      " is not a plain file; remove it so quillbrn can lock the install");
   }
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  if (disk_.flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
-    ::close(fd_);
+    disk_.close(fd_);
     if (err == EWOULDBLOCK) {
       throw BuildError("another quillbrn is installing into " + root_.string() +
                        "; nothing written");
@@ -186,17 +210,19 @@ InstallLock::InstallLock(fs::path root) : root_(std::move(root)) {
 }
 
 InstallLock::~InstallLock() {
-  ::close(fd_);
+  disk_.close(fd_);
 }
 
-bool isWholeDatabase(const fs::path& directory, bool withTelnetFile) {
-  return isWholeDatabase(directory, withTelnetFile, kClassicLayout);
+bool isWholeDatabase(Disk& disk, const fs::path& directory, bool withTelnetFile) {
+  return isWholeDatabase(disk, directory, withTelnetFile, kClassicLayout);
 }
 
-bool isWholeDatabase(const fs::path& directory, bool withTelnetFile, const Layout& layout) {
+bool isWholeDatabase(Disk& disk, const fs::path& directory, bool withTelnetFile,
+                     const Layout& layout) {
   auto sizeOf = [&](const std::string& name) -> std::optional<off_t> {
     struct stat st {};
-    if (::stat((directory / name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (disk.stat((directory / name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+      return std::nullopt;
     return st.st_size;
   };
   const std::optional<off_t> data = sizeOf(std::string(layout.dataFileName));
@@ -211,38 +237,41 @@ bool isWholeDatabase(const fs::path& directory, bool withTelnetFile, const Layou
          sizeOf(std::string(layout.telnetFileName)) == records * kTelnetEntryLength;
 }
 
-int removeStaleTemporaries(const fs::path& directory, std::time_t now) {
+int removeStaleTemporaries(Disk& disk, const fs::path& directory, std::time_t now) {
   int removed = 0;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory, ec)) {
-    const std::string name = entry.path().filename().string();
+  std::vector<std::string> names;
+  disk.listDirectory(directory.c_str(), names);
+  for (const std::string& name : names) {
     if (!isTemporaryName(name)) continue;
+    const fs::path path = directory / name;
     struct stat st {};
-    if (::lstat(entry.path().c_str(), &st) != 0) continue;
+    if (disk.lstat(path.c_str(), &st) != 0) continue;
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
     if (st.st_uid != ::geteuid() || st.st_mtime > now - kStaleAfterSeconds) continue;
-    if (::unlink(entry.path().c_str()) == 0) ++removed;
+    if (disk.unlink(path.c_str()) == 0) ++removed;
   }
   return removed;
 }
 
-PendingFile::PendingFile(const fs::path& path, const std::string& bytes) : path_(path) {
+PendingFile::PendingFile(Disk& disk, const fs::path& path, const std::string& bytes)
+    : disk_(&disk), path_(path) {
   const fs::path directory = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   written_ = directory / path.filename();
-  fd_ = createTemporary(directory, path.filename().string(), temp_);
+  fd_ = createTemporary(disk, directory, path.filename().string(), temp_);
   try {
-    writeAll(fd_, bytes, written_);
+    writeAll(disk, fd_, bytes, written_);
   } catch (...) {
     discard();
     throw;
   }
   // Only a start, and at best: the wait, and any failure, are
   // waitUntilOnDisk's.
-  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  disk.startWriteback(fd_);
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : path_(std::move(other.path_)),
+    : disk_(other.disk_),
+      path_(std::move(other.path_)),
       written_(std::move(other.written_)),
       temp_(std::move(other.temp_)),
       fd_(std::exchange(other.fd_, -1)),
@@ -255,16 +284,18 @@ PendingFile::~PendingFile() {
 
 void PendingFile::discard() {
   if (waiting_.valid()) waiting_.wait();  // its thread is done with the file
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) disk_->close(fd_);
   fd_ = -1;
-  if (temporaryLeft_) ::unlink(temp_.c_str());
+  if (temporaryLeft_) disk_->unlink(temp_.c_str());
   temporaryLeft_ = false;
 }
 
 void PendingFile::waitInBackground() {
   const int fd = fd_;
+  Disk* disk = disk_;
   try {
-    waiting_ = std::async(std::launch::async, [fd] { return ::fsync(fd) == 0 ? 0 : errno; });
+    waiting_ =
+        std::async(std::launch::async, [disk, fd] { return disk->fsync(fd) == 0 ? 0 : errno; });
   } catch (const std::system_error&) {
     // No thread to be had: waitUntilOnDisk waits itself.
   }
@@ -275,10 +306,10 @@ void PendingFile::waitUntilOnDisk() {
   int err = 0;
   if (waiting_.valid()) {
     err = waiting_.get();
-  } else if (::fsync(fd_) != 0) {
+  } else if (disk_->fsync(fd_) != 0) {
     err = errno;
   }
-  if (::close(fd_) != 0 && err == 0) err = errno;
+  if (disk_->close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
   if (err != 0) {
     discard();
@@ -288,7 +319,7 @@ void PendingFile::waitUntilOnDisk() {
 
 void PendingFile::putInPlace() {
   waitUntilOnDisk();
-  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+  if (disk_->rename(temp_.c_str(), path_.c_str()) != 0) {
     const int err = errno;
     discard();
     fail("cannot rename into " + path_.string(), err);
@@ -298,7 +329,7 @@ void PendingFile::putInPlace() {
 
 void PendingFile::commit() {
   putInPlace();
-  syncDirectory(path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
+  syncDirectory(*disk_, path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
 }
 
 // The data file of either layout, which goes in last.
@@ -306,16 +337,17 @@ static bool isDataFile(const std::string& name) {
   return name == kClassicLayout.dataFileName || name == kWideLayout.dataFileName;
 }
 
-void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& files) {
+void writeDatabase(Disk& disk, const fs::path& directory, const std::vector<DatabaseFile>& files) {
   struct stat st {};
-  if (::stat(directory.c_str(), &st) != 0) fail("cannot write into " + directory.string(), errno);
+  if (disk.stat(directory.c_str(), &st) != 0)
+    fail("cannot write into " + directory.string(), errno);
   if (!S_ISDIR(st.st_mode)) fail("cannot write into " + directory.string(), ENOTDIR);
   // Every file is written before any is waited for, so the disk writes
   // them all at once; every one is on the disk before any is renamed. A
   // failure removes the temporary files of those not yet renamed.
   std::vector<PendingFile> pending;
   pending.reserve(files.size());
-  for (const DatabaseFile& f : files) pending.emplace_back(directory / f.name, f.contents);
+  for (const DatabaseFile& f : files) pending.emplace_back(disk, directory / f.name, f.contents);
   for (PendingFile& file : pending) file.waitUntilOnDisk();
   // The data file goes last: the door's presence check looks for the
   // group files, and its open of HRMD.DAT then finds the new one. A
@@ -327,11 +359,11 @@ void writeDatabase(const fs::path& directory, const std::vector<DatabaseFile>& f
   for (size_t i = 0; i < files.size(); ++i) {
     if (isDataFile(files[i].name)) pending[i].putInPlace();
   }
-  syncDirectory(directory);
+  syncDirectory(disk, directory);
 }
 
-void writeFileAtomically(const fs::path& path, const std::string& contents) {
-  PendingFile(path, contents).commit();
+void writeFileAtomically(Disk& disk, const fs::path& path, const std::string& contents) {
+  PendingFile(disk, path, contents).commit();
 }
 
 std::string buildDirectoryName(std::time_t now) {
@@ -342,65 +374,55 @@ std::string buildDirectoryName(std::time_t now) {
   return name;
 }
 
-InstallResult installDatabase(const InstallLock& lock, const std::vector<DatabaseFile>& files,
-                              std::time_t now) {
-  std::error_code ec;
+InstallResult installDatabase(Disk& disk, const InstallLock& lock,
+                              const std::vector<DatabaseFile>& files, std::time_t now) {
   const fs::path& root = lock.root();
   fs::path link = root / kCurrentLink;
   struct stat st {};
-  if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+  if (disk.lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
     throw BuildError(link.string() +
                      " exists and is not a symbolic link; move it away so quillbrn can "
                      "manage it");
   }
   // The build doors start in until now, known by what the link leads to:
   // a sysop may have set it by hand as "db-X/" or as a full path.
-  const DirectoryIdentity previous = identityOf(link);
+  const DirectoryIdentity previous = identityOf(disk, link);
 
   // A fresh directory: two builds in one second get "-2", "-3" ...
   std::string base = buildDirectoryName(now);
   std::string name = base;
-  for (int n = 2; ::mkdir((root / name).c_str(), 0755) != 0; ++n) {
+  for (int n = 2; disk.mkdir((root / name).c_str(), 0755) != 0; ++n) {
     if (errno != EEXIST || n > 99) fail("cannot create " + (root / name).string(), errno);
     name = base + "-" + std::to_string(n);
   }
   InstallResult result;
   result.directory = root / name;
   try {
-    writeDatabase(result.directory, files);
-    // The new link is made under a fresh unpredictable name (symlink never
-    // replaces a name) and renamed over the old one in one step. A
-    // relative target keeps the layout working when ROOT is moved or
-    // mounted elsewhere.
-    fs::path temp;
-    for (int attempt = 0;; ++attempt) {
-      temp = temporaryName(root, kCurrentLink);
-      if (::symlink(name.c_str(), temp.c_str()) == 0) break;
-      if (errno != EEXIST || attempt == 99) fail("cannot switch " + link.string(), errno);
-    }
-    if (::rename(temp.c_str(), link.c_str()) != 0) {
-      int err = errno;
-      ::unlink(temp.c_str());
-      fail("cannot switch " + link.string(), err);
-    }
-    syncDirectory(root);
+    writeDatabase(disk, result.directory, files);
+    switchLink(disk, root, name);
   } catch (...) {
-    fs::remove_all(result.directory, ec);
+    removeTree(disk, result.directory);
     throw;
   }
+  // The switch is made: from here on a failure must not take the new build
+  // away from under ROOT/current.
+  syncDirectory(disk, root);
 
-  const DirectoryIdentity fresh = identityOf(result.directory);
+  const DirectoryIdentity fresh = identityOf(disk, result.directory);
+  std::vector<std::string> names;
+  disk.listDirectory(root.c_str(), names);
   std::vector<fs::path> older;
-  for (const fs::directory_entry& entry : fs::directory_iterator(root, ec)) {
-    if (!isBuildDirectoryName(entry.path().filename().string())) continue;
-    if (entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
-    const DirectoryIdentity identity = identityOf(entry.path());
+  for (const std::string& entry : names) {
+    if (!isBuildDirectoryName(entry)) continue;
+    const fs::path path = root / entry;
+    if (disk.lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    const DirectoryIdentity identity = identityOf(disk, path);
     if (!identity.known || identity == fresh || identity == previous) continue;
-    older.push_back(entry.path());
+    older.push_back(path);
   }
   std::sort(older.begin(), older.end());
   for (const fs::path& path : older) {
-    if (!removeUnlessInUse(path)) result.inUse.push_back(path);
+    if (!removeUnlessInUse(disk, path)) result.inUse.push_back(path);
   }
   return result;
 }

@@ -26,18 +26,21 @@
 #include <vector>
 
 #include "quillbrn/database/index_builder.h"
+#include "quillbrn/disk/disk.h"
 
 namespace hrmd::quillbrn {
 
 // Throws BuildError naming the file and the reason; temporary files are
-// removed first. The files are renamed in one by one, so a run killed
-// between two renames leaves a mixed database: only an install is safe
-// under a crash.
-void writeDatabase(const std::filesystem::path& directory, const std::vector<DatabaseFile>& files);
+// removed first. A failed sync of the directory once the files are renamed
+// in is a failure too ("cannot write into DIR: reason"). The files are renamed in one by one, so a
+// run killed between two renames leaves a mixed database: only an install is safe under a crash.
+void writeDatabase(Disk& disk, const std::filesystem::path& directory,
+                   const std::vector<DatabaseFile>& files);
 
 // Writes one file under a temporary name beside it and renames it into
 // place. Throws BuildError; on failure the old file is as it was.
-void writeFileAtomically(const std::filesystem::path& path, const std::string& contents);
+void writeFileAtomically(Disk& disk, const std::filesystem::path& path,
+                         const std::string& contents);
 
 // One file on its way to `path`, as writeFileAtomically writes it, in
 // steps: its bytes are written under a temporary name beside it and the
@@ -48,7 +51,7 @@ void writeFileAtomically(const std::filesystem::path& path, const std::string& c
 // and removes the temporary file.
 class PendingFile {
  public:
-  PendingFile(const std::filesystem::path& path, const std::string& bytes);
+  PendingFile(Disk& disk, const std::filesystem::path& path, const std::string& bytes);
   ~PendingFile();
   PendingFile(PendingFile&& other) noexcept;
   PendingFile(const PendingFile&) = delete;
@@ -70,6 +73,7 @@ class PendingFile {
  private:
   void discard();
 
+  Disk* disk_;
   std::filesystem::path path_;
   std::filesystem::path written_;  // `path` as its directory and name, for messages
   std::filesystem::path temp_;
@@ -86,7 +90,7 @@ class PendingFile {
 // when ROOT/.quillbrn.lock is a link or not a plain file.
 class InstallLock {
  public:
-  explicit InstallLock(std::filesystem::path root);
+  InstallLock(Disk& disk, std::filesystem::path root);
   ~InstallLock();
   InstallLock(const InstallLock&) = delete;
   InstallLock& operator=(const InstallLock&) = delete;
@@ -94,6 +98,7 @@ class InstallLock {
   const std::filesystem::path& root() const { return root_; }
 
  private:
+  Disk& disk_;
   std::filesystem::path root_;
   int fd_ = -1;
 };
@@ -105,18 +110,19 @@ struct InstallResult {
 
 // Installs into the root `lock` holds; `now` names the new directory.
 // Throws BuildError, leaving ROOT/current as it was, when the build cannot
-// be written or ROOT/current exists and is not a symbolic link.
-InstallResult installDatabase(const InstallLock& lock, const std::vector<DatabaseFile>& files,
-                              std::time_t now);
+// be written or ROOT/current exists and is not a symbolic link; a failed
+// sync of ROOT once the link is switched throws with the new build in place.
+InstallResult installDatabase(Disk& disk, const InstallLock& lock,
+                              const std::vector<DatabaseFile>& files, std::time_t now);
 
 // Whether `directory` holds every file of a database, each a regular
 // file, with a data file of whole records and a position file of one entry
 // for each: a build cut short or damaged since is not taken for whole,
 // whatever the record beside it says. `withTelnetFile`: the build has a
 // telnet file too, of one entry for each record.
-bool isWholeDatabase(const std::filesystem::path& directory, bool withTelnetFile);
+bool isWholeDatabase(Disk& disk, const std::filesystem::path& directory, bool withTelnetFile);
 // The same for a database of `layout`: its files, its lengths.
-bool isWholeDatabase(const std::filesystem::path& directory, bool withTelnetFile,
+bool isWholeDatabase(Disk& disk, const std::filesystem::path& directory, bool withTelnetFile,
                      const Layout& layout);
 
 // A temporary file older than this is one a run that did not finish (a
@@ -129,7 +135,7 @@ constexpr std::time_t kStaleAfterSeconds = 3600;
 // files or links and older than kStaleAfterSeconds before `now`; never a
 // directory, another user's file, or one a run may be writing. Returns how
 // many went; a directory that cannot be read is left as it is.
-int removeStaleTemporaries(const std::filesystem::path& directory, std::time_t now);
+int removeStaleTemporaries(Disk& disk, const std::filesystem::path& directory, std::time_t now);
 
 // "db-20260105-040000" for that UTC time.
 std::string buildDirectoryName(std::time_t now);

@@ -1,7 +1,6 @@
 #include "quillbrn/database/kept_lists.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,36 +24,36 @@ enum class Removal { kRemoved, kNotOurs, kLater };
 
 // Removes `list` only while the file is the one quillbrn wrote: a regular
 // file of its size and hash, the same file before and after it is read.
-Removal removeIfOurs(const fs::path& path, const WrittenList& list) {
+Removal removeIfOurs(Disk& disk, const fs::path& path, const WrittenList& list) {
   struct stat before {};
-  if (::lstat(path.c_str(), &before) != 0)
+  if (disk.lstat(path.c_str(), &before) != 0)
     return errno == ENOENT ? Removal::kNotOurs : Removal::kLater;
   if (!S_ISREG(before.st_mode) || static_cast<uint64_t>(before.st_size) != list.size) {
     return Removal::kNotOurs;
   }
   std::string bytes;
   try {
-    bytes = readFile(path.string(), kMaxListFileBytes, Links::kRefuse);
+    bytes = readFile(disk, path.string(), kMaxListFileBytes, Links::kRefuse);
   } catch (const BuildError&) {
     return Removal::kLater;
   }
   if (contentHash(bytes) != list.hash) return Removal::kNotOurs;
   struct stat after {};
-  if (::lstat(path.c_str(), &after) != 0 || after.st_dev != before.st_dev ||
+  if (disk.lstat(path.c_str(), &after) != 0 || after.st_dev != before.st_dev ||
       after.st_ino != before.st_ino || after.st_size != before.st_size) {
     return Removal::kLater;
   }
-  return ::unlink(path.c_str()) == 0 ? Removal::kRemoved : Removal::kLater;
+  return disk.unlink(path.c_str()) == 0 ? Removal::kRemoved : Removal::kLater;
 }
 
 }  // namespace
 
-std::vector<std::string> keepNewestWrittenLists(const std::string& directory,
+std::vector<std::string> keepNewestWrittenLists(Disk& disk, const std::string& directory,
                                                 const std::vector<WrittenList>& written,
                                                 size_t keep, const std::set<std::string>& kept) {
   const fs::path recordPath = fs::path(directory) / kWrittenListsName;
   std::optional<std::string> text =
-      readFileIfPresent(recordPath.string(), kWrittenListsBytes, Links::kRefuse);
+      readFileIfPresent(disk, recordPath.string(), kWrittenListsBytes, Links::kRefuse);
   std::vector<WrittenList> lists = readWrittenLists(text.value_or(""));
   for (const WrittenList& list : written) {
     std::erase_if(lists, [&](const WrittenList& old) { return old.name == list.name; });
@@ -71,7 +70,7 @@ std::vector<std::string> keepNewestWrittenLists(const std::string& directory,
       still.push_back(lists[i]);
       continue;
     }
-    switch (removeIfOurs(path, lists[i])) {
+    switch (removeIfOurs(disk, path, lists[i])) {
       case Removal::kRemoved:
         removed.push_back(path.string());
         break;
@@ -84,7 +83,7 @@ std::vector<std::string> keepNewestWrittenLists(const std::string& directory,
   }
   if (text || !still.empty()) {
     const std::string newText = writtenListsText(still);
-    if (newText != text) writeFileAtomically(recordPath, newText);
+    if (newText != text) writeFileAtomically(disk, recordPath, newText);
   }
   return removed;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quillbrn/database/build_record.h"
+#include "quillbrn/disk/disk.h"
 
 namespace hrmd::quillbrn {
 
@@ -18,7 +19,7 @@ namespace hrmd::quillbrn {
 // one is never removed), except the files named in `kept`. Returns the
 // paths removed. Throws BuildError when the record cannot be read, and
 // then removes nothing, or cannot be written.
-std::vector<std::string> keepNewestWrittenLists(const std::string& directory,
+std::vector<std::string> keepNewestWrittenLists(Disk& disk, const std::string& directory,
                                                 const std::vector<WrittenList>& written,
                                                 size_t keep, const std::set<std::string>& kept);
 

@@ -1,6 +1,9 @@
 #include "quillbrn/database/layout_files.h"
 
-#include <system_error>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "quillbrn/report/build_error.h"
 
@@ -20,16 +23,16 @@ const Layout& otherLayout(const Layout& layout) {
   return layout.wide() ? kClassicLayout : kWideLayout;
 }
 
-std::vector<std::string> removeLayoutFiles(const std::filesystem::path& directory,
+std::vector<std::string> removeLayoutFiles(Disk& disk, const std::filesystem::path& directory,
                                            const Layout& layout) {
   std::vector<std::string> removed;
   for (const std::string& name : layoutFileNames(layout)) {
     const std::filesystem::path path = directory / name;
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) continue;
-    if (!std::filesystem::remove(path, ec) && ec) {
+    struct stat st {};
+    if (disk.lstat(path.c_str(), &st) != 0) continue;
+    if (disk.unlink(path.c_str()) != 0 && errno != ENOENT) {
       throw BuildError("cannot remove the " + std::string(layout.name) + " database's " +
-                       path.string() + ": " + ec.message());
+                       path.string() + ": " + std::strerror(errno));
     }
     removed.push_back(name);
   }

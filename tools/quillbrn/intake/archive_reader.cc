@@ -272,8 +272,8 @@ bool looksPacked(std::string_view firstBytes) {
   return packerOf(firstBytes).has_value();
 }
 
-ListFile readListFile(const std::string& path, Links links) {
-  return listFileFrom(path, readFile(path, kMaxListFileBytes, links));
+ListFile readListFile(Disk& disk, const std::string& path, Links links) {
+  return listFileFrom(path, readFile(disk, path, kMaxListFileBytes, links));
 }
 
 ListFile listFileFrom(const std::string& path, std::string bytes) {

@@ -47,7 +47,7 @@ bool looksPacked(std::string_view firstBytes);
 // read, a format libarchive cannot read, a damaged or encrypted archive,
 // no or two candidates, a member beyond the bounds above). Names from
 // outside are shown with their control characters written out.
-ListFile readListFile(const std::string& path, Links links = Links::kFollow);
+ListFile readListFile(Disk& disk, const std::string& path, Links links = Links::kFollow);
 // The same for the bytes of a file already read; `path` names it in messages.
 ListFile listFileFrom(const std::string& path, std::string bytes);
 

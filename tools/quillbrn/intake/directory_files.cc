@@ -1,7 +1,10 @@
 #include "quillbrn/intake/directory_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "quillbrn/intake/archive_reader.h"
@@ -39,19 +42,20 @@ ChainInput chainInputFrom(const std::string& path, std::string bytes) {
 }
 
 std::vector<std::string> DirectoryFiles::paths() const {
-  std::error_code ec;
-  if (!fs::is_directory(directory_, ec)) {
-    throw BuildError("cannot read " + directory_ + ": " +
-                     (ec ? ec.message() : std::string("it is not a directory")));
-  }
+  auto cannotRead = [&](const std::string& why) {
+    return BuildError("cannot read " + directory_ + ": " + why);
+  };
+  struct stat st {};
+  if (disk_.stat(directory_.c_str(), &st) != 0) throw cannotRead(std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) throw cannotRead("it is not a directory");
   // Whatever bears such a name is looked at, so a FIFO, a device or a link
   // there is refused by name when it is read rather than passed over.
+  std::vector<std::string> all;
+  if (disk_.listDirectory(directory_.c_str(), all) != 0) throw cannotRead(std::strerror(errno));
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory_, ec)) {
-    std::string name = entry.path().filename().string();
-    if (isListMemberName(name)) names.push_back(name);
+  for (std::string& name : all) {
+    if (isListMemberName(name)) names.push_back(std::move(name));
   }
-  if (ec) throw BuildError("cannot read " + directory_ + ": " + ec.message());
   std::sort(names.begin(), names.end());
   std::vector<std::string> paths;
   for (const std::string& name : names) paths.push_back((fs::path(directory_) / name).string());
@@ -62,7 +66,7 @@ std::vector<std::string> DirectoryFiles::paths() const {
 // as its first lines; an archive, or a large difference file, whole. No
 // link is followed: the directory is the file echo's, not the sysop's.
 ChainInput DirectoryFiles::read(const std::string& path) const {
-  std::string head = readFileHead(path, kHeadBytes, Links::kRefuse);
+  std::string head = readFileHead(disk_, path, kHeadBytes, Links::kRefuse);
   if (!looksPacked(head)) {
     const std::string name(baseName(path));
     if (head.size() < kHeadBytes) {
@@ -70,11 +74,11 @@ ChainInput DirectoryFiles::read(const std::string& path) const {
     }
     if (!isDifference(head)) return ChainInput{path, shownName(path), name, headLines(head), false};
   }
-  return chainInputFrom(path, readFile(path, kMaxListFileBytes, Links::kRefuse));
+  return chainInputFrom(path, readFile(disk_, path, kMaxListFileBytes, Links::kRefuse));
 }
 
 std::string DirectoryFiles::readWhole(const ChainInput& input) const {
-  return readListFile(input.path, Links::kRefuse).contents;
+  return readListFile(disk_, input.path, Links::kRefuse).contents;
 }
 
 }  // namespace hrmd::quillbrn

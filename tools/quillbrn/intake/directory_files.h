@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "quillbrn/disk/disk.h"
 #include "quillbrn/intake/list_chain.h"
 
 namespace hrmd::quillbrn {
 
 class DirectoryFiles : public ChainFiles {
  public:
-  explicit DirectoryFiles(std::string directory) : directory_(std::move(directory)) {}
+  DirectoryFiles(Disk& disk, std::string directory)
+      : disk_(disk), directory_(std::move(directory)) {}
 
   // Throws BuildError when the directory cannot be read.
   std::vector<std::string> paths() const override;
@@ -22,6 +24,7 @@ class DirectoryFiles : public ChainFiles {
   std::string readWhole(const ChainInput& input) const override;
 
  private:
+  Disk& disk_;
   std::string directory_;
 };
 

@@ -9,6 +9,7 @@
 #include "quillbrn/intake/node_list_checksum.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/report/report_text.h"
+#include "text/decimal_number.h"
 
 namespace hrmd::quillbrn {
 
@@ -26,7 +27,7 @@ const std::regex& datePattern() {
 
 bool isDiffCommand(std::string_view line) {
   return line.size() >= 2 && (line[0] == 'A' || line[0] == 'C' || line[0] == 'D') &&
-         std::all_of(line.begin() + 1, line.end(), [](char c) { return c >= '0' && c <= '9'; });
+         allDigits(line.substr(1));
 }
 
 // First lines are cut short in messages so a damaged file cannot flood them.
@@ -390,9 +391,11 @@ std::optional<ListDate> listDate(std::string_view firstLine) {
   if (!std::regex_search(line, match, datePattern())) return std::nullopt;
   int month = 0;
   while (match[1].str() != kMonths[month]) ++month;
-  int day = std::stoi(match[2].str());
+  // The pattern holds one or two digits of day and four of year.
+  const int day = *readDecimal(match[2].str(), 99);
   if (day < 1 || day > 31) return std::nullopt;
-  return ListDate{std::stoi(match[3].str()) * 10000 + (month + 1) * 100 + day, match[0].str()};
+  return ListDate{*readDecimal(match[3].str(), 9999) * 10000 + (month + 1) * 100 + day,
+                  match[0].str()};
 }
 
 std::string listTitle(std::string_view firstLine) {

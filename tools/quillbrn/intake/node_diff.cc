@@ -1,6 +1,5 @@
 #include "quillbrn/intake/node_diff.h"
 
-#include <cctype>
 #include <filesystem>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "quillbrn/intake/node_list_checksum.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/report/report_text.h"
+#include "text/decimal_number.h"
 
 namespace hrmd::quillbrn {
 
@@ -24,19 +24,12 @@ std::string lineEndNote(std::string_view line, const std::string& name) {
 }
 
 bool readCount(std::string_view text, long& count) {
-  if (text.empty() || text.size() > 9) return false;
-  count = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    count = count * 10 + (c - '0');
-  }
+  count = readDecimal(text, 999'999'999).value_or(0);
   return count > 0;
 }
 
 bool isThreeDigits(std::string_view text) {
-  return text.size() == 3 && std::isdigit(static_cast<unsigned char>(text[0])) &&
-         std::isdigit(static_cast<unsigned char>(text[1])) &&
-         std::isdigit(static_cast<unsigned char>(text[2]));
+  return text.size() == 3 && allDigits(text);
 }
 
 }  // namespace

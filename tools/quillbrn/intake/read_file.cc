@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,10 +39,11 @@ class OpenFile {
  public:
   // O_NONBLOCK: opening a FIFO that no one writes would wait for ever; it
   // is opened at once instead, and refused by its type below.
-  OpenFile(const std::string& path, Links links, bool* absent) : path_(path) {
+  OpenFile(Disk& disk, const std::string& path, Links links, bool* absent)
+      : disk_(disk), path_(path) {
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (links == Links::kRefuse) flags |= O_NOFOLLOW;
-    fd_ = ::open(path.c_str(), flags);
+    fd_ = disk_.open(path.c_str(), flags, 0);
     if (fd_ < 0) {
       const int err = errno;
       if (err == ENOENT && absent != nullptr) {
@@ -51,14 +51,14 @@ class OpenFile {
         return;
       }
       struct stat st {};
-      if (err == ELOOP && links == Links::kRefuse && ::lstat(path.c_str(), &st) == 0 &&
+      if (err == ELOOP && links == Links::kRefuse && disk_.lstat(path.c_str(), &st) == 0 &&
           S_ISLNK(st.st_mode)) {
         cannotRead(path, "it is a symbolic link, not a regular file");
       }
       cannotRead(path, std::strerror(err));
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) fail(errno);
+    if (disk_.fstat(fd_, &st) != 0) fail(errno);
     if (S_ISDIR(st.st_mode)) fail(EISDIR);
     if (!S_ISREG(st.st_mode)) {
       close();
@@ -79,7 +79,7 @@ class OpenFile {
     std::string bytes(count, '\0');
     size_t got = 0;
     while (got < count) {
-      const ssize_t n = ::pread(fd_, bytes.data() + got, count - got, static_cast<off_t>(got));
+      const ssize_t n = disk_.pread(fd_, bytes.data() + got, count - got, static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) fail(errno);
       if (n == 0) break;
@@ -101,10 +101,11 @@ class OpenFile {
     cannotRead(path_, std::strerror(err));
   }
   void close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) disk_.close(fd_);
     fd_ = -1;
   }
 
+  Disk& disk_;
   const std::string& path_;
   int fd_ = -1;
   size_t size_ = 0;
@@ -112,22 +113,23 @@ class OpenFile {
 
 }  // namespace
 
-std::optional<std::string> readFileIfPresent(const std::string& path, size_t largest, Links links) {
+std::optional<std::string> readFileIfPresent(Disk& disk, const std::string& path, size_t largest,
+                                             Links links) {
   bool absent = false;
-  OpenFile file(path, links, &absent);
+  OpenFile file(disk, path, links, &absent);
   if (absent) return std::nullopt;
   if (file.size() > largest) file.tooLarge(largest);
   return file.read(file.size());
 }
 
-std::string readFile(const std::string& path, size_t largest, Links links) {
-  OpenFile file(path, links, nullptr);
+std::string readFile(Disk& disk, const std::string& path, size_t largest, Links links) {
+  OpenFile file(disk, path, links, nullptr);
   if (file.size() > largest) file.tooLarge(largest);
   return file.read(file.size());
 }
 
-std::string readFileHead(const std::string& path, size_t head, Links links) {
-  OpenFile file(path, links, nullptr);
+std::string readFileHead(Disk& disk, const std::string& path, size_t head, Links links) {
+  OpenFile file(disk, path, links, nullptr);
   return file.read(std::min(head, file.size()));
 }
 

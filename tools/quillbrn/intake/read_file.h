@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "quillbrn/disk/disk.h"
+
 namespace hrmd::quillbrn {
 
 // No node list or difference file, plain or packed, comes near this size (a
@@ -20,18 +22,19 @@ constexpr size_t kMaxListFileBytes = size_t{32} << 20;
 // or will replace, so a link planted in a shared directory leads nowhere.
 enum class Links { kFollow, kRefuse };
 
-// The bytes of `path`, read into one buffer sized once from the file's
+// The bytes of `path` on `disk`, read into one buffer sized once from the file's
 // size. Throws BuildError ("cannot read PATH: reason") when it cannot be
 // opened or read (a read that fails is a failure, never the end of the
 // file), when it is not a regular file, a symbolic link included with
 // Links::kRefuse, and when it holds more than `largest` bytes.
-std::string readFile(const std::string& path, size_t largest, Links links);
+std::string readFile(Disk& disk, const std::string& path, size_t largest, Links links);
 
 // The same, but none when there is no such file.
-std::optional<std::string> readFileIfPresent(const std::string& path, size_t largest, Links links);
+std::optional<std::string> readFileIfPresent(Disk& disk, const std::string& path, size_t largest,
+                                             Links links);
 
 // At most its first `head` bytes, with the same checks and no bound on the
 // file's size.
-std::string readFileHead(const std::string& path, size_t head, Links links);
+std::string readFileHead(Disk& disk, const std::string& path, size_t head, Links links);
 
 }  // namespace hrmd::quillbrn

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "quillbrn/report/report_text.h"
+#include "text/decimal_number.h"
+#include "text/fields.h"
 
 namespace hrmd::quillbrn {
 
@@ -23,27 +25,6 @@ bool isDigit(char c) {
 bool isLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t at = text.find(separator, start);
-    parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
-    if (at == std::string_view::npos) return parts;
-    start = at + 1;
-  }
-}
-
-std::string_view trimmed(std::string_view text) {
-  const size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-}
-
 bool isLabel(std::string_view label) {
   if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
     return false;
@@ -131,9 +112,8 @@ class TelnetReader {
     if (!parts) return problem("ITN " + quoted(itn.value, kFlagShown) + " is not host:port");
     int port = kTelnetDefaultPort;
     if (!parts->port.empty()) {
-      port = allDigits(parts->port) && parts->port.size() <= 5 ? std::stoi(std::string(parts->port))
-                                                               : 0;
-      if (port < 1 || port > kLargestPort) {
+      port = readDecimal(parts->port, kLargestPort).value_or(0);
+      if (port < 1) {
         return problem("ITN port " + quoted(parts->port, kFlagShown) +
                        " is not a port number (1 to 65535)");
       }
@@ -196,8 +176,7 @@ bool isIpv4Address(std::string_view text) {
   const std::vector<std::string_view> parts = split(text, '.');
   if (parts.size() != 4) return false;
   return std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
-    if (!allDigits(part) || part.size() > 3 || (part.size() > 1 && part[0] == '0')) return false;
-    return std::stoi(std::string(part)) <= 255;
+    return readDecimal(part, 255).has_value() && !(part.size() > 1 && part[0] == '0');
   });
 }
 

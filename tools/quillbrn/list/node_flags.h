@@ -1,23 +1,6 @@
 // What the flags field of a node-list entry tells a caller: how to reach the
-// board by telnet, and whether it takes human callers at all.
-//
-// The internet flags are read as the FidoNet flags document FTS-5001 defines
-// them (revision 5 on, "Internet Capabilities"), in the forms networks write:
-//   ITN                  telnet on port 23, at the default address
-//   ITN:2323             telnet on port 2323, at the default address
-//   ITN:host             telnet on port 23 at host
-//   ITN:host:2323        telnet on port 2323 at host
-//   ITN:[2001:db8::1]:2323, ITN:2001:db8::1   IPv6, with a port in brackets only
-//   INA:host             the default address of every internet flag; a port
-//                        after it (INA:host:24554, seen in real lists) belongs
-//                        to a mail protocol and is passed over
-// Where ITN names no host and INA is absent (or empty), the system name is
-// the address when it is a host name or an IP address, as the document
-// allows. The first ITN flag counts. Mail-only protocols (IBN, IFC, IFT,
-// IVM, ITX, IUC, IMI, ISE, IEM) are not a way for a caller to reach a board
-// and give no address. Flags are separated by commas and compared as
-// written; user flags after U are flags of the field all the same. MO is the
-// flag of a board that takes no human callers.
+// board by telnet (ITN and INA, as FidoNet's FTS-5001 writes them; the test's
+// table has a row for each form), and whether it takes human callers (MO).
 #pragma once
 
 #include <string>
@@ -42,7 +25,8 @@ struct BoardFlags {
 };
 
 // Reads `flags` (the fields after the baud rate, as the list joins them
-// with commas) with `systemName` (the entry's name field as written).
+// with commas) with `systemName` (the entry's name field as written): the
+// first ITN counts, at its own host, else INA's, else the system name.
 BoardFlags readBoardFlags(std::string_view flags, std::string_view systemName);
 
 // Whether `flags` holds MO: the board takes no human callers.

@@ -6,6 +6,7 @@
 #include "quillbrn/intake/list_lines.h"
 #include "quillbrn/report/report_text.h"
 #include "text/case_folding.h"
+#include "text/fields.h"
 
 namespace hrmd::quillbrn {
 
@@ -38,13 +39,6 @@ const KeywordName* findKeyword(std::string_view text) {
     if (equalFolded(k.name, text)) return &k;
   }
   return nullptr;
-}
-
-std::string_view trimmed(std::string_view text, std::string_view blanks) {
-  size_t begin = text.find_first_not_of(blanks);
-  if (begin == std::string_view::npos) return {};
-  size_t end = text.find_last_not_of(blanks);
-  return text.substr(begin, end - begin + 1);
 }
 
 // A whole field of digits, or false. A number too long to read whole keeps

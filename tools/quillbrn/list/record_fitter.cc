@@ -189,12 +189,4 @@ void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& ou
   Fitter(filters, out, notes, layout).fit(entry);
 }
 
-FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters,
-                     FitNotes notes, const Layout& layout) {
-  FitResult out;
-  Fitter fitter(filters, out, notes, layout);
-  for (const NodeEntry& e : entries) fitter.fit(e);
-  return out;
-}
-
 }  // namespace hrmd::quillbrn

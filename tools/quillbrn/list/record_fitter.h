@@ -74,16 +74,14 @@ struct FitResult {
 // prints no notes never makes their texts, one for every value cut.
 enum class FitNotes { kMade, kCountsOnly };
 
-// Fits each entry the filters keep into a record, its fields filled out
-// ("009", " 96", "Dallas   ..."), in input order, with its telnet address,
-// and counts and notes what was skipped or cut. The counts are the same
-// with FitNotes::kCountsOnly; notes and telnetNotes are then left empty.
+// Fits the entry, when the filters keep it, into a record added to `out`,
+// its fields filled out ("009", " 96", "Dallas   ..."), with its telnet
+// address, and counts and notes what was skipped or cut: entries are fitted
+// as they are read, in input order. The counts are the same with
+// FitNotes::kCountsOnly; notes and telnetNotes are then left empty.
 // `layout` gives the fields' widths and the largest numbers: a wide record
 // holds zone, net and node 0 to 32767, each filled with zeros to its five
 // digits ("05020").
-FitResult fitEntries(const std::vector<NodeEntry>& entries, const EntryFilters& filters,
-                     FitNotes notes = FitNotes::kMade, const Layout& layout = kClassicLayout);
-// The same for one entry, added to `out`: entries fitted as they are read.
 void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out,
               FitNotes notes = FitNotes::kMade, const Layout& layout = kClassicLayout);
 

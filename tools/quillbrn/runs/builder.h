@@ -8,13 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "quillbrn/disk/disk.h"
 #include "quillbrn/report/build_error.h"
 
 namespace hrmd::quillbrn {
 
-// `args` excludes the program name; `now` names an --install directory.
+// Every file is read and written through `disk`. `args` excludes the
+// program name; `now` names an --install directory.
 // Returns the exit status: kExitBuilt, or the status of the BuildError the
 // run failed with, its sentence printed on `err`.
+int runQuillbrn(Disk& disk, const std::vector<std::string>& args, std::ostream& out,
+                std::ostream& err, std::time_t now);
+// The same on the real disk.
 int runQuillbrn(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 std::time_t now);
 

@@ -1,9 +1,9 @@
 #include "quillbrn/runs/builder_options.h"
 
-#include <algorithm>
-
 #include "quillbrn/report/build_error.h"
 #include "text/case_folding.h"
+#include "text/decimal_number.h"
+#include "text/option_table.h"
 
 namespace hrmd::quillbrn {
 
@@ -77,36 +77,28 @@ enum class Option {
   kVersion
 };
 
-struct OptionRow {
-  const char* name;
-  Option option;
-  bool takesValue;
-};
+using Row = OptionRow<Option>;
 
-constexpr OptionRow kOptions[] = {
-    {"-o", Option::kOutput, true},
-    {"--output", Option::kOutput, true},
-    {"--install", Option::kInstall, true},
-    {"--diff", Option::kDiff, true},
-    {"--from", Option::kFrom, true},
-    {"--keep", Option::kKeep, true},
-    {"--zone", Option::kZone, true},
-    {"--region", Option::kRegion, true},
-    {"--net", Option::kNet, true},
-    {"--country", Option::kCountry, true},
-    {"--callers-only", Option::kCallersOnly, false},
-    {"--no-telnet", Option::kNoTelnet, false},
-    {"--wide", Option::kWide, false},
-    {"--classic", Option::kClassic, false},
-    {"--csv", Option::kCsv, false},
-    {"--strict", Option::kStrict, false},
-    {"-q", Option::kQuiet, false},
-    {"--quiet", Option::kQuiet, false},
-    {"-v", Option::kVerbose, false},
-    {"--verbose", Option::kVerbose, false},
-    {"-h", Option::kHelp, false},
-    {"--help", Option::kHelp, false},
-    {"--version", Option::kVersion, false},
+constexpr Row kOptions[] = {
+    {"--output", "-o", true, Option::kOutput},
+    {"--install", "", true, Option::kInstall},
+    {"--diff", "", true, Option::kDiff},
+    {"--from", "", true, Option::kFrom},
+    {"--keep", "", true, Option::kKeep},
+    {"--zone", "", true, Option::kZone},
+    {"--region", "", true, Option::kRegion},
+    {"--net", "", true, Option::kNet},
+    {"--country", "", true, Option::kCountry},
+    {"--callers-only", "", false, Option::kCallersOnly},
+    {"--no-telnet", "", false, Option::kNoTelnet},
+    {"--wide", "", false, Option::kWide},
+    {"--classic", "", false, Option::kClassic},
+    {"--csv", "", false, Option::kCsv},
+    {"--strict", "", false, Option::kStrict},
+    {"--quiet", "-q", false, Option::kQuiet},
+    {"--verbose", "-v", false, Option::kVerbose},
+    {"--help", "-h", false, Option::kHelp},
+    {"--version", "", false, Option::kVersion},
 };
 
 // What the arguments say one by one, before the line is checked as a whole.
@@ -121,82 +113,74 @@ struct Given {
   throw BuildError(sentence, kExitBadCommandLine);
 }
 
-bool allDigits(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool endsWithCsv(const std::string& name) {
   return name.size() >= 4 && equalFolded(std::string_view(name).substr(name.size() - 4), ".csv");
 }
 
-// The option `arg` names, exactly or as "--name=value" with the value in
-// `value`; none for an unknown one, and for an option without a value that
-// is given one.
-const OptionRow* findOption(const std::string& arg, std::optional<std::string>& value) {
-  std::string name = arg;
-  const size_t equals = arg.find('=');
-  if (arg.starts_with("--") && equals != std::string::npos) {
-    name = arg.substr(0, equals);
-    value = arg.substr(equals + 1);
-  }
-  for (const OptionRow& row : kOptions) {
-    if (name == row.name) return value && !row.takesValue ? nullptr : &row;
-  }
-  return nullptr;
+// The option `arg` names, exactly or as "--name=value"; none for an unknown
+// one, for an option without a value that is given one, and for a value
+// joined to a short form ("-oDIR"), which the builder does not read.
+const Row* findBuilderOption(const std::string& arg, OptionUse& use) {
+  const Row* row = findOption<Option>(kOptions, arg, use);
+  if (!row || use.joined || (use.value && !row->takesValue)) return nullptr;
+  return row;
 }
 
-void setOnce(const char* name, const std::string& value, std::optional<std::string>& target) {
+void setOnce(std::string_view name, const std::string& value, std::optional<std::string>& target) {
   if (value.empty()) badCommandLine(std::string(name) + " needs a value");
   if (target) badCommandLine(std::string(name) + " is given twice");
   target = value;
 }
 
 // A zone, region or net number as a node list can hold it.
-int listNumber(const char* name, const std::string& value) {
-  if (value.empty() || value.size() > 5 || !allDigits(value) || std::stoi(value) > 32767) {
+int listNumber(std::string_view name, const std::string& value) {
+  const std::optional<int> number = readDecimal(value, 32767);
+  if (!number) {
     badCommandLine(std::string(name) + " needs a number from 0 to 32767, not '" + value + "'");
   }
-  return std::stoi(value);
+  return *number;
 }
 
 std::string countryCode(const std::string& value) {
-  if (value.empty() || value.size() > 4 || !allDigits(value)) {
+  if (value.size() > 4 || !allDigits(value)) {
     badCommandLine("--country needs a telephone country code such as 1 or 49, not '" + value + "'");
   }
   return value;
 }
 
-void apply(const OptionRow& row, const std::string& value, Given& given) {
+void apply(const Row& row, std::string_view name, const std::string& value, Given& given) {
   BuilderOptions& o = given.options;
   switch (row.option) {
     case Option::kOutput:
-      setOnce(row.name, value, o.outputDirectory);
+      setOnce(name, value, o.outputDirectory);
       return;
     case Option::kInstall:
-      setOnce(row.name, value, o.installRoot);
+      setOnce(name, value, o.installRoot);
       return;
     case Option::kDiff:
-      setOnce(row.name, value, o.diffFile);
+      setOnce(name, value, o.diffFile);
       return;
     case Option::kFrom:
-      setOnce(row.name, value, o.fromDirectory);
+      setOnce(name, value, o.fromDirectory);
       return;
-    case Option::kKeep:
+    case Option::kKeep: {
       if (given.keep) badCommandLine("--keep is given twice");
       given.keep = true;
-      if (value.empty() || value.size() > 3 || !allDigits(value) || std::stoi(value) < 1) {
+      const int keep = readDecimal(value, 999).value_or(0);
+      if (keep < 1) {
         badCommandLine("--keep needs a number of lists from 1 to 999, not '" + value + "'");
       }
-      o.keep = static_cast<size_t>(std::stoi(value));
+      o.keep = static_cast<size_t>(keep);
       return;
+    }
     case Option::kZone:
-      o.filters.zones.insert(listNumber(row.name, value));
+      o.filters.zones.insert(listNumber(name, value));
       return;
     case Option::kRegion:
-      o.filters.regions.insert(listNumber(row.name, value));
+      o.filters.regions.insert(listNumber(name, value));
       return;
     case Option::kNet:
-      o.filters.nets.insert(listNumber(row.name, value));
+      o.filters.nets.insert(listNumber(name, value));
       return;
     case Option::kCountry:
       o.filters.countryCodes.push_back(countryCode(value));
@@ -285,8 +269,8 @@ BuilderOptions parseBuilderOptions(const std::vector<std::string>& args) {
       given.lists.insert(given.lists.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
     }
-    std::optional<std::string> value;
-    const OptionRow* row = findOption(arg, value);
+    OptionUse use;
+    const Row* row = findBuilderOption(arg, use);
     if (!row) {
       if (arg.size() > 1 && arg[0] == '-') {
         badCommandLine("unknown option '" + arg + "' (quillbrn --help lists the options)");
@@ -294,11 +278,12 @@ BuilderOptions parseBuilderOptions(const std::vector<std::string>& args) {
       given.lists.push_back(arg);
       continue;
     }
+    std::optional<std::string>& value = use.value;
     if (row->takesValue && !value) {
-      if (i + 1 >= args.size()) badCommandLine(std::string(row->name) + " needs a value");
+      if (i + 1 >= args.size()) badCommandLine(std::string(use.spelled) + " needs a value");
       value = args[++i];
     }
-    apply(*row, value.value_or(""), given);
+    apply(*row, use.spelled, value.value_or(""), given);
   }
   finish(given);
   return given.options;

@@ -1,0 +1,176 @@
+#include "quillbrn/runs/list_build.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <vector>
+
+#include "nodedb/sort_key.h"
+#include "quillbrn/database/build_record.h"
+#include "quillbrn/database/database_writer.h"
+#include "quillbrn/database/index_builder.h"
+#include "quillbrn/database/layout_files.h"
+#include "quillbrn/database/telnet_file.h"
+#include "quillbrn/intake/node_list_checksum.h"
+#include "quillbrn/report/build_error.h"
+#include "quillbrn/runs/layout_summary.h"
+#include "quillbrn/runs/summary.h"
+
+namespace hrmd::quillbrn {
+
+namespace {
+
+// Without a telnet file of its own, the new data file must not be read
+// beside the telnet file of an earlier build in the same directory: that
+// one goes first, before anything of the new build is in place.
+void removeOldTelnetFile(Disk& disk, const std::filesystem::path& directory, const Layout& layout) {
+  const std::filesystem::path old = directory / layout.telnetFileName;
+  struct stat st {};
+  if (disk.lstat(old.c_str(), &st) != 0) return;
+  const int removed = S_ISDIR(st.st_mode) ? disk.rmdir(old.c_str()) : disk.unlink(old.c_str());
+  if (removed != 0 && errno != ENOENT) {
+    throw BuildError("cannot remove the old " + old.string() +
+                     " (--no-telnet): " + std::strerror(errno) + "; nothing written");
+  }
+}
+
+// The bad lines are shown (with --strict even under -q), and refused with
+// --strict; a list of no records or of more than a database holds is
+// refused.
+void checkRecords(const RunContext& run, const ReadList& read, const std::string& text,
+                  const std::string& listName) {
+  const BuilderOptions& o = run.options;
+  const NodeListContents& contents = read.contents;
+  for (const BadLine& bad : contents.badLines) {
+    if (!o.quiet || o.strict) {
+      run.err << "quillbrn: " << listName << ":" << bad.lineNumber << ": " << bad.reason << "\n";
+    }
+  }
+  if (o.strict && !contents.badLines.empty()) {
+    throw BuildError(std::to_string(contents.badLines.size()) +
+                     (contents.badLines.size() == 1 ? " bad line" : " bad lines") + " in " +
+                     listName + "; nothing written (--strict)");
+  }
+  const size_t records = read.fit.records.size();
+  if (records > static_cast<size_t>(o.layout().recordCapacity)) {
+    // The counts by zone, region and net need every entry: read again.
+    throw BuildError(tooManyRecords(o, readNodeList(text, o.format).entries, records));
+  }
+  if (records == 0) {
+    throw BuildError(std::string("no entries to write from ") + listName +
+                     (o.filters.any() ? " with these filters" : "") + "; nothing written");
+  }
+}
+
+// Where the files went, as the summary names it and as the record is put
+// beside them.
+struct Written {
+  std::string where;
+  std::string keptInUse;
+  std::filesystem::path directory;
+};
+
+Written writeFiles(RunContext& run, const FitResult& fit) {
+  const BuilderOptions& o = run.options;
+  std::vector<DatabaseFile> files = buildDatabaseFiles(fit.records, o.layout());
+  if (o.telnetFile) files.push_back(telnetFile(fit.telnet, o.layout()));
+  if (run.lock) {
+    InstallResult installed = installDatabase(run.disk, *run.lock, files, run.now);
+    return {installed.directory.string() + " (now " + *o.installRoot + "/current)",
+            inUseText(installed.inUse), installed.directory};
+  }
+  std::string directory = o.outputDirectory.value_or(".");
+  if (!o.telnetFile) removeOldTelnetFile(run.disk, directory, o.layout());
+  writeDatabase(run.disk, directory, files);
+  // The other layout's files go once this build is in place: a door that
+  // finds both reads the wide one, a whole database either way.
+  removeLayoutFiles(run.disk, directory, otherLayout(o.layout()));
+  return {directory == "." ? std::string(o.layout().dataFileName) : directory, "", directory};
+}
+
+// -v: every note of the fitter and the reader, in the list's order.
+void printNotes(const RunContext& run, const ReadList& read, const std::string& listName) {
+  std::vector<FitNote> notes = read.fit.notes;
+  if (run.options.telnetFile) {
+    notes.insert(notes.end(), read.fit.telnetNotes.begin(), read.fit.telnetNotes.end());
+  }
+  for (const BadLine& skipped : read.contents.skippedUnderBadNet) {
+    notes.push_back({skipped.lineNumber, skipped.reason});
+  }
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const FitNote& a, const FitNote& b) { return a.lineNumber < b.lineNumber; });
+  for (const FitNote& note : notes) {
+    run.out << listName << ":" << note.lineNumber << ": " << note.text << "\n";
+  }
+}
+
+}  // namespace
+
+ReadList readList(const RunContext& run, const std::string& text) {
+  const BuilderOptions& o = run.options;
+  ReadList read;
+  FitResult& fit = read.fit;
+  const FitNotes fitNotes = o.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
+  read.contents = readNodeList(
+      text, o.format,
+      {[&](NodeEntry&& entry) { fitEntry(entry, o.filters, fit, fitNotes, o.layout()); },
+       [&](const NodeEntry& entry) { return o.filters.keeps(entry); }});
+  fit.outsideFilters += read.contents.notWanted;
+  return read;
+}
+
+// Every build of a node list checks the value its first line states, so a
+// list edited by hand or damaged on its way is noticed, by cron too.
+void checkChecksum(const RunContext& run, const std::string& text, const std::string& listName) {
+  ChecksumCheck check = checkNodeList(text);
+  if (!check.stated) {
+    run.warn(listName + ": the first line states no checksum, so the list is not checked");
+    return;
+  }
+  if (check.matches()) return;
+  std::string mismatch = "checksum mismatch: the first line of " + listName + " states " +
+                         checksumText(*check.stated) + " but the list's checksum is " +
+                         checksumText(check.computed);
+  if (run.options.strict) throw BuildError(mismatch + "; nothing written (--strict)");
+  run.alert(mismatch + "; the list may have been edited or damaged");
+}
+
+void buildList(RunContext& run, const std::string& text, const std::string& listName,
+               const std::string& record) {
+  ReadList read = readList(run, text);
+  buildList(run, read, text, listName, record);
+}
+
+void buildList(RunContext& run, ReadList& read, const std::string& text,
+               const std::string& listName, const std::string& record) {
+  const BuilderOptions& o = run.options;
+  checkRecords(run, read, text, listName);
+  const Written written = writeFiles(run, read.fit);
+  if (!record.empty()) {
+    try {
+      writeFileAtomically(run.disk, written.directory / kBuildRecordName, record);
+    } catch (const BuildError& e) {
+      run.warn(std::string(e.what()) + "; the database is built, but the next run builds it again");
+    }
+  }
+  if (o.verbose) printNotes(run, read, listName);
+  if (o.quiet) {
+    // Boards left out are news even under -q, until the sysop says the
+    // classic database is meant (--classic) or builds a wide one.
+    const std::string dropped = o.classicChosen ? "" : droppedLine(read.fit, o.layout());
+    if (!dropped.empty()) run.out << "quillbrn: " << dropped << "\n";
+    return;
+  }
+  const NodeListContents& contents = read.contents;
+  std::vector<std::string> lines =
+      summaryLines(written.where, read.fit, contents.badLines.size(),
+                   contents.skippedUnderBadNet.size(), o.telnetFile, o.layout());
+  if (!written.keptInUse.empty()) lines.push_back(written.keptInUse);
+  for (const std::string& line : lines) run.out << "quillbrn: " << line << "\n";
+}
+
+}  // namespace hrmd::quillbrn
