@@ -9,6 +9,7 @@
 
 #include "nodedb/layout.h"
 #include "nodedb/node_database.h"
+#include "quillbrn/archive_packer.h"
 #include "quillbrn/list_writer.h"
 #include "quillbrn/quillbrn_run.h"
 #include "quillbrn/report/build_error.h"
@@ -20,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using hrmd::testing::checkedNodeList;
+using hrmd::testing::packZip;
 using hrmd::testing::ScratchDirectory;
+using hrmd::testing::weekDiff;
 using hrmd::testing::weekList;
 
 // Two zones; net 2401 and node 1000 are beyond a classic record, and node
@@ -163,6 +166,61 @@ TEST(WideBuildTest, FromBuildsAgainWhenWideIsAddedOrDropped) {
   EXPECT_EQ(buildWith({"--wide"}), wide) << "the same choice is up to date";
   EXPECT_NE(buildWith({}), wide);
   EXPECT_EQ(present("db/current", kClassicFiles), 16);
+}
+
+// Every way into a build takes --wide as it takes the classic layout.
+TEST(WideBuildTest, EveryOptionWorksWithWide) {
+  const std::string mailOnly = checkedNodeList(
+      ";A Mail Nodelist -- Day number 002",
+      "Zone,2,Zone_Two,Bonn,Fay_Example,49-999-555-0105,9600,CM\r\n"
+      "Host,2401,Big_Net,Bonn,Gus_Example,49-999-555-0106,9600,ITN:big.example.net\r\n"
+      ",1,Mailer,Bonn,Hal_Example,49-999-555-0107,9600,MO,ITN:mail.example.net\r\n");
+  struct Row {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    int records;  // -1: as many as the built list has
+    bool telnetFile;
+  };
+  const Row rows[] = {
+      {"a filter", {{"NODELIST.002", kList}}, {"--net", "2401", "NODELIST.002"}, 2, true},
+      {"--callers-only", {{"NODELIST.002", mailOnly}}, {"--callers-only", "NODELIST.002"}, 2, true},
+      {"--no-telnet", {{"NODELIST.002", kList}}, {"--no-telnet", "NODELIST.002"}, 6, false},
+      {"a ZIP",
+       {{"NODELIST.Z02", packZip({{"NODELIST.002", kList, ""}})}},
+       {"NODELIST.Z02"},
+       6,
+       true},
+      {"--diff",
+       {{"NODELIST.352", weekList(0)}, {"NODEDIFF.359", weekDiff(1)}},
+       {"--diff", "NODEDIFF.359", "NODELIST.352"},
+       -1,
+       true},
+      {"a CSV list",
+       {{"boards.csv",
+         "2501,1,999-555-0100,9600,Peoria IL,Peoria One,Ed Example\n"
+         "250,7,999-555-0101,33600,Springfield IL,Two Fifty Seven,Cy Example\n"}},
+       {"boards.csv"},
+       2,
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScratchDirectory dir;
+    for (const auto& [name, contents] : row.files) dir.write(name, contents);
+    std::vector<std::string> args = {"-q", "--wide", "-o", "db"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    fs::create_directory("db");
+    const Outcome run = quillbrn(args);
+    ASSERT_EQ(run.status, kExitBuilt) << run.err;
+    const uintmax_t bytes = fs::file_size("db/HRMDWIDE.DAT");
+    EXPECT_EQ(bytes % kWideLayout.recordLength, 0u);
+    if (row.records >= 0) {
+      EXPECT_EQ(bytes, static_cast<uintmax_t>(row.records) * 212);
+    }
+    EXPECT_EQ(present("db", kClassicFiles), 0);
+    EXPECT_EQ(present("db", kWideFiles), row.telnetFile ? 16 : 15);
+  }
 }
 
 }  // namespace
