@@ -13,6 +13,7 @@ Place runSearch(Door& door, NodeDatabase& database, SearchState& search, SortKey
                 std::string_view typed) {
   showWorkingNotice(door);
   const Layout& layout = database.layout();
+  search.sizeFor(database);
   search.searchText = layout.searchTextFor(key, typed);
   const std::string& text = search.searchText;
   Selection& selection = search.selection;

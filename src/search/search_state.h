@@ -19,9 +19,11 @@ struct SearchState {
   std::string searchText;
   Selection selection;
 
-  // Sizes the index buffer and the selection for `database`, once it is
-  // open: a classic database's as they were allocated, a larger wide one's
-  // by its record count, never by the most its layout could hold.
+  // Sizes the index buffer and the selection for `database` before a
+  // lookup: a classic database's as they were allocated, a larger wide
+  // one's by its record count, never by the most its layout could hold,
+  // and only once a caller searches or lists, so an idle door holds no
+  // more than a classic one.
   void sizeFor(const NodeDatabase& database) {
     const int records = std::max(kRecordCapacity, database.recordCount());
     if (records > indexBuffer.positions()) indexBuffer.sizeFor(records);

@@ -38,8 +38,6 @@ Place startUp(Call& call) {
   // Every index lookup closes its own file, so no index file is open here.
   // The telnet file opens with the data file; why it cannot is logged.
   door.guarded(location::kOpenDatabase, [&] { call.database.openNodeDatabase(layout, door.log); });
-  // What a call holds is sized by its database, not by the largest one.
-  if (call.database.isOpen()) call.search.sizeFor(call.database);
   return Place::mainMenu();
 }
 
