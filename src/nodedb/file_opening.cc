@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "errors/error_numbers.h"
 #include "host/operation_failed.h"
 
 namespace hrmd {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "errors/error_numbers.h"
 #include "host/operation_failed.h"
 #include "nodedb/file_opening.h"
 

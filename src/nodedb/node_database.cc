@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "errors/error_numbers.h"
 #include "host/operation_failed.h"
 #include "nodedb/file_opening.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "door/line_routines.h"
+#include "errors/error_numbers.h"
 #include "errors/locations.h"
 #include "host/end_of_call.h"
-#include "host/error_numbers.h"
 #include "host/operation_failed.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/sort_key.h"

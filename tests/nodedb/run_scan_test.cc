@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "errors/error_numbers.h"
 #include "host/operation_failed.h"
 #include "support/failure_of.h"
 #include "support/scratch_directory.h"
