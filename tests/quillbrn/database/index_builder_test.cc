@@ -11,6 +11,7 @@
 #include "nodedb/node_database.h"
 #include "quillbrn/database/database_writer.h"
 #include "search/search_rules.h"
+#include "support/failing_files.h"
 #include "support/key_search.h"
 #include "support/scratch_directory.h"
 
@@ -101,7 +102,7 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
   }
   ScratchDirectory dir;
   writeDatabase(dir.path(), buildDatabaseFiles(records));
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   ASSERT_EQ(db.recordCount(), kRecords);
   IndexBuffer buffer;
@@ -120,7 +121,7 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
 
     // The position file holds every record once, in the key's order, ties
     // in input order.
-    loadWholeIndex(key, db.recordCount(), whole);
+    loadWholeIndex(db.files(), key, db.recordCount(), whole);
     ASSERT_EQ(std::filesystem::file_size(positionFileName(key)), 4u * kRecords);
     std::vector<int> order = whole.recordNumbers;
     std::vector<bool> seen(kRecords + 1, false);
