@@ -525,7 +525,8 @@ double turnOf(const std::function<void()>& what) {
 void searchFigures(const std::string& dir) {
   const std::filesystem::path back = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  NodeDatabase db;
+  SystemDatabaseFiles files;
+  NodeDatabase db(files);
   db.openNodeDatabase();
   IndexBuffer buffer;
 

@@ -24,7 +24,9 @@ std::string logLine(const std::tm& when, pid_t pid, std::string_view text);
 // with O_APPEND for this write alone (and created with mode 0640 when it is
 // not there), so lines that doors write at once never mix. When the file
 // ends inside a line (a write before it was cut short), a line end goes
-// first, in the same write. False with `error` (the system's reason) when
+// first, in the same write. For that look it takes the file's exclusive
+// lock, waiting up to half a second for another program that holds it, then
+// writing without the lock. False with `error` (the system's reason) when
 // it cannot be opened or the write does not take all of `bytes`.
 bool appendToFile(const std::string& path, std::string_view bytes, std::string& error);
 

@@ -2,38 +2,32 @@
 
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 
+#include "errors/error_numbers.h"
 #include "host/operation_failed.h"
-#include "nodedb/file_opening.h"
 
 namespace hrmd {
 
 namespace {
 
-// The length of an open file in bytes; closes it and throws on failure.
-int64_t fileLength(std::FILE* file) {
+// The length of the open data file in bytes; closes it and throws on
+// failure.
+int64_t dataFileLength(DatabaseFiles& files, int fd) {
   // A directory of that name opens for reading but holds no records.
   struct stat st {};
-  if (::fstat(::fileno(file), &st) == 0 && !S_ISREG(st.st_mode)) {
-    std::fclose(file);
+  if (files.fstat(fd, &st) != 0) {
+    const int err = errno;
+    files.close(fd);
+    failFromErrno(err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    files.close(fd);
     failFromErrno(EISDIR);
   }
-  if (std::fseek(file, 0, SEEK_END) != 0) {
-    int err = errno;
-    std::fclose(file);
-    failFromErrno(err);
-  }
-  long length = std::ftell(file);
-  if (length < 0) {
-    int err = errno;
-    std::fclose(file);
-    failFromErrno(err);
-  }
-  return length;
+  return st.st_size;
 }
 
 }  // namespace
@@ -45,34 +39,34 @@ NodeDatabase::~NodeDatabase() {
 void NodeDatabase::openNodeDatabase(DoorLog& log) {
   // The new file is opened and measured before the old one is let go, so a
   // failed open leaves the database as it was.
-  std::FILE* file = openDatabaseFile(kDataFileName);
-  int64_t length = fileLength(file);
+  const int fd = openDatabaseFile(files_, kDataFileName);
+  const int64_t length = dataFileLength(files_, fd);
   // The nearest whole number of records: a fragment of 48 bytes or more
   // counts as one more record.
   int64_t count = (length + kRecordLength / 2) / kRecordLength;
   if (count > kRecordCapacity) {
-    std::fclose(file);
+    files_.close(fd);
     throw OperationFailed(kBadRecordNumber);
   }
   // A shared lock tells `quillbrn --install` that a door reads this build,
   // so it is never removed under the caller. It writes nothing, and the
   // door reads on without it when it cannot be had.
-  ::flock(::fileno(file), LOCK_SH | LOCK_NB);
+  files_.flock(fd, LOCK_SH | LOCK_NB);
   close();
-  file_ = file;
+  fd_ = fd;
   recordCount_ = static_cast<int>(count);
   telnet_.open(recordCount_, log);
 }
 
 void NodeDatabase::close() {
   telnet_.close();
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  if (fd_ >= 0) files_.close(fd_);
+  fd_ = -1;
   recordCount_ = 0;
 }
 
 bool NodeDatabase::isOpen() const {
-  return file_ != nullptr;
+  return fd_ >= 0;
 }
 
 int NodeDatabase::recordCount() const {
@@ -80,7 +74,7 @@ int NodeDatabase::recordCount() const {
 }
 
 NodeRecord NodeDatabase::readNodeRecord(int n) {
-  if (file_ == nullptr) throw OperationFailed(kBadFileMode);
+  if (fd_ < 0) throw OperationFailed(kBadFileMode);
   if (n < 1 || n > recordCount_) throw OperationFailed(kBadRecordNumber);
   char bytes[kRecordLength];
   if (readRecords(n, 1, bytes) == 0) throw OperationFailed(kInputPastEnd);
@@ -92,7 +86,7 @@ NodeRecord NodeDatabase::readNodeRecord(int n) {
 }
 
 int NodeDatabase::readRecords(int first, int count, char* out) {
-  if (file_ == nullptr) throw OperationFailed(kBadFileMode);
+  if (fd_ < 0) throw OperationFailed(kBadFileMode);
   if (first < 1 || count < 0 || count > recordCount_ - first + 1) {
     throw OperationFailed(kBadRecordNumber);
   }
@@ -101,14 +95,7 @@ int NodeDatabase::readRecords(int first, int count, char* out) {
   // of the file, which a file cut short under the door turns into SIGBUS.
   const size_t wanted = static_cast<size_t>(count) * kRecordLength;
   const off_t offset = static_cast<off_t>(first - 1) * kRecordLength;
-  size_t got = 0;
-  while (got < wanted) {
-    ssize_t r = ::pread(::fileno(file_), out + got, wanted - got, offset + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) failFromErrno(errno);
-    if (r == 0) break;  // the end of the file
-    got += static_cast<size_t>(r);
-  }
+  const size_t got = readFileAt(files_, fd_, out, wanted, offset);
   return static_cast<int>(got / kRecordLength);
 }
 

@@ -3,10 +3,10 @@
 // reads. Every file is opened by bare name in the current directory.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "host/door_log.h"
+#include "nodedb/database_files.h"
 #include "nodedb/node_record.h"
 #include "nodedb/telnet_file.h"
 
@@ -19,7 +19,8 @@ namespace hrmd {
 // the error trap may retry it.
 class NodeDatabase {
  public:
-  NodeDatabase() = default;
+  // Reads through `files`, which must outlive it.
+  explicit NodeDatabase(DatabaseFiles& files) : files_(files), telnet_(files) {}
   virtual ~NodeDatabase();
   NodeDatabase(const NodeDatabase&) = delete;
   NodeDatabase& operator=(const NodeDatabase&) = delete;
@@ -49,9 +50,12 @@ class NodeDatabase {
 
   // The telnet addresses of the records of the data file open.
   TelnetFile& telnet() { return telnet_; }
+  // What it reads through; the index lookups read through it too.
+  DatabaseFiles& files() { return files_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  DatabaseFiles& files_;
+  int fd_ = -1;
   int recordCount_ = 0;
   TelnetFile telnet_;
 };

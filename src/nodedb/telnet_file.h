@@ -8,16 +8,17 @@
 // failure report. It is read with positioned reads alone.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "host/door_log.h"
+#include "nodedb/database_files.h"
 
 namespace hrmd {
 
 class TelnetFile {
  public:
-  TelnetFile() = default;
+  // Reads through `files`, which must outlive it.
+  explicit TelnetFile(DatabaseFiles& files) : files_(files) {}
   ~TelnetFile();
   TelnetFile(const TelnetFile&) = delete;
   TelnetFile& operator=(const TelnetFile&) = delete;
@@ -45,7 +46,8 @@ class TelnetFile {
   // Notes `why`, closes the file.
   void giveUp(const std::string& why);
 
-  std::FILE* file_ = nullptr;
+  DatabaseFiles& files_;
+  int fd_ = -1;
   int recordCount_ = 0;
   DoorLog* log_ = nullptr;
   bool damageNoted_ = false;

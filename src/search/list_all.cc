@@ -6,12 +6,13 @@
 
 namespace hrmd {
 
-Place listAllRecords(Door& door, int recordCount, SearchState& search, SortKey key) {
+Place listAllRecords(Door& door, NodeDatabase& database, SearchState& search, SortKey key) {
   Selection& selection = search.selection;
   selection.key = key;
   showWorkingNotice(door);
-  if (!door.guarded(location::kWholeIndex,
-                    [&] { loadWholeIndex(key, recordCount, search.wholeIndex); })) {
+  if (!door.guarded(location::kWholeIndex, [&] {
+        loadWholeIndex(database.files(), key, database.recordCount(), search.wholeIndex);
+      })) {
     // The trap gave up on the position file: nothing trustworthy to browse.
     return Place::keyMenu(key);
   }

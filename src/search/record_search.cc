@@ -20,12 +20,12 @@ Place runSearch(Door& door, NodeDatabase& database, SearchState& search, SortKey
   KeyRange range;
   const int recordCount = database.recordCount();
   if (!door.guarded(location::kGroupLookup,
-                    [&] { range = findKeyRange(key, text, recordCount); })) {
+                    [&] { range = findKeyRange(database.files(), key, text, recordCount); })) {
     return Place::keyMenu(key);
   }
   if (range.found) {
     if (!door.guarded(location::kIndexRange,
-                      [&] { loadIndexRange(key, range, search.indexBuffer); })) {
+                      [&] { loadIndexRange(database.files(), key, range, search.indexBuffer); })) {
       return Place::keyMenu(key);
     }
     if (!door.guarded(location::kSearchScan, [&] {

@@ -17,6 +17,7 @@
 #include "launch/command_line.h"
 #include "launch/drop_file.h"
 #include "launch/log_file.h"
+#include "nodedb/node_database.h"
 #include "session/run_door.h"
 #include "terminal/fd_transport.h"
 #include "terminal/signals.h"
@@ -91,6 +92,11 @@ int main(int argc, char** argv) {
     followIntoDirectory(line.databaseDir);
   }
 
+  // The database's files are read through the system's own calls, from the
+  // directory entered.
+  SystemDatabaseFiles files;
+  NodeDatabase database(files);
+
   DropFileValues drop;
   if (!line.dropFile.empty() && !readDropFile(line.dropFile, drop, error)) {
     return badStart(error, log);
@@ -125,7 +131,7 @@ int main(int argc, char** argv) {
     return callLog.ended(how);
   };
   try {
-    return ended(runDoor(session, host, clock, console, log));
+    return ended(runDoor(session, host, clock, console, database, log));
   } catch (const std::exception& failure) {
     terminal.restore();
     console.writeLine(std::string("harrowmeldine: ") + failure.what());

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "door/line_routines.h"
+#include "errors/error_numbers.h"
 #include "errors/locations.h"
 #include "host/end_of_call.h"
-#include "host/error_numbers.h"
 #include "host/operation_failed.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/sort_key.h"
@@ -30,20 +30,21 @@ constexpr SortKey kCheckedKey = SortKey::kBbs;
 // system's own reason comes from a second look at the file (opened without
 // waiting and closed again, never read); when that look finds nothing
 // wrong, the failure's own words stand.
-std::string whyUnreadable(const std::string& name, const OperationFailed& failure) {
+std::string whyUnreadable(DatabaseFiles& files, const std::string& name,
+                          const OperationFailed& failure) {
   if (failure.errorNumber() == kFileNotFound) return "not found";
   std::string reason;
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = files.open(name.c_str());
   struct stat st;
   if (fd < 0) {
     reason = std::strerror(errno);
-  } else if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  } else if (files.fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     reason = std::strerror(EISDIR);
   } else {
     reason = errorMessage(failure.errorNumber());
     if (!reason.empty() && reason.back() == '.') reason.pop_back();
   }
-  if (fd >= 0) close(fd);
+  if (fd >= 0) files.close(fd);
   return "cannot be read (" + reason + ")";
 }
 
@@ -63,14 +64,14 @@ std::string workingDirectory() {
 }
 
 // Reads the group file through; "" when it was read, else why not.
-std::string groupFileProblem(Door& door, int recordCount) {
+std::string groupFileProblem(Door& door, DatabaseFiles& files, int recordCount) {
   door.passLocation(location::kPresenceCheck);
   try {
     // The range found is not needed: reading the file is the test.
-    (void)findKeyRange(kCheckedKey, "", recordCount);
+    (void)findKeyRange(files, kCheckedKey, "", recordCount);
     return "";
   } catch (const OperationFailed& failure) {
-    return whyUnreadable(groupFileName(kCheckedKey), failure);
+    return whyUnreadable(files, groupFileName(kCheckedKey), failure);
   }
 }
 
@@ -94,8 +95,8 @@ std::string groupFileProblem(Door& door, int recordCount) {
 
 }  // namespace
 
-void checkDatabasePresent(Door& door, int recordCount) {
-  const std::string problem = groupFileProblem(door, recordCount);
+void checkDatabasePresent(Door& door, DatabaseFiles& files, int recordCount) {
+  const std::string problem = groupFileProblem(door, files, recordCount);
   if (problem.empty()) return;
   // The caller reads only that there is no database; the sysop learns
   // which file and where.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "door/door.h"
+#include "nodedb/database_files.h"
 
 namespace hrmd {
 
@@ -14,7 +15,8 @@ namespace hrmd {
 // database-missing notice under the error trap, waits for a key and returns
 // the caller to the BBS without the good-bye (never returns). An empty line in the file
 // ends the lookup early; the file was readable, so the check passes.
-// `recordCount` is the data file's, 0 before it is opened.
-void checkDatabasePresent(Door& door, int recordCount);
+// `recordCount` is the data file's, 0 before it is opened. The files are
+// read through `files`.
+void checkDatabasePresent(Door& door, DatabaseFiles& files, int recordCount);
 
 }  // namespace hrmd

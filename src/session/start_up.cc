@@ -30,7 +30,7 @@ Place startUp(Call& call) {
   showTitleAndCredits(door);
   door.pause(3);
 
-  checkDatabasePresent(door, call.database.recordCount());
+  checkDatabasePresent(door, call.database.files(), call.database.recordCount());
   // Every index lookup closes its own file, so no index file is open here.
   // The telnet file opens with the data file; why it cannot is logged.
   door.guarded(location::kOpenDatabase, [&] { call.database.openNodeDatabase(door.log); });

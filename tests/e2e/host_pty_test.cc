@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ struct SignalCase {
   const char* where;  // what the door shows when the signal comes
   int status;
 };
+
+// A failing row is named in the output, not shown as raw bytes.
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class DoorSignals : public DoorInPty, public ::testing::WithParamInterface<SignalCase> {};
 

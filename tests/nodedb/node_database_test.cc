@@ -11,6 +11,7 @@
 
 #include "host/operation_failed.h"
 #include "nodedb/sort_key.h"
+#include "support/failing_files.h"
 #include "support/failure_of.h"
 #include "support/scratch_directory.h"
 
@@ -72,7 +73,7 @@ TEST(NodeDatabaseTest, RecordCountIsTheNearestWholeNumberOfRecords) {
   ScratchDirectory dir;
   for (const auto& row : rows) {
     dir.write("HRMD.DAT", std::string(row.bytes, 'x'));
-    NodeDatabase db;
+    testing::TestDatabase db;
     EXPECT_EQ(db.recordCount(), 0);
     db.openNodeDatabase();
     EXPECT_TRUE(db.isOpen());
@@ -92,7 +93,7 @@ TEST(NodeDatabaseTest, ReadsFieldsAtTheirOffsetsWithTheirFill) {
       "Example             ";
   ASSERT_EQ(first.size(), 95u);
   dir.write("HRMD.DAT", first + sampleRecord(2) + sampleRecord(3));
-  NodeDatabase db;
+  testing::TestDatabase db;
   db.openNodeDatabase();
   NodeRecord r1 = db.readNodeRecord(1);
   EXPECT_EQ(r1.field[1], "009");
@@ -109,7 +110,7 @@ TEST(NodeDatabaseTest, ReadsFieldsAtTheirOffsetsWithTheirFill) {
 
 TEST(NodeDatabaseTest, FailuresCarryTheirNumbers) {
   ScratchDirectory dir;
-  NodeDatabase db;
+  testing::TestDatabase db;
   EXPECT_EQ(failureOf([&] { db.openNodeDatabase(); }), kFileNotFound);
   EXPECT_FALSE(db.isOpen());
   EXPECT_EQ(failureOf([&] { db.readNodeRecord(1); }), kBadFileMode);
@@ -132,7 +133,7 @@ TEST(NodeDatabaseTest, FailuresCarryTheirNumbers) {
 
 TEST(NodeDatabaseTest, ReadsAStretchOfRecordsAndSaysHowManyWholeOnesCame) {
   ScratchDirectory dir;
-  NodeDatabase db;
+  testing::TestDatabase db;
   char out[4 * kRecordLength];
   EXPECT_EQ(failureOf([&] { db.readRecords(1, 1, out); }), kBadFileMode);
   // Three whole records and a fragment counted as a fourth.
@@ -162,7 +163,7 @@ TEST(NodeDatabaseTest, RefusesMoreRecordsThanAPositionEntryCanNumber) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", "");
   std::filesystem::resize_file("HRMD.DAT", kRecordCapacity * 95);
-  NodeDatabase db;
+  testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_EQ(db.recordCount(), kRecordCapacity);
   std::filesystem::resize_file("HRMD.DAT", kRecordCapacity * 95 + 48);
@@ -175,7 +176,7 @@ TEST(NodeDatabaseTest, RefusesMoreRecordsThanAPositionEntryCanNumber) {
 TEST(NodeDatabaseTest, AFailedReopenKeepsTheOpenFile) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", sampleRecord(1));
-  NodeDatabase db;
+  testing::TestDatabase db;
   db.openNodeDatabase();
   std::filesystem::remove("HRMD.DAT");
   EXPECT_EQ(failureOf([&] { db.openNodeDatabase(); }), kFileNotFound);
@@ -196,7 +197,7 @@ TEST(NodeDatabaseTest, HoldsASharedLockOnTheOpenDataFile) {
   dir.write("HRMD.DAT", sampleRecord(1));
   const int other = ::open("HRMD.DAT", O_RDONLY);
   ASSERT_GE(other, 0);
-  NodeDatabase db;
+  testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);  // another door
@@ -205,7 +206,7 @@ TEST(NodeDatabaseTest, HoldsASharedLockOnTheOpenDataFile) {
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
 
   // Held exclusively (a builder removing the build): the door still opens.
-  NodeDatabase locked;
+  testing::TestDatabase locked;
   locked.openNodeDatabase();
   EXPECT_EQ(locked.readNodeRecord(1).field[2], sampleRecord(1).substr(3, 3));
   ::close(other);

@@ -5,11 +5,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "support/door_fixture.h"
-#include "support/failing_open.h"
+#include "support/failing_files.h"
 #include "support/fake_clock.h"
 #include "support/recording_console.h"
 #include "support/recording_host.h"
@@ -40,7 +39,7 @@ TEST(CheckDatabasePresent, AReadableGroupFilePassesWithTheProgramWideTrapBack) {
     ScratchDirectory dir;
     dir.write("HMBBS.ALF", c.contents);
     DoorFixture f;
-    checkDatabasePresent(f.door, 0);
+    checkDatabasePresent(f.door, f.database.disk, 0);
     EXPECT_TRUE(f.host.ops().empty()) << c.name;
   }
 }
@@ -51,7 +50,8 @@ TEST(CheckDatabasePresent, NoGroupFileGivesTheNoticeAndGoesBackWithoutTheMainMen
   DoorFixture f;
   f.session.colour = 2;  // as the title block leaves it
   f.host.queueKey("x");
-  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs);
+  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, f.database.disk, 0); }),
+            CallEnd::kReturnToBbs);
   EXPECT_THAT(
       f.host.ops(),
       ElementsAre(op("writeLine", "Notify your Sysop!", 1).centred(),
@@ -84,7 +84,9 @@ TEST(CheckDatabasePresent, EveryFailureWhileReadingLeadsToTheNoticeAndNoneIsRepo
     c.prepare(dir);
     DoorFixture f;
     f.host.queueKey("\r");
-    EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs) << c.name;
+    EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, f.database.disk, 0); }),
+              CallEnd::kReturnToBbs)
+        << c.name;
     ASSERT_FALSE(f.host.ops().empty()) << c.name;
     EXPECT_EQ(f.host.ops().front(), op("writeLine", "Notify your Sysop!", 1).centred()) << c.name;
     EXPECT_TRUE(f.console.lines.empty()) << c.name;
@@ -94,10 +96,11 @@ TEST(CheckDatabasePresent, EveryFailureWhileReadingLeadsToTheNoticeAndNoneIsRepo
 TEST(CheckDatabasePresent, AnUnreadableGroupFileGivesTheNotice) {
   ScratchDirectory dir;
   dir.write("HMBBS.ALF", "A   1\r\n");
-  const FailingOpen denied("HMBBS.ALF", EACCES);
   DoorFixture f;
+  f.database.disk.failOpen("HMBBS.ALF", EACCES);
   f.host.queueKey("x");
-  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs);
+  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, f.database.disk, 0); }),
+            CallEnd::kReturnToBbs);
   EXPECT_EQ(f.indexOf("writeLine", "Notify your Sysop!"), 0);
 }
 
@@ -114,6 +117,7 @@ struct LoggedDoor {
   RecordingConsole console;
   RecordingLog log;
   Door door;
+  FailingFiles disk;
 };
 
 TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
@@ -133,10 +137,9 @@ TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
   for (const Case& c : cases) {
     LoggedDoor d;
     c.prepare(d.dir);
-    std::optional<FailingOpen> failing;
-    if (c.err != 0) failing.emplace("HMBBS.ALF", c.err);
+    if (c.err != 0) d.disk.failOpen("HMBBS.ALF", c.err);
     try {
-      checkDatabasePresent(d.door, 0);
+      checkDatabasePresent(d.door, d.disk, 0);
       ADD_FAILURE() << c.name << ": the check passed";
     } catch (const EndOfCall& end) {
       EXPECT_EQ(end.reason, CallEnd::kReturnToBbs) << c.name;
@@ -148,7 +151,7 @@ TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
   // A database that is there is worth no line.
   LoggedDoor d;
   d.dir.write("HMBBS.ALF", "A   1\r\n");
-  checkDatabasePresent(d.door, 0);
+  checkDatabasePresent(d.door, d.disk, 0);
   EXPECT_TRUE(d.log.lines.empty());
 }
 
@@ -157,10 +160,11 @@ TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
 TEST(CheckDatabasePresent, AFailureTheTrapWouldForgiveStillGivesTheNotice) {
   ScratchDirectory dir;
   dir.write("HMBBS.ALF", "A   1\r\n");
-  const FailingOpen missing = FailingOpen::missingAsPrepared("HMBBS.ALF");
   DoorFixture f;
+  f.database.disk.failOpenAsPreparedMissing("HMBBS.ALF");
   f.host.queueKey("x");
-  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs);
+  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, f.database.disk, 0); }),
+            CallEnd::kReturnToBbs);
   EXPECT_EQ(f.indexOf("writeLine", "Notify your Sysop!"), 0);
   EXPECT_EQ(f.indexOf("writeLine", ""), -1);  // no pending line sent by the trap
 }
@@ -170,7 +174,7 @@ TEST(CheckDatabasePresent, AFailureDuringTheNoticeGoesToTheProgramWideTrap) {
   DoorFixture f;
   f.host.failPrints(61, 1);  // the notice's first line: disk full, never recovered
   f.host.queueKey("x");
-  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kAborted);
+  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, f.database.disk, 0); }), CallEnd::kAborted);
   EXPECT_THAT(f.textsOf("writeLine"),
               ElementsAre("Disk is full!",
                           "Please notify SysOp: Program failure in Main Module of Harrowmeldine.",

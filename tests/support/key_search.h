@@ -18,9 +18,9 @@ inline std::vector<int> doorSearch(NodeDatabase& db, SortKey key, std::string_vi
                                    IndexBuffer& buffer) {
   const std::string text = searchTextFor(key, typed);
   std::vector<int> selected;
-  const KeyRange range = findKeyRange(key, text, db.recordCount());
+  const KeyRange range = findKeyRange(db.files(), key, text, db.recordCount());
   if (!range.found) return selected;
-  loadIndexRange(key, range, buffer);
+  loadIndexRange(db.files(), key, range, buffer);
   scanRun(db, key, text, range, buffer, selected);
   return selected;
 }

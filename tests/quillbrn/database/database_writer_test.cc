@@ -21,6 +21,7 @@
 #include "quillbrn/list_writer.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/builder.h"
+#include "support/failing_files.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
@@ -97,7 +98,7 @@ void expectOwnDatabase(const fs::path& dir) {
   for (const char* name : kDatabaseFiles) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << dir / name;
   }
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   fs::path back = fs::current_path();
   fs::current_path(dir);
   db.openNodeDatabase();

@@ -12,6 +12,7 @@
 #include "quillbrn/database/database_writer.h"
 #include "quillbrn/disk/posix_disk.h"
 #include "search/search_rules.h"
+#include "support/failing_files.h"
 #include "support/key_search.h"
 #include "support/scratch_directory.h"
 
@@ -105,7 +106,7 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
   }
   ScratchDirectory dir;
   writeDatabase(disk, dir.path(), buildDatabaseFiles(records));
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   ASSERT_EQ(db.recordCount(), kRecords);
   IndexBuffer buffer;
@@ -124,7 +125,7 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
 
     // The position file holds every record once, in the key's order, ties
     // in input order.
-    loadWholeIndex(key, db.recordCount(), whole);
+    loadWholeIndex(db.files(), key, db.recordCount(), whole);
     ASSERT_EQ(std::filesystem::file_size(positionFileName(key)), 4u * kRecords);
     std::vector<int> order = whole.recordNumbers;
     std::vector<bool> seen(kRecords + 1, false);

@@ -23,6 +23,7 @@
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/builder.h"
 #include "quillbrn/weekly_lists.h"
+#include "support/failing_files.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
@@ -215,7 +216,7 @@ TEST(QuillbrnFromTest, AppliesEveryWeekInTurnAcrossTheYearsEnd) {
                 "filters: none\n"
                 "choices: none\n");
   fs::current_path("db/current");
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_EQ(db.recordCount(), 6);
   fs::current_path(dir.path());
@@ -298,7 +299,7 @@ TEST(QuillbrnFromTest, ADamagedDatabaseIsBuiltAgainWhateverItsRecordSays) {
     row.damage();
     Outcome run = quillbrn({"--from", "in", "-o", "db"});
     EXPECT_EQ(run.out, startLine(0, "in/NODELIST.352") + recordsLine(0, "db")) << row.name;
-    NodeDatabase db;
+    hrmd::testing::TestDatabase db;
     fs::current_path("db");
     db.openNodeDatabase();
     EXPECT_EQ(db.recordCount(), 3) << row.name;
@@ -465,7 +466,7 @@ TEST(QuillbrnFromTest, ALargeListIsReadWholeWhenItIsUsed) {
     }
     Outcome run = quillbrn({"-q", "--from", "in"});
     EXPECT_EQ(run.status, kExitBuilt) << run.err;
-    NodeDatabase db;
+    hrmd::testing::TestDatabase db;
     db.openNodeDatabase();
     EXPECT_EQ(db.recordCount(), 1);
     dir.write("in/NODEDIFF.359", diffBetween(large, next));
@@ -535,7 +536,7 @@ TEST(QuillbrnFromTest, AListThatCannotBeWrittenIsMadeAgainNextTime) {
   EXPECT_NE(run.err.find("in/NODELIST.359"), std::string::npos) << run.err;
   EXPECT_THAT(run.err, ::testing::EndsWith("; the database is built all the same, and the next "
                                            "run applies in/NODEDIFF.359 again\n"));
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_EQ(db.recordCount(), 4);
 }

@@ -21,6 +21,7 @@
 #include "quillbrn/quillbrn_run.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/weekly_lists.h"
+#include "support/failing_files.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
@@ -36,7 +37,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
 int recordsIn(const fs::path& database) {
   const fs::path back = fs::current_path();
   fs::current_path(database);
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   const int count = db.recordCount();
   db.close();
