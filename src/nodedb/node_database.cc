@@ -16,16 +16,11 @@ namespace {
 // The length of the open data file in bytes; closes it and throws on
 // failure.
 int64_t dataFileLength(DatabaseFiles& files, int fd) {
-  // A directory of that name opens for reading but holds no records.
   struct stat st {};
   if (files.fstat(fd, &st) != 0) {
     const int err = errno;
     files.close(fd);
     failFromErrno(err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    files.close(fd);
-    failFromErrno(EISDIR);
   }
   return st.st_size;
 }

@@ -38,8 +38,12 @@ std::string whyUnreadable(DatabaseFiles& files, const std::string& name,
   struct stat st;
   if (fd < 0) {
     reason = std::strerror(errno);
-  } else if (files.fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  } else if (files.fstat(fd, &st) != 0) {
+    reason = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
     reason = std::strerror(EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = "not a plain file";
   } else {
     reason = errorMessage(failure.errorNumber());
     if (!reason.empty() && reason.back() == '.') reason.pop_back();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/bounded_open.h"
 #include "support/door_fixture.h"
 #include "support/failing_files.h"
 #include "support/fake_clock.h"
@@ -133,17 +134,23 @@ TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
        0, "cannot be read (Is a directory)"},
       {"denied", [](ScratchDirectory& dir) { dir.write("HMBBS.ALF", "A   1\r\n"); }, EACCES,
        "cannot be read (Permission denied)"},
+      // Taken without waiting for a writer; the look at it does not wait either.
+      {"a FIFO", [](ScratchDirectory& dir) { ::mkfifo(dir.file("HMBBS.ALF").c_str(), 0600); }, 0,
+       "cannot be read (not a plain file)"},
   };
   for (const Case& c : cases) {
     LoggedDoor d;
     c.prepare(d.dir);
     if (c.err != 0) d.disk.failOpen("HMBBS.ALF", c.err);
-    try {
-      checkDatabasePresent(d.door, d.disk, 0);
-      ADD_FAILURE() << c.name << ": the check passed";
-    } catch (const EndOfCall& end) {
-      EXPECT_EQ(end.reason, CallEnd::kReturnToBbs) << c.name;
-    }
+    const bool returned = returnsWithoutWaiting(d.dir.file("HMBBS.ALF"), [&] {
+      try {
+        checkDatabasePresent(d.door, d.disk, 0);
+        ADD_FAILURE() << c.name << ": the check passed";
+      } catch (const EndOfCall& end) {
+        EXPECT_EQ(end.reason, CallEnd::kReturnToBbs) << c.name;
+      }
+    });
+    ASSERT_TRUE(returned) << c.name << ": the check waited for a writer";
     EXPECT_THAT(d.log.lines, ElementsAre("no database: HMBBS.ALF " + std::string(c.why) + " in " +
                                          std::filesystem::current_path().string()))
         << c.name;
