@@ -48,8 +48,9 @@ TEST(OpenDatabaseFile, TakesOnlyAPlainFile) {
     FailingFiles files;
     int fd = -1;
     int16_t failure = -1;
-    const bool returned = returnsWithoutWaiting(
-        dir.file("HMBBS.ALF"), [&] { failure = failureOf([&] { fd = openDatabaseFile(files, "HMBBS.ALF"); }); });
+    const bool returned = returnsWithoutWaiting(dir.file("HMBBS.ALF"), [&] {
+      failure = failureOf([&] { fd = openDatabaseFile(files, "HMBBS.ALF"); });
+    });
     ASSERT_TRUE(returned) << c.name << ": the open waited for a writer";
     EXPECT_EQ(failure, c.failure) << c.name;
     // A file refused is closed again.
@@ -79,10 +80,21 @@ TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
     int16_t failure;
     std::vector<std::string> logged;
   } cases[] = {
-      {"the data file", "HRMD.DAT",
-       [](NodeDatabase& db, RecordingLog& log) { db.openNodeDatabase(log); }, kPathFileAccess,
+      {"the data file",
+       "HRMD.DAT",
+       [](NodeDatabase& db, RecordingLog& log) { db.openNodeDatabase(log); },
+       kPathFileAccess,
        {}},
-      {"the telnet file", "HRMDTEL.DAT",
+      {"the data file, held as the door enters the directory",
+       "HRMD.DAT",
+       [](NodeDatabase& db, RecordingLog& log) {
+         db.holdDataFile();
+         db.openNodeDatabase(log);
+       },
+       kPathFileAccess,
+       {}},
+      {"the telnet file",
+       "HRMDTEL.DAT",
        [](NodeDatabase& db, RecordingLog& log) {
          db.openNodeDatabase(log);
          EXPECT_TRUE(db.isOpen());
@@ -90,18 +102,21 @@ TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
        },
        0,
        {"telnet: HRMDTEL.DAT is not a plain file; no telnet lines this call"}},
-      {"a group file", "HMCITY.ALF",
+      {"a group file",
+       "HMCITY.ALF",
        [](NodeDatabase& db, RecordingLog&) { findKeyRange(db.files(), SortKey::kCity, "D", 1); },
        kPathFileAccess,
        {}},
-      {"a position file, for a run", "CITY.NDX",
+      {"a position file, for a run",
+       "CITY.NDX",
        [](NodeDatabase& db, RecordingLog&) {
          IndexBuffer buffer;
          loadIndexRange(db.files(), SortKey::kCity, {true, 1, 1}, buffer);
        },
        kPathFileAccess,
        {}},
-      {"a position file, whole", "CITY.NDX",
+      {"a position file, whole",
+       "CITY.NDX",
        [](NodeDatabase& db, RecordingLog&) {
          WholeIndex whole;
          loadWholeIndex(db.files(), SortKey::kCity, 1, whole);

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -210,6 +211,51 @@ TEST(NodeDatabaseTest, HoldsASharedLockOnTheOpenDataFile) {
   locked.openNodeDatabase();
   EXPECT_EQ(locked.readNodeRecord(1).field[2], sampleRecord(1).substr(3, 3));
   ::close(other);
+}
+
+// Held from the moment the door enters the directory: the lock is there
+// before the open, and the open reads the held file, whatever a rebuild
+// has renamed over its name since.
+TEST(NodeDatabaseTest, TheHeldDataFileIsLockedAndIsTheOneOpened) {
+  ScratchDirectory dir;
+  dir.write("HRMD.DAT", sampleRecord(1) + sampleRecord(2));
+  testing::TestDatabase db;
+  db.holdDataFile();
+  EXPECT_FALSE(db.isOpen());
+  const int other = ::open("HRMD.DAT", O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+
+  dir.write("HRMD.new", sampleRecord(3));
+  std::filesystem::rename("HRMD.new", "HRMD.DAT");
+  db.openNodeDatabase();
+  EXPECT_EQ(db.recordCount(), 2);
+  EXPECT_EQ(db.readNodeRecord(2).field[2], sampleRecord(2).substr(3, 3));
+  EXPECT_EQ(db.disk.openCount(), 1u);  // the held file became the open one
+  db.close();
+  EXPECT_EQ(db.disk.openCount(), 0u);
+}
+
+TEST(NodeDatabaseTest, ADataFileThatCannotBeHeldIsOpenedByNameAsEver) {
+  ScratchDirectory dir;
+  testing::TestDatabase db;
+  db.holdDataFile();  // nothing there yet
+  EXPECT_EQ(db.disk.openCount(), 0u);
+  dir.write("HRMD.DAT", sampleRecord(1));
+  db.openNodeDatabase();
+  EXPECT_EQ(db.recordCount(), 1);
+
+  // A held file that fails as it is measured stays held, for the retry.
+  testing::TestDatabase measured;
+  measured.holdDataFile();
+  measured.disk.failStat("HRMD.DAT", EIO);
+  EXPECT_EQ(failureOf([&] { measured.openNodeDatabase(); }), kCommPortIo);
+  EXPECT_EQ(measured.disk.openCount(), 1u);
+  measured.disk.passAll();
+  measured.openNodeDatabase();
+  EXPECT_EQ(measured.recordCount(), 1);
+  EXPECT_EQ(measured.disk.openCount(), 1u);
 }
 
 }  // namespace
