@@ -8,6 +8,7 @@
 
 #include "errors/error_numbers.h"
 #include "host/operation_failed.h"
+#include "nodedb/index_lookup.h"
 
 namespace hrmd {
 
@@ -45,6 +46,11 @@ void NodeDatabase::openNodeDatabase(DoorLog& log) {
   fd_ = fd;
   recordCount_ = static_cast<int>(count);
   telnet_.open(recordCount_, log);
+  // Index files of another build beside this data file send the caller's
+  // first search to records that are not there (a failure report). The
+  // caller's screens stay as they are; the sysop learns why, and the cure.
+  const std::string mixed = positionFileMismatch(files_, recordCount_);
+  if (!mixed.empty()) log.note(mixed);
 }
 
 void NodeDatabase::holdDataFile() {

@@ -29,7 +29,8 @@ class NodeDatabase {
   // the whole number nearest to length / 95. A file of more than
   // kRecordCapacity records is refused with 63. Once it is open, opens the
   // telnet file for it, which never fails the open: why there are no telnet
-  // addresses is noted in `log`.
+  // addresses is noted in `log`; and checks the position files against the
+  // record count, noting in `log` when they belong to another build.
   // It takes the file holdDataFile holds, when it holds one.
   void openNodeDatabase(DoorLog& log = noDoorLog());
   // Opens HRMD.DAT and takes its shared lock at once, for the door to call

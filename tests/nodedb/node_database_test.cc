@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/operation_failed.h"
 #include "nodedb/sort_key.h"
 #include "support/failing_files.h"
 #include "support/failure_of.h"
+#include "support/recording_log.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd {
@@ -256,6 +258,60 @@ TEST(NodeDatabaseTest, ADataFileThatCannotBeHeldIsOpenedByNameAsEver) {
   measured.openNodeDatabase();
   EXPECT_EQ(measured.recordCount(), 1);
   EXPECT_EQ(measured.disk.openCount(), 1u);
+}
+
+// Index files of another build beside the data file: one line in the log
+// names the first that does not match, how many more, and the cure; the
+// open itself goes on as ever.
+TEST(NodeDatabaseTest, PositionFilesOfAnotherBuildAreNotedAtTheOpen) {
+  const char* const kCure = ": the database is mixed; rebuild it with quillbrn --install";
+  const std::vector<std::string> kNames = {"NET.NDX",  "NODE.NDX", "PHONE.NDX", "BAUD.NDX",
+                                           "CITY.NDX", "BBS.NDX",  "SYSOP.NDX"};
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDirectory&)> change;  // from seven that match
+    std::string logged;                                   // empty: nothing
+  } cases[] = {
+      {"all match", [](const ScratchDirectory&) {}, ""},
+      {"one of a bigger build",
+       [](const ScratchDirectory& d) { d.write("CITY.NDX", std::string(5 * 4, '1')); },
+       std::string("CITY.NDX holds 5 positions but HRMD.DAT 3 records") + kCure},
+      {"two, the first named",
+       [](const ScratchDirectory& d) {
+         d.write("SYSOP.NDX", std::string(2 * 4, '1'));
+         d.write("NODE.NDX", std::string(8275 * 4, '1'));
+       },
+       std::string("NODE.NDX holds 8275 positions but HRMD.DAT 3 records (1 more position file "
+                   "disagrees too)") +
+           kCure},
+      {"all of another build",
+       [&](const ScratchDirectory& d) {
+         for (const std::string& name : kNames) d.write(name, std::string(4 * 4, '1'));
+       },
+       std::string("NET.NDX holds 4 positions but HRMD.DAT 3 records (6 more position files "
+                   "disagree too)") +
+           kCure},
+      {"not whole positions",
+       [](const ScratchDirectory& d) { d.write("BAUD.NDX", std::string(13, '1')); },
+       std::string("BAUD.NDX has 13 bytes, not whole positions, but HRMD.DAT 3 records") + kCure},
+      // Left to the lookup that needs it, which reports it.
+      {"one missing", [](const ScratchDirectory&) { std::filesystem::remove("PHONE.NDX"); }, ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    dir.write("HRMD.DAT", sampleRecord(1) + sampleRecord(2) + sampleRecord(3));
+    for (const std::string& name : kNames) dir.write(name, "   1   2   3");
+    c.change(dir);
+    testing::RecordingLog log;
+    testing::TestDatabase db;
+    db.openNodeDatabase(log);
+    EXPECT_TRUE(db.isOpen()) << c.name;
+    EXPECT_EQ(db.recordCount(), 3) << c.name;
+    EXPECT_EQ(log.lines,
+              c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged})
+        << c.name;
+    EXPECT_EQ(db.disk.openCount(), 1u) << c.name;  // the data file alone stays open
+  }
 }
 
 }  // namespace
