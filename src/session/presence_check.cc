@@ -36,9 +36,7 @@ std::string whyUnreadable(DatabaseFiles& files, const std::string& name,
   std::string reason;
   const int fd = files.open(name.c_str());
   struct stat st;
-  if (fd < 0) {
-    reason = std::strerror(errno);
-  } else if (files.fstat(fd, &st) != 0) {
+  if (fd < 0 || files.fstat(fd, &st) != 0) {
     reason = std::strerror(errno);
   } else if (S_ISDIR(st.st_mode)) {
     reason = std::strerror(EISDIR);
