@@ -5,13 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "errors/error_numbers.h"
+#include "host/operation_failed.h"
 
 namespace hrmd {
 
 int SystemDatabaseFiles::open(const char* name) {
-  return ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO in place of a database file would hold a blocking
+  // open until some program opened it for writing, past the caller's
+  // hang-up and every signal. It changes nothing for a plain file, whose
+  // reads never wait, so it is left set on the files the door keeps.
+  return ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 ssize_t SystemDatabaseFiles::pread(int fd, void* buffer, size_t count, off_t offset) {
@@ -30,9 +36,24 @@ void SystemDatabaseFiles::close(int fd) {
   ::close(fd);
 }
 
-int openDatabaseFile(DatabaseFiles& files, const char* name) {
+int openAnyFile(DatabaseFiles& files, const char* name) {
   const int fd = files.open(name);
   if (fd < 0) failFromErrno(errno);
+  return fd;
+}
+
+int openDatabaseFile(DatabaseFiles& files, const char* name) {
+  const int fd = openAnyFile(files, name);
+  struct stat st {};
+  if (files.fstat(fd, &st) != 0) {
+    const int err = errno;
+    files.close(fd);
+    failFromErrno(err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    files.close(fd);
+    throw OperationFailed(kPathFileAccess, std::string(errorMessage(kPathFileAccess)));
+  }
   return fd;
 }
 

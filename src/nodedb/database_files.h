@@ -13,8 +13,9 @@ namespace hrmd {
 class DatabaseFiles {
  public:
   virtual ~DatabaseFiles() = default;
-  // A descriptor of `name` open for reading, or -1 with errno set. A test's
-  // may throw OperationFailed instead, which the callers pass up.
+  // A descriptor of `name` open for reading, opened without waiting (a FIFO
+  // or a device never holds the door up), or -1 with errno set. A test's may
+  // throw OperationFailed instead, which the callers pass up.
   virtual int open(const char* name) = 0;
   // As the system calls of these names: -1 with errno set when they fail.
   virtual ssize_t pread(int fd, void* buffer, size_t count, off_t offset) = 0;
@@ -33,8 +34,14 @@ class SystemDatabaseFiles : public DatabaseFiles {
   void close(int fd) override;
 };
 
-// `name` opened through `files`. Throws OperationFailed with the errno
-// mapping when it cannot be.
+// `name` opened through `files`, whatever it is. Throws OperationFailed
+// with the errno mapping when it cannot be.
+int openAnyFile(DatabaseFiles& files, const char* name);
+
+// `name` opened through `files` and taken only when it is a plain file.
+// Throws OperationFailed with the errno mapping when it cannot be opened or
+// looked at, and kPathFileAccess when it is anything else (a directory, a
+// FIFO, a device), as for a file that cannot be read.
 int openDatabaseFile(DatabaseFiles& files, const char* name);
 
 // Reads `count` bytes at `offset`, fewer only where the file ends; returns

@@ -184,6 +184,37 @@ void loadIndexRange(DatabaseFiles& files, SortKey key, const KeyRange& range, In
   readEntries(file, range.first, range.last - range.first + 1, [&](int n) { buffer[p++] = n; });
 }
 
+std::string positionFileMismatch(DatabaseFiles& files, int recordCount) {
+  const int64_t wanted = static_cast<int64_t>(recordCount) * kEntryLength;
+  std::string first;
+  int others = 0;
+  for (int k = keyNumber(SortKey::kNet); k <= keyNumber(SortKey::kSysop); ++k) {
+    const std::string name = positionFileName(sortKeyFromNumber(k));
+    int64_t length = 0;
+    try {
+      IndexFile file(files, name);
+      length = file.length();
+    } catch (const OperationFailed&) {
+      continue;
+    }
+    if (length == wanted) continue;
+    if (!first.empty()) {
+      ++others;
+      continue;
+    }
+    first = length % kEntryLength == 0
+                ? name + " holds " + std::to_string(length / kEntryLength) + " positions"
+                : name + " has " + std::to_string(length) + " bytes, not whole positions,";
+    first += " but " + std::string(kDataFileName) + " " + std::to_string(recordCount) + " records";
+  }
+  if (first.empty()) return "";
+  if (others > 0) {
+    first += " (" + std::to_string(others) + " more position file" + (others > 1 ? "s" : "") +
+             " disagree" + (others > 1 ? "" : "s") + " too)";
+  }
+  return first + ": the database is mixed; rebuild it with quillbrn --install";
+}
+
 void loadWholeIndex(DatabaseFiles& files, SortKey key, int recordCount, WholeIndex& out) {
   out.recordNumbers.clear();
   if (out.recordNumbers.capacity() < static_cast<size_t>(kRecordCapacity)) {

@@ -4,6 +4,7 @@
 // is handed, reads it and closes it before returning (also when it throws).
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,13 @@ struct WholeIndex {
 };
 // `out` is reused so list-all allocates nothing per call.
 void loadWholeIndex(DatabaseFiles& files, SortKey key, int recordCount, WholeIndex& out);
+
+// Why the position files do not belong with a data file of `recordCount`
+// records, as a line for the door log: the first (in key order) whose
+// length is not one entry per record, how many more are off too, and that
+// the database wants rebuilding. "" when every one that can be looked at
+// matches; one missing or unreadable is left to the lookups to report.
+std::string positionFileMismatch(DatabaseFiles& files, int recordCount);
 
 // Reads a decimal number as the files hold them: blanks before the digits
 // are skipped and reading stops at the first byte that is not a digit; no

@@ -8,29 +8,9 @@
 
 #include "errors/error_numbers.h"
 #include "host/operation_failed.h"
+#include "nodedb/index_lookup.h"
 
 namespace hrmd {
-
-namespace {
-
-// The length of the open data file in bytes; closes it and throws on
-// failure.
-int64_t dataFileLength(DatabaseFiles& files, int fd) {
-  // A directory of that name opens for reading but holds no records.
-  struct stat st {};
-  if (files.fstat(fd, &st) != 0) {
-    const int err = errno;
-    files.close(fd);
-    failFromErrno(err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    files.close(fd);
-    failFromErrno(EISDIR);
-  }
-  return st.st_size;
-}
-
-}  // namespace
 
 NodeDatabase::~NodeDatabase() {
   close();
@@ -39,15 +19,25 @@ NodeDatabase::~NodeDatabase() {
 void NodeDatabase::openNodeDatabase(DoorLog& log) {
   // The new file is opened and measured before the old one is let go, so a
   // failed open leaves the database as it was.
-  const int fd = openDatabaseFile(files_, kDataFileName);
-  const int64_t length = dataFileLength(files_, fd);
+  // The file held since the door entered the directory is the one read:
+  // it is the build the caller came into, whatever a rebuild has put under
+  // its name since. A failure leaves it held, as it was.
+  const bool held = held_ >= 0;
+  const int fd = held ? held_ : openDatabaseFile(files_, kDataFileName);
+  struct stat st {};
+  if (files_.fstat(fd, &st) != 0) {
+    const int err = errno;
+    if (!held) files_.close(fd);
+    failFromErrno(err);
+  }
   // The nearest whole number of records: a fragment of 48 bytes or more
   // counts as one more record.
-  int64_t count = (length + kRecordLength / 2) / kRecordLength;
+  const int64_t count = (static_cast<int64_t>(st.st_size) + kRecordLength / 2) / kRecordLength;
   if (count > kRecordCapacity) {
-    files_.close(fd);
+    if (!held) files_.close(fd);
     throw OperationFailed(kBadRecordNumber);
   }
+  held_ = -1;
   // A shared lock tells `quillbrn --install` that a door reads this build,
   // so it is never removed under the caller. It writes nothing, and the
   // door reads on without it when it cannot be had.
@@ -56,12 +46,29 @@ void NodeDatabase::openNodeDatabase(DoorLog& log) {
   fd_ = fd;
   recordCount_ = static_cast<int>(count);
   telnet_.open(recordCount_, log);
+  // Index files of another build beside this data file send the caller's
+  // first search to records that are not there (a failure report). The
+  // caller's screens stay as they are; the sysop learns why, and the cure.
+  const std::string mixed = positionFileMismatch(files_, recordCount_);
+  if (!mixed.empty()) log.note(mixed);
+}
+
+void NodeDatabase::holdDataFile() {
+  if (held_ >= 0) return;
+  try {
+    held_ = openDatabaseFile(files_, kDataFileName);
+  } catch (const OperationFailed&) {
+    return;  // openNodeDatabase tries by name, and reports what it finds
+  }
+  files_.flock(held_, LOCK_SH | LOCK_NB);
 }
 
 void NodeDatabase::close() {
   telnet_.close();
   if (fd_ >= 0) files_.close(fd_);
+  if (held_ >= 0) files_.close(held_);
   fd_ = -1;
+  held_ = -1;
   recordCount_ = 0;
 }
 

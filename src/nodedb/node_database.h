@@ -29,9 +29,17 @@ class NodeDatabase {
   // the whole number nearest to length / 95. A file of more than
   // kRecordCapacity records is refused with 63. Once it is open, opens the
   // telnet file for it, which never fails the open: why there are no telnet
-  // addresses is noted in `log`.
+  // addresses is noted in `log`; and checks the position files against the
+  // record count, noting in `log` when they belong to another build.
+  // It takes the file holdDataFile holds, when it holds one.
   void openNodeDatabase(DoorLog& log = noDoorLog());
-  // Closes both files. Closing a file that is not open is not an error.
+  // Opens HRMD.DAT and takes its shared lock at once, for the door to call
+  // as it enters the database directory: `quillbrn --install` leaves a
+  // build whose data file a door holds, so the build the caller came into
+  // stays for the whole call. Never fails: when the file cannot be had,
+  // openNodeDatabase opens it by name as ever.
+  void holdDataFile();
+  // Closes every file, the one held included. Closing a file that is not open is not an error.
   void close();
   bool isOpen() const;
   // The count taken at open; 0 before.
@@ -56,6 +64,7 @@ class NodeDatabase {
  private:
   DatabaseFiles& files_;
   int fd_ = -1;
+  int held_ = -1;  // held since the door entered the directory, not yet open
   int recordCount_ = 0;
   TelnetFile telnet_;
 };

@@ -57,7 +57,7 @@ void TelnetFile::open(int recordCount, DoorLog& log) {
   damageNoted_ = false;
   int fd = -1;
   try {
-    fd = openDatabaseFile(files_, kTelnetFileName);
+    fd = openAnyFile(files_, kTelnetFileName);
   } catch (const OperationFailed& failure) {
     // A database built before the telnet file, or with --no-telnet, has
     // none: that is no trouble to note on every call.

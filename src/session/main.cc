@@ -93,9 +93,12 @@ int main(int argc, char** argv) {
   }
 
   // The database's files are read through the system's own calls, from the
-  // directory entered.
+  // directory entered. The data file is held from here on, so that the
+  // build entered stays while the title shows and for the whole call, even
+  // if rebuilds switch the directory's link to newer ones meanwhile.
   SystemDatabaseFiles files;
   NodeDatabase database(files);
+  database.holdDataFile();
 
   DropFileValues drop;
   if (!line.dropFile.empty() && !readDropFile(line.dropFile, drop, error)) {

@@ -36,10 +36,12 @@ std::string whyUnreadable(DatabaseFiles& files, const std::string& name,
   std::string reason;
   const int fd = files.open(name.c_str());
   struct stat st;
-  if (fd < 0) {
+  if (fd < 0 || files.fstat(fd, &st) != 0) {
     reason = std::strerror(errno);
-  } else if (files.fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  } else if (S_ISDIR(st.st_mode)) {
     reason = std::strerror(EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = "not a plain file";
   } else {
     reason = errorMessage(failure.errorNumber());
     if (!reason.empty() && reason.back() == '.') reason.pop_back();
@@ -50,17 +52,20 @@ std::string whyUnreadable(DatabaseFiles& files, const std::string& name,
 
 // The directory the door reads its database in, as the sysop named it:
 // PWD when it names the current directory (a link such as db/current stays
-// as it is), else the directory's own path.
+// as it is), else the directory's own path. A directory removed since the
+// door entered it has no path any more; PWD still says what the sysop
+// named, which tells more than ".".
 std::string workingDirectory() {
   const char* logical = std::getenv("PWD");
+  const bool absolute = logical != nullptr && logical[0] == '/';
   struct stat named, current;
-  if (logical != nullptr && logical[0] == '/' && stat(logical, &named) == 0 &&
-      stat(".", &current) == 0 && named.st_dev == current.st_dev &&
-      named.st_ino == current.st_ino) {
+  if (absolute && stat(logical, &named) == 0 && stat(".", &current) == 0 &&
+      named.st_dev == current.st_dev && named.st_ino == current.st_ino) {
     return logical;
   }
   char path[4096];
-  return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
+  if (getcwd(path, sizeof path) != nullptr) return path;
+  return absolute ? std::string(logical) : std::string(".");
 }
 
 // Reads the group file through; "" when it was read, else why not.

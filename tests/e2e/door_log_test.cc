@@ -152,6 +152,38 @@ TEST(DoorLogEndToEnd, AMissingDatabaseIsNotedWithTheFileAndTheDirectoryAsTheSyso
                           "end: returned to the BBS, exit status 0, lasted 0 minutes"));
 }
 
+// A data file of one build beside the index files of another: the door
+// starts as ever and the caller's first search ends in the report the
+// failure table gives, but the sysop reads at the start which file does not
+// match and what cures it.
+TEST(DoorLogEndToEnd, AMixedDatabaseIsNotedAtTheStartWithItsCure) {
+  DoorWithLog d;
+  const std::string data = d.db() + "/HRMD.DAT";
+  const std::string records = readFile(data);
+  std::ofstream(data, std::ios::binary | std::ios::trunc) << records.substr(0, 10 * 95);
+  std::remove((d.db() + "/HRMDTEL.DAT").c_str());
+  ScriptedCaller caller(d.start());
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  caller.send("E");
+  ASSERT_TRUE(caller.waitFor(kKeyMenuPrompt)) << caller.pendingText();
+  caller.send("2");
+  ASSERT_TRUE(caller.waitFor("(-------------)")) << caller.pendingText();
+  caller.send("dal\r");
+  ASSERT_TRUE(caller.waitFor("Error # 63 in line 730.")) << caller.pendingText();
+  EXPECT_EQ(caller.waitExit(), 1);
+  EXPECT_THAT(logTexts(d.log(), caller.pid()),
+              ElementsAre("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left",
+                          "NET.NDX holds 320 positions but HRMD.DAT 10 records (6 more position "
+                          "files disagree too): the database is mixed; rebuild it with quillbrn "
+                          "--install",
+                          "failure: Bad record number.",
+                          "failure: Please notify SysOp: Program failure in Main Module of "
+                          "Harrowmeldine.",
+                          "failure: Error # 63 in line 730.",
+                          "end: failure, exit status 1, lasted 0 minutes"));
+}
+
 TEST(DoorLogEndToEnd, ASignalThatMeansNothingToTheDoorEndsTheCallAsAHangUpNotedInTheLog) {
   DoorWithLog d;
   ScriptedCaller caller(d.start());

@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "support/bounded_open.h"
 #include "support/door_fixture.h"
 #include "support/failing_files.h"
 #include "support/fake_clock.h"
@@ -133,17 +136,23 @@ TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
        0, "cannot be read (Is a directory)"},
       {"denied", [](ScratchDirectory& dir) { dir.write("HMBBS.ALF", "A   1\r\n"); }, EACCES,
        "cannot be read (Permission denied)"},
+      // Taken without waiting for a writer; the look at it does not wait either.
+      {"a FIFO", [](ScratchDirectory& dir) { ::mkfifo(dir.file("HMBBS.ALF").c_str(), 0600); }, 0,
+       "cannot be read (not a plain file)"},
   };
   for (const Case& c : cases) {
     LoggedDoor d;
     c.prepare(d.dir);
     if (c.err != 0) d.disk.failOpen("HMBBS.ALF", c.err);
-    try {
-      checkDatabasePresent(d.door, d.disk, 0);
-      ADD_FAILURE() << c.name << ": the check passed";
-    } catch (const EndOfCall& end) {
-      EXPECT_EQ(end.reason, CallEnd::kReturnToBbs) << c.name;
-    }
+    const bool returned = returnsWithoutWaiting(d.dir.file("HMBBS.ALF"), [&] {
+      try {
+        checkDatabasePresent(d.door, d.disk, 0);
+        ADD_FAILURE() << c.name << ": the check passed";
+      } catch (const EndOfCall& end) {
+        EXPECT_EQ(end.reason, CallEnd::kReturnToBbs) << c.name;
+      }
+    });
+    ASSERT_TRUE(returned) << c.name << ": the check waited for a writer";
     EXPECT_THAT(d.log.lines, ElementsAre("no database: HMBBS.ALF " + std::string(c.why) + " in " +
                                          std::filesystem::current_path().string()))
         << c.name;
@@ -153,6 +162,40 @@ TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
   d.dir.write("HMBBS.ALF", "A   1\r\n");
   checkDatabasePresent(d.door, d.disk, 0);
   EXPECT_TRUE(d.log.lines.empty());
+}
+
+// A build removed under the door (entered through the link `current`,
+// which a rebuild has since switched) has no path any more: the log names
+// the directory as the sysop gave it, not ".".
+TEST(CheckDatabasePresent, TheLogNamesTheDirectoryAsGivenWhenItHasGoneSince) {
+  LoggedDoor d;
+  const std::filesystem::path build = d.dir.path() / "build-1";
+  const std::filesystem::path current = d.dir.path() / "current";
+  std::filesystem::create_directory(build);
+  std::filesystem::create_directory_symlink(build, current);
+  const char* before = std::getenv("PWD");
+  const std::string saved = before != nullptr ? before : "";
+  ASSERT_EQ(::chdir(current.c_str()), 0);
+  ::setenv("PWD", current.c_str(), 1);
+  std::filesystem::remove(current);
+  std::filesystem::create_directory(d.dir.path() / "build-2");
+  std::filesystem::create_directory_symlink(d.dir.path() / "build-2", current);
+  std::filesystem::remove(build);
+
+  bool ended = false;
+  try {
+    checkDatabasePresent(d.door, d.disk, 0);
+  } catch (const EndOfCall& end) {
+    ended = end.reason == CallEnd::kReturnToBbs;
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_THAT(d.log.lines, ElementsAre("no database: HMBBS.ALF not found in " + current.string()));
+  ASSERT_EQ(::chdir(d.dir.path().c_str()), 0);
+  if (before != nullptr) {
+    ::setenv("PWD", saved.c_str(), 1);
+  } else {
+    ::unsetenv("PWD");
+  }
 }
 
 // A failure the error trap would continue after (one the operation was
