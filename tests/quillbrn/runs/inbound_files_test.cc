@@ -288,6 +288,8 @@ TEST(InboundFilesTest, ADifferenceFileThatLeadsBackwardsIsRefused) {
   dir.write("in/NODEDIFF.360",
             diffBetween(weekList(1),
                         checkedNodeList(";A Harrow Test Nodelist -- Day number 360", ";S\r\n")));
+  // Another list of the very date it continues: not newer either.
+  dir.write("in/NODEDIFF.Z59", diffBetween(weekList(1), datedList(kWeeks[1].date, "359")));
   FromRun run = fromRun();
   EXPECT_EQ(run.loud.err,
             "quillbrn: warning: skipped in/NODEDIFF.352: it leads backwards: the list it makes is "
@@ -295,7 +297,10 @@ TEST(InboundFilesTest, ADifferenceFileThatLeadsBackwardsIsRefused) {
             "December 25, 2026; the database is built from in/NODELIST.359\n"
             "quillbrn: warning: skipped in/NODEDIFF.360: it leads backwards: the list it makes "
             "states no date, not after in/NODELIST.359, the list of Friday, December 25, 2026; the "
-            "database is built from in/NODELIST.359\n");
+            "database is built from in/NODELIST.359\n"
+            "quillbrn: warning: skipped in/NODEDIFF.Z59: it leads backwards: the list it makes is "
+            "dated Friday, December 25, 2026, not after in/NODELIST.359, the list of Friday, "
+            "December 25, 2026; the database is built from in/NODELIST.359\n");
   EXPECT_EQ(run.loud.out, started(1) + records(4));
   EXPECT_FALSE(fs::exists("in/NODELIST.352"));
 }
