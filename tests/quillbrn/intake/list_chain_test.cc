@@ -284,7 +284,11 @@ TEST(QuillbrnFromTest, ADamagedDatabaseIsBuiltAgainWhateverItsRecordSays) {
        }},
       {"a data file cut to a whole record", [] { fs::resize_file("db/HRMD.DAT", 95); }},
       {"an empty data file", [] { fs::resize_file("db/HRMD.DAT", 0); }},
+      {"a data file with 10 bytes after its last record",
+       [] { fs::resize_file("db/HRMD.DAT", 3 * 95 + 10); }},
       {"a group file gone", [] { fs::remove("db/HMCITY.ALF"); }},
+      {"a group file emptied", [] { fs::resize_file("db/HMCITY.ALF", 0); }},
+      {"a group file cut inside its last line", [] { fs::resize_file("db/HMBBS.ALF", 7); }},
       {"a position file cut short", [] { fs::resize_file("db/NODE.NDX", 4); }},
       {"the telnet file gone", [] { fs::remove("db/HRMDTEL.DAT"); }},
       {"the telnet file cut short", [] { fs::resize_file("db/HRMDTEL.DAT", 68); }},
@@ -304,6 +308,28 @@ TEST(QuillbrnFromTest, ADamagedDatabaseIsBuiltAgainWhateverItsRecordSays) {
     EXPECT_EQ(db.recordCount(), 3) << row.name;
     db.close();
     fs::current_path(dir.path());
+  }
+}
+
+// The sample list's group files are long enough to be cut where a line
+// is whole and the file is not: a search then finds nothing where the
+// sound build finds hundreds of boards.
+TEST(QuillbrnFromTest, AGroupFileCutShortIsBuiltAgain) {
+  std::ifstream in(fs::path(HRMD_SOURCE_DIR) / "data/sample/NODELIST.BBS", std::ios::binary);
+  const std::string sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(sample.empty());
+  for (const char* name : {"HMBBS.ALF", "HMCITY.ALF", "HMSYSOP.ALF"}) {
+    ScratchDirectory dir;
+    fs::create_directories("in");
+    fs::create_directories("db");
+    dir.write("in/NODELIST.002", sample);
+    ASSERT_EQ(quillbrn({"-q", "--from", "in", "-o", "db"}).status, kExitBuilt);
+    const std::string sound = dir.read(std::string("db/") + name);
+    fs::resize_file(std::string("db/") + name, 10);
+    Outcome run = quillbrn({"-q", "--from", "in", "-o", "db"});
+    EXPECT_EQ(run.status, kExitBuilt) << name;
+    EXPECT_EQ(run.out + run.err, "") << name;
+    EXPECT_EQ(dir.read(std::string("db/") + name), sound) << name;
   }
 }
 

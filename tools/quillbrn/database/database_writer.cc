@@ -16,6 +16,7 @@
 
 #include "nodedb/node_record.h"
 #include "nodedb/sort_key.h"
+#include "quillbrn/database/group_file_check.h"
 #include "quillbrn/disk/disk_paths.h"
 #include "quillbrn/report/build_error.h"
 
@@ -223,8 +224,9 @@ bool isWholeDatabase(Disk& disk, const fs::path& directory, bool withTelnetFile)
   const off_t records = *data / kRecordLength;
   for (int k = 1; k <= kKeyCount; ++k) {
     const SortKey key = sortKeyFromNumber(k);
-    if (!sizeOf(groupFileName(key))) return false;
     if (sizeOf(positionFileName(key)) != records * kPositionEntryLength) return false;
+    if (!isSoundGroupFile(disk, directory / groupFileName(key), key, static_cast<int>(records)))
+      return false;
   }
   return !withTelnetFile || sizeOf(kTelnetFileName) == records * kTelnetEntryLength;
 }

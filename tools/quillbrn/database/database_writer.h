@@ -116,8 +116,9 @@ InstallResult installDatabase(Disk& disk, const InstallLock& lock,
                               const std::vector<DatabaseFile>& files, std::time_t now);
 
 // Whether `directory` holds every file of a database, each a regular
-// file, with a data file of whole records and a position file of one entry
-// for each: a build cut short or damaged since is not taken for whole,
+// file, with a data file of whole records, a position file of one entry
+// for each and sound group files (isSoundGroupFile): a build cut short or
+// damaged since is not taken for whole,
 // whatever the record beside it says. `withTelnetFile`: the build has a
 // telnet file too, of one entry for each record.
 bool isWholeDatabase(Disk& disk, const std::filesystem::path& directory, bool withTelnetFile);
