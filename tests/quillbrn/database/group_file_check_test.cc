@@ -48,8 +48,7 @@ TEST(GroupFileCheckTest, TakesOnlyLinesTheDoorReadsAsTheGroupsOfThePositionFile)
       {"a space before the position", SortKey::kCity, "A1\r\nB 26\r\n", 60, false},
       {"a sign before the position", SortKey::kCity, "A1\r\nB+26\r\n", 60, false},
       {"a blank line", SortKey::kCity, "A1\r\n\r\nB26\r\n", 60, false},
-      {"a position longer than any record's number", SortKey::kCity, "A1\r\nB0026\r\n", 60,
-       false},
+      {"a position longer than any record's number", SortKey::kCity, "A1\r\nB0026\r\n", 60, false},
       {"no records", SortKey::kCity, "A1\r\n", 0, false},
   };
   for (const auto& row : rows) {
