@@ -163,6 +163,16 @@ std::string hashText(const std::string& bytes) {
   return text;
 }
 
+// A file's device, inode and modification time as its record gives them.
+std::string identityText(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return "missing";
+  char modified[40];
+  std::snprintf(modified, sizeof modified, "%lld.%09ld", static_cast<long long>(st.st_mtim.tv_sec),
+                st.st_mtim.tv_nsec);
+  return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + modified;
+}
+
 int buildsIn(const fs::path& root) {
   int n = 0;
   for (const auto& entry : fs::directory_iterator(root)) {
@@ -524,11 +534,15 @@ TEST(QuillbrnFromTest, KeepsTheNewestListsItWroteAndRemovesNothingElse) {
   EXPECT_EQ(run.out.find("removed"), std::string::npos) << run.out;
   EXPECT_EQ(dir.read("in/NODELIST.359"), own);
 
-  // A record edited to name other files names nothing quillbrn removes.
-  std::ofstream(dir.file("in/quillbrn.lists"), std::ios::app)
-      << "NODELIST.352 20200101 " << weekList(0).size() << " 0123456789abcdef\n"
-      << "../NODELIST.BBS 20200101 5 0123456789abcdef\n";
+  // A record edited to name other files names nothing quillbrn removes:
+  // not a file of the hash it wrote, and no file outside the directory,
+  // however well the line names it.
   dir.write("NODELIST.BBS", "12345");
+  std::ofstream(dir.file("in/quillbrn.lists"), std::ios::app)
+      << "NODELIST.352 20200101 " << weekList(0).size() << " 0123456789abcdef "
+      << identityText("in/NODELIST.352") << "\n"
+      << "../NODELIST.BBS 20200101 5 " << hashText("12345") << " " << identityText("NODELIST.BBS")
+      << "\n";
   run = quillbrn({"--from", "in", "--keep", "1"});
   EXPECT_EQ(run.status, kExitBuilt);
   EXPECT_EQ(run.out, startLine(3, "in/NODELIST.008") +
@@ -544,10 +558,11 @@ TEST(QuillbrnFromTest, KeepsTheNewestListsItWroteAndRemovesNothingElse) {
   EXPECT_EQ(dir.read("in/NODELIST.352"), weekList(0));
   EXPECT_EQ(dir.read("NODELIST.BBS"), "12345");
   EXPECT_EQ(dir.read("in/quillbrn.lists"),
-            "quillbrn wrote these lists here (name, date, size, hash); it removes only these, and "
-            "only while unchanged\n"
+            "quillbrn wrote these lists here (name, date, size, hash, device, inode, modification "
+            "time); it removes only these files, and only while unchanged\n"
             "NODELIST.008 20270108 " +
-                std::to_string(weekList(3).size()) + " " + hashText(weekList(3)) + "\n");
+                std::to_string(weekList(3).size()) + " " + hashText(weekList(3)) + " " +
+                identityText("in/NODELIST.008") + "\n");
 }
 
 TEST(QuillbrnFromTest, AListThatCannotBeWrittenIsMadeAgainNextTime) {
