@@ -89,8 +89,8 @@ TEST(KeptListsTest, RemovesAnOldListOnlyWhileItIsTheFileWritten) {
 
     const KeptLists kept = keepNewestWrittenLists(disk, "in", {written}, 1, {});
     EXPECT_EQ(kept.distrusted, "") << row.name;
-    EXPECT_EQ(kept.removed,
-              row.removed ? std::vector<std::string>{"in/NODELIST.352"} : std::vector<std::string>{})
+    EXPECT_EQ(kept.removed, row.removed ? std::vector<std::string>{"in/NODELIST.352"}
+                                        : std::vector<std::string>{})
         << row.name;
     EXPECT_EQ(fs::exists("in/NODELIST.352"), !row.removed) << row.name;
     if (!row.removed) {
