@@ -290,6 +290,22 @@ TEST(StaleTemporariesTest, RemovesOnlyThisUsersOwnLeftOverFiles) {
   EXPECT_EQ(removeStaleTemporaries(disk, "missing", kMonday), 0);
 }
 
+// A temporary file is left over from the moment it is an hour old, and
+// not a second before.
+TEST(StaleTemporariesTest, AnHourOldIsLeftOver) {
+  const struct {
+    std::time_t age;
+    bool removed;
+  } rows[] = {{3599, false}, {3600, true}};
+  for (const auto& row : rows) {
+    ScratchDirectory dir;
+    dir.write(".HRMD.DAT.quillbrn-AbCdEfGh12", "left over");
+    setChanged(".HRMD.DAT.quillbrn-AbCdEfGh12", kMonday - row.age);
+    EXPECT_EQ(removeStaleTemporaries(disk, ".", kMonday), row.removed ? 1 : 0) << row.age;
+    EXPECT_NE(fs::exists(".HRMD.DAT.quillbrn-AbCdEfGh12"), row.removed) << row.age;
+  }
+}
+
 // Every run clears up after the ones before it, wherever it writes.
 TEST(StaleTemporariesTest, EachRunRemovesThemWhereItWrites) {
   ScratchDirectory dir;

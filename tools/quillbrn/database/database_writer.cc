@@ -16,6 +16,7 @@
 
 #include "nodedb/node_record.h"
 #include "nodedb/sort_key.h"
+#include "quillbrn/database/group_file_check.h"
 #include "quillbrn/disk/disk_paths.h"
 #include "quillbrn/report/build_error.h"
 
@@ -223,8 +224,9 @@ bool isWholeDatabase(Disk& disk, const fs::path& directory, bool withTelnetFile)
   const off_t records = *data / kRecordLength;
   for (int k = 1; k <= kKeyCount; ++k) {
     const SortKey key = sortKeyFromNumber(k);
-    if (!sizeOf(groupFileName(key))) return false;
     if (sizeOf(positionFileName(key)) != records * kPositionEntryLength) return false;
+    if (!isSoundGroupFile(disk, directory / groupFileName(key), key, static_cast<int>(records)))
+      return false;
   }
   return !withTelnetFile || sizeOf(kTelnetFileName) == records * kTelnetEntryLength;
 }
@@ -252,6 +254,7 @@ PendingFile::PendingFile(Disk& disk, const fs::path& path, const std::string& by
   fd_ = createTemporary(disk, directory, path.filename().string(), temp_);
   try {
     writeAll(disk, fd_, bytes, written_);
+    if (disk.fstat(fd_, &stat_) != 0) fail("cannot write " + written_.string(), errno);
   } catch (...) {
     discard();
     throw;
@@ -267,6 +270,7 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
       written_(std::move(other.written_)),
       temp_(std::move(other.temp_)),
       fd_(std::exchange(other.fd_, -1)),
+      stat_(other.stat_),
       temporaryLeft_(std::exchange(other.temporaryLeft_, false)),
       waiting_(std::move(other.waiting_)) {}
 
@@ -349,8 +353,10 @@ void writeDatabase(Disk& disk, const fs::path& directory, const std::vector<Data
   syncDirectory(disk, directory);
 }
 
-void writeFileAtomically(Disk& disk, const fs::path& path, const std::string& contents) {
-  PendingFile(disk, path, contents).commit();
+struct stat writeFileAtomically(Disk& disk, const fs::path& path, const std::string& contents) {
+  PendingFile file(disk, path, contents);
+  file.commit();
+  return file.written();
 }
 
 std::string buildDirectoryName(std::time_t now) {
