@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 
 namespace hrmd {
@@ -166,6 +167,9 @@ void armFatalEndLine(const std::string& path, pid_t pid) {
   localtime_r(&now, &local);
   g_utcOffset = local.tm_gmtoff;
   g_start = monotonicSeconds();
+  // The handler runs on this thread: the values are in place before it
+  // can see the line armed.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   g_armed = 1;
 }
 
