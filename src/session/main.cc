@@ -16,6 +16,7 @@
 #include "launch/call_setup.h"
 #include "launch/command_line.h"
 #include "launch/drop_file.h"
+#include "launch/fatal_end_line.h"
 #include "launch/log_file.h"
 #include "nodedb/node_database.h"
 #include "session/run_door.h"
@@ -75,8 +76,11 @@ int main(int argc, char** argv) {
   StderrConsole console;
   // The log opens its file for each line, so a relative path is found from
   // wherever the door is by then.
-  LogFile logFile(line.logFile, getpid(),
-                  {.complain = [&](std::string_view why) { console.writeLine(why); }});
+  // A log that fails is written no more, not even by a fatal signal.
+  LogFile logFile(line.logFile, getpid(), {.complain = [&](std::string_view why) {
+                    disarmFatalEndLine();
+                    console.writeLine(why);
+                  }});
   DoorLog& log = line.logFile.empty() ? noDoorLog() : logFile;
   // Everything the door opens from here on, the drop file and the log
   // included, is found from the database directory.
@@ -126,11 +130,20 @@ int main(int argc, char** argv) {
   DoorSession session;
   StreamHost host(session, transport, clock, options);
   CallLog callLog(log, clock);
+  // A fault of the door (SIGSEGV and the like) ends the call from the
+  // signal handler, which cannot run the call's own end: it writes the end
+  // line made ready here. Armed before the start line, so a start line
+  // that fails the log disarms it.
+  if (!line.logFile.empty()) {
+    armFatalEndLine(line.logFile, getpid());
+    setFatalSignalNote(writeFatalEndLine);
+  }
   callLog.started(line, options.values);
   // A caller who typed past the type-ahead flooded the door: the sysop
   // hears how many keys it dropped, before the call's end.
   const auto ended = [&](CallEnd how) {
     if (host.droppedKeys() > 0) log.note(droppedKeysText(host.droppedKeys()));
+    disarmFatalEndLine();  // never two end lines
     return callLog.ended(how);
   };
   try {

@@ -267,6 +267,26 @@ TEST(DoorLogEndToEnd, ALogThatCannotBeWrittenIsOneLineAndTheCallGoesOn) {
   EXPECT_EQ(output.find("cannot write the log", first + 1), std::string::npos) << "said once";
 }
 
+TEST(DoorLogEndToEnd, AFaultAfterTheLogFailedWritesNoLineEither) {
+  DoorWithLog d;
+  CallerStart start = d.start({"--log", "later/door.log"});
+  start.inChild = [] {
+    const rlimit none{0, 0};  // no core file
+    setrlimit(RLIMIT_CORE, &none);
+  };
+  ScriptedCaller caller(start);
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor("harrowmeldine: cannot write the log later/door.log"))
+      << caller.pendingText();
+  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  // The log could be written now; the door went on without it, and a
+  // fault's end line would be a line of a call with no start.
+  std::filesystem::create_directory(d.db() + "/later");
+  caller.signal(SIGSEGV);
+  EXPECT_EQ(caller.waitExit(), 128 + SIGSEGV);
+  EXPECT_FALSE(std::filesystem::exists(d.db() + "/later/door.log"));
+}
+
 TEST(DoorLogEndToEnd, ABadStartIsOneLineAndStatus2AndNotedWhereTheLogCanBeFound) {
   DoorWithLog d;
   {
