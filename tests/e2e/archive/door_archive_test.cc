@@ -118,7 +118,7 @@ TEST_F(DoorArchive, FileIdDizComesFirstAndHasTheShapeFileAreasShow) {
 
 TEST_F(DoorArchive, CarriesTheDocumentationTheExamplesAndTheSampleAsTheTreeHasThem) {
   const fs::path source = HRMD_SOURCE_DIR;
-  for (const char* file : {"README.md", "LICENSE", "docs/quillbrn.md"}) {
+  for (const char* file : {"docs/sysop-guide.md", "LICENSE", "docs/quillbrn.md"}) {
     EXPECT_EQ(readFile(unpacked(file)), readFile(source / file)) << file;
   }
   EXPECT_EQ(readFile(unpacked("NODELIST.BBS")), readFile(source / "data/sample/NODELIST.BBS"));
@@ -151,9 +151,9 @@ TEST_F(DoorArchive, CarriesTheDocumentationTheExamplesAndTheSampleAsTheTreeHasTh
     EXPECT_EQ(text.find_first_of("\b\x1b"), std::string::npos) << page;
   }
 
-  // What the README links to comes with it.
-  for (const std::string& link : relativeLinks(readFile(unpacked("README.md")))) {
-    EXPECT_TRUE(fs::is_regular_file(unpacked(link))) << link << " leads to no file";
+  // What the guide links to comes with it.
+  for (const std::string& link : relativeLinks(readFile(unpacked("docs/sysop-guide.md")))) {
+    EXPECT_TRUE(fs::is_regular_file(unpacked("docs/" + link))) << link << " leads to no file";
   }
 }
 
