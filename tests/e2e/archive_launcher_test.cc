@@ -49,7 +49,10 @@ TEST_F(ArchiveLauncher, RunsTheProgramOfItsNameForTheMachine) {
     const char* machine;
     const char* arch;
   } cases[] = {
-      {"x86_64", "amd64"}, {"aarch64", "arm64"}, {"armv7l", "armhf"}, {"armv8l", "armhf"},
+      {"x86_64", "amd64"},
+      {"aarch64", "arm64"},
+      {"armv7l", "armhf"},
+      {"armv8l", "armhf"},
   };
   for (const auto& c : cases) {
     for (const std::string program : {"harrowmeldine", "quillbrn"}) {

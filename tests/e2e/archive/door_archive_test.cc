@@ -171,7 +171,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 TEST_F(DoorArchive, UnpackedCopyOneExampleBuildAndCall) {
   ScratchDirectory door{Cwd::kKeep};
   const std::string dir = door.path().string();
-  ASSERT_EQ(run("unzip -q " + quoted(HRMD_ARCHIVE_FILE) + " -d " + quoted(dir)).status, 0);
+  ASSERT_EQ(run("unzip -q " + quoted(HRMD_ARCHIVE_FILE) + " -d " + testing::quoted(dir)).status, 0);
   fs::create_directory(door.path() / "nodelist");
   fs::copy_file(door.path() / "NODELIST.BBS", door.path() / "nodelist/NODELIST.002");
 
@@ -191,7 +191,8 @@ TEST_F(DoorArchive, UnpackedCopyOneExampleBuildAndCall) {
   }
   ASSERT_FALSE(path.empty()) << cron;
   ASSERT_FALSE(command.empty()) << cron;
-  const CommandOutput built = run("env -i PATH=" + quoted(path) + " sh -c " + quoted(command));
+  const CommandOutput built =
+      run("env -i PATH=" + testing::quoted(path) + " sh -c " + testing::quoted(command));
   ASSERT_EQ(built.status, 0) << command << ": " << built.text;
   ASSERT_TRUE(fs::is_regular_file(door.path() / "db/current/HRMD.DAT")) << built.text;
 
