@@ -202,6 +202,7 @@ TEST_F(DoorArchive, UnpackedCopyOneExampleBuildAndCall) {
   replaceAll(script, "dir=/enigma-bbs/doors/hrmd", "dir=" + dir);
   door.write("run", script);
   fs::permissions(door.path() / "run", fs::perms(0755));
+  fs::create_directory(door.path() / "node1");
   door.write("node1/DOOR32.SYS",
              "0\r\n0\r\n38400\r\nA BBS 1.0\r\n7\r\nAnn Caller\r\nannc\r\n20\r\n45\r\n1\r\n1\r\n");
 
