@@ -33,6 +33,11 @@ bool appendToFile(const std::string& path, std::string_view bytes, std::string& 
 // The local time now.
 std::tm localTimeNow();
 
+// Where a --log path leads for a door started in `startingDirectory`: an
+// absolute path as it is, a relative one from that directory (and as it is
+// when the directory is not known, empty).
+std::string logPathFrom(const std::string& path, const std::string& startingDirectory);
+
 // Each event is appended as one line by appendToFile. Opening the file for
 // every line means a log that logrotate has moved away is made anew at the
 // next line, with no signal and no copytruncate.

@@ -74,24 +74,28 @@ int main(int argc, char** argv) {
     return 0;
   }
   StderrConsole console;
-  // The log opens its file for each line, so a relative path is found from
-  // wherever the door is by then.
+  // A relative log is taken from the directory the door was started in, as
+  // the sysop wrote it in the run script; from the database directory it
+  // would lie in a build that the next `quillbrn --install` removes with
+  // its log.
+  char started[4096];
+  const std::string logPath =
+      logPathFrom(line.logFile, getcwd(started, sizeof started) != nullptr ? started : "");
   // A log that fails is written no more, not even by a fatal signal.
-  LogFile logFile(line.logFile, getpid(), {.complain = [&](std::string_view why) {
+  LogFile logFile(logPath, getpid(), {.complain = [&](std::string_view why) {
                     disarmFatalEndLine();
                     console.writeLine(why);
                   }});
   DoorLog& log = line.logFile.empty() ? noDoorLog() : logFile;
-  // Everything the door opens from here on, the drop file and the log
+  // Everything the door opens from here on but the log, the drop file
   // included, is found from the database directory.
   if (!line.databaseDir.empty()) {
     if (chdir(line.databaseDir.c_str()) != 0) {
       const std::string why = "cannot enter the database directory " + line.databaseDir + " (" +
                               std::strerror(errno) + ")";
-      // A relative log lies in the directory the door could not enter; an
-      // absolute one is written all the same, since a BBS often throws a
-      // door's standard error away.
-      return line.logFile.starts_with('/') ? badStart(why, log) : badStart(why);
+      // Noted in the log too, since a BBS often throws a door's standard
+      // error away; only a log whose directory is unknown is left alone.
+      return logPath.starts_with('/') ? badStart(why, log) : badStart(why);
     }
     followIntoDirectory(line.databaseDir);
   }
@@ -135,7 +139,7 @@ int main(int argc, char** argv) {
   // line made ready here. Armed before the start line, so a start line
   // that fails the log disarms it.
   if (!line.logFile.empty()) {
-    armFatalEndLine(line.logFile, getpid());
+    armFatalEndLine(logPath, getpid());
     setFatalSignalNote(writeFatalEndLine);
   }
   callLog.started(line, options.values);
