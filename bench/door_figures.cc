@@ -545,7 +545,8 @@ void searchFigures(const std::string& dir, const Layout& layout = kClassicLayout
                    const std::string& on = "") {
   const std::filesystem::path back = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  NodeDatabase db;
+  SystemDatabaseFiles files;
+  NodeDatabase db(files);
   db.openNodeDatabase(layout);
   IndexBuffer buffer;
   buffer.sizeFor(std::max(kRecordCapacity, db.recordCount()));

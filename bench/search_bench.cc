@@ -66,7 +66,8 @@ struct Database {
     db.openNodeDatabase();
   }
   testing::ScratchDirectory dir;
-  NodeDatabase db;
+  SystemDatabaseFiles files;
+  NodeDatabase db{files};
   IndexBuffer buffer;
   WholeIndex whole;
 };
@@ -142,7 +143,7 @@ void BM_OneReadOfTheDataFile(benchmark::State& state) {
 void BM_ListAllIndexed(benchmark::State& state) {
   Database& d = database();
   for (auto _ : state) {
-    loadWholeIndex(SortKey::kCity, d.db.recordCount(), d.whole);
+    loadWholeIndex(d.files, SortKey::kCity, d.db.recordCount(), d.whole);
     benchmark::DoNotOptimize(d.whole.recordNumbers.data());
   }
 }

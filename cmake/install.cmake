@@ -1,17 +1,17 @@
 # What `make install`, `cmake --install` and the Debian package put on the
 # machine: the two programs, their manual pages, and as documentation the
-# README with what it links to (the builder's guide, the screenshots, the
-# examples of each BBS) and the sample node list. Nothing else. `make
+# sysop's guide with what it links to (the builder's guide, the screenshots,
+# the examples of each BBS) and the sample node list. Nothing else. `make
 # install` adds the licence; the package has it in its copyright file.
 include(GNUInstallDirs)
 
 set(HRMD_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/harrowmeldine)
 
 install(TARGETS harrowmeldine quillbrn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES README.md data/sample/NODELIST.BBS DESTINATION ${HRMD_DOC_DIR})
-# The README's links are relative, so what they lead to keeps its place
+install(FILES data/sample/NODELIST.BBS DESTINATION ${HRMD_DOC_DIR})
+# The guide's links are relative, so what they lead to keeps its place
 # beside it.
-install(FILES docs/quillbrn.md DESTINATION ${HRMD_DOC_DIR}/docs)
+install(FILES docs/sysop-guide.md docs/quillbrn.md DESTINATION ${HRMD_DOC_DIR}/docs)
 install(DIRECTORY docs/screens DESTINATION ${HRMD_DOC_DIR}/docs FILES_MATCHING PATTERN "*.png")
 # The run scripts are executable, whatever the checkout's umask made of them.
 install(DIRECTORY examples DESTINATION ${HRMD_DOC_DIR}
@@ -46,6 +46,6 @@ add_custom_target(man_pages ALL DEPENDS ${HRMD_MAN_OUTPUTS})
 # The end-to-end tests compare the pages with --help.
 if(TARGET e2e_tests)
   target_compile_definitions(e2e_tests PRIVATE HRMD_MAN_DIR="${CMAKE_BINARY_DIR}/man"
-    HRMD_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples" HRMD_README_FILE="${CMAKE_SOURCE_DIR}/README.md")
+    HRMD_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples" HRMD_GUIDE_FILE="${CMAKE_SOURCE_DIR}/docs/sysop-guide.md")
   add_dependencies(e2e_tests man_pages)
 endif()

@@ -60,6 +60,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends is worked out from the binaries by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The weekly rebuild and the log's rotation of examples/ need them.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cron, logrotate")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door for browsing and searching a list of bulletin boards")
 set(CPACK_PACKAGE_DESCRIPTION
     "Harrowmeldine is a door for Linux bulletin-board systems (Synchronet,

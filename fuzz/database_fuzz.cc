@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static IndexBuffer buffer;
   static WholeIndex whole;
-  NodeDatabase db;
+  SystemDatabaseFiles files;
+  NodeDatabase db(files);
   try {
     db.openNodeDatabase();
   } catch (const OperationFailed&) {
@@ -70,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   };
   try {
-    KeyRange range = findKeyRange(key, searchText, db.recordCount());
+    KeyRange range = findKeyRange(files, key, searchText, db.recordCount());
     if (range.found) {
-      loadIndexRange(key, range, buffer);
+      loadIndexRange(files, key, range, buffer);
       for (int p = range.first; p <= range.last && p - range.first < 20000; ++p) {
         readAll(p, buffer.at(p));
       }
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const OperationFailed&) {
   }
   try {
-    loadWholeIndex(key, db.recordCount(), whole);
+    loadWholeIndex(files, key, db.recordCount(), whole);
     if (whole.recordNumbers.size() > static_cast<size_t>(db.recordCount())) std::abort();
     for (size_t i = 0; i < whole.recordNumbers.size(); ++i) {
       readAll(static_cast<int>(i + 1), whole.recordNumbers[i]);

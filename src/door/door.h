@@ -12,7 +12,7 @@
 #include "host/door_log.h"
 #include "host/door_session.h"
 #include "host/end_of_call.h"
-#include "host/idle_timer.h"
+#include "idle/idle_timer.h"
 
 namespace hrmd {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "errors/error_numbers.h"
 #include "errors/trap_table.h"
 #include "host/end_of_call.h"
-#include "host/error_numbers.h"
 #include "text/number_forms.h"
 
 namespace hrmd {

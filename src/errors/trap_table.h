@@ -3,7 +3,9 @@
 // the retry count, whose rows are the door's failure table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace hrmd {
 
@@ -33,6 +35,18 @@ inline constexpr TrapRow kTrapRows[] = {
     {63, 70, 50, TrapAction::kRetryAfterWait},  // a record read while a file is locked
     {70, 70, 50, TrapAction::kRetryAfterWait},
 };
+
+// trapAction takes the first row of a failure's number, so a second row for
+// one number could never hold: each number has one row.
+constexpr bool eachNumberHasOneRow(std::span<const TrapRow> rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t j = i + 1; j < rows.size(); ++j) {
+      if (rows[i].errorNumber == rows[j].errorNumber) return false;
+    }
+  }
+  return true;
+}
+static_assert(eachNumberHasOneRow(kTrapRows), "kTrapRows holds two rows for one failure number");
 
 // The action for a failure of number `errorNumber` from an operation
 // prepared for `marker` (0: for nothing) after `retryCount` such failures

@@ -1,11 +1,8 @@
-// The door's failure numbers, their report messages, and the mapping from
-// the operating system's error codes. They sit with the host, the lowest
-// layer, because the host's operations and the file reads above it fail
-// with them; the error trap (errors/) decides what each one means.
+// The door's failure numbers: what a host operation or a file read fails
+// with (their messages and the errno mapping are in errors/error_numbers.h).
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace hrmd {
 
@@ -23,12 +20,5 @@ enum ErrorNumber : int16_t {
   kPathFileAccess = 75,
   kPathNotFound = 76,
 };
-
-// The exact report line for a failure number ("File not found." ...).
-std::string_view errorMessage(int16_t errorNumber);
-
-// The failure number for an errno value of a file operation. Unmapped codes
-// give kPathFileAccess, so a file failure is never reported as unknown.
-int16_t errorNumberFromErrno(int err);
 
 }  // namespace hrmd

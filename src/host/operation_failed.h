@@ -22,12 +22,13 @@ struct Prepared {
 // only by `runGuarded` (errors/guarded.h), which hands it to the error trap,
 // and by the presence check, for which any failure means "no database".
 // The operation must leave nothing half-done that a retry from its start
-// would trip over (close what it opened before throwing).
+// would trip over (close what it opened before throwing). Its what() is
+// `what`, or "Error # N" without one (the trap reports by the number).
 class OperationFailed : public std::runtime_error {
  public:
   explicit OperationFailed(int16_t errorNumber, const std::string& what = "",
                            Prepared prepared = {})
-      : std::runtime_error(what.empty() ? std::string(errorMessage(errorNumber)) : what),
+      : std::runtime_error(what.empty() ? "Error # " + std::to_string(errorNumber) : what),
         errorNumber_(errorNumber),
         prepared_(prepared) {}
   // A failure the operation was prepared for.
@@ -41,10 +42,5 @@ class OperationFailed : public std::runtime_error {
   int16_t errorNumber_;
   Prepared prepared_;
 };
-
-// Throws OperationFailed with the failure number for errno value `err`.
-[[noreturn]] inline void failFromErrno(int err, const std::string& what = "") {
-  throw OperationFailed(errorNumberFromErrno(err), what);
-}
 
 }  // namespace hrmd

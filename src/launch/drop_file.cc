@@ -162,6 +162,40 @@ bool parseDorinfo(const std::vector<std::string>& lines, DropFileValues& values,
   return true;
 }
 
+bool isNumber(std::string_view line) {
+  return numberValue(line).has_value();
+}
+
+// "COM1:", "com0:": the port DOOR.SYS names on its first line.
+bool isComPort(std::string_view line) {
+  const std::string text = foldUpper(cleanText(line));
+  if (text.size() < 5 || !text.starts_with("COM") || !text.ends_with(":")) return false;
+  return std::all_of(text.begin() + 3, text.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The kind of drop file the lines look like, whatever the file's name says;
+// nullopt when they look like none. DOOR32.SYS is a few lines opening with
+// its connection type (0, 1 or 2); DORINFO*.DEF is 12 or 13, the graphics
+// and the minutes left numbers; DOOR.SYS is 20 to 60 opening with its port
+// (COM0:) or with a baud rate on line 2.
+std::optional<DropFileKind> kindItLooksLike(const std::vector<std::string>& lines) {
+  const size_t count = lines.size();
+  if (count >= 10 && count <= 13) {
+    const std::string first = cleanText(lines[0]);
+    if ((first == "0" || first == "1" || first == "2") && isNumber(lines[8])) {
+      return DropFileKind::kDoor32;
+    }
+  }
+  if ((count == 12 || count == 13) && !isNumber(lines[0]) && isNumber(lines[9]) &&
+      isNumber(lines[11])) {
+    return DropFileKind::kDorinfo;
+  }
+  if (count >= 20 && count <= 60 && (isComPort(lines[0]) || isNumber(lines[1]))) {
+    return DropFileKind::kDoorSys;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<DropFileKind> dropFileKind(std::string_view path) {
@@ -178,22 +212,37 @@ bool parseDropFile(DropFileKind kind, std::string_view text, DropFileValues& val
                    std::string& problem) {
   const std::vector<std::string> lines = splitLines(text);
   const Layout& layout = layoutOf(kind);
+  bool read = false;
   if (lines.size() < layout.linesNeeded) {
     problem = "has " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
               ", and a " + layout.name + " file needs at least " +
               std::to_string(layout.linesNeeded);
-    return false;
+  } else {
+    values = DropFileValues{};
+    switch (kind) {
+      case DropFileKind::kDoor32:
+        read = parseDoor32(lines, values, problem);
+        break;
+      case DropFileKind::kDoorSys:
+        read = parseDoorSys(lines, values, problem);
+        break;
+      case DropFileKind::kDorinfo:
+        read = parseDorinfo(lines, values, problem);
+        break;
+    }
   }
-  values = DropFileValues{};
-  switch (kind) {
-    case DropFileKind::kDoor32:
-      return parseDoor32(lines, values, problem);
-    case DropFileKind::kDoorSys:
-      return parseDoorSys(lines, values, problem);
-    case DropFileKind::kDorinfo:
-      return parseDorinfo(lines, values, problem);
+  // Only a file that cannot be read as its name says is judged by its
+  // shape, so every file read before is read as it was.
+  if (!read) {
+    const std::optional<DropFileKind> looks = kindItLooksLike(lines);
+    if (looks && *looks != kind) {
+      const char* other = layoutOf(*looks).name;
+      problem += std::string("; it looks like a ") + other + ": make the BBS write a " +
+                 layout.name + " (its drop file type: SCFG's \"BBS Drop File Type\", ENiGMA's " +
+                 "dropFileType) or name the " + other + " it writes with -D";
+    }
   }
-  return false;
+  return read;
 }
 
 // BBSes differ in the case they write a drop file's name in (DOOR32.SYS,

@@ -22,6 +22,11 @@ constexpr const char* kProgram = "harrowmeldine";
 
 }  // namespace
 
+std::string logPathFrom(const std::string& path, const std::string& startingDirectory) {
+  if (path.empty() || path.starts_with('/') || startingDirectory.empty()) return path;
+  return startingDirectory + (startingDirectory.ends_with('/') ? "" : "/") + path;
+}
+
 std::string logLine(const std::tm& when, pid_t pid, std::string_view text) {
   char stamp[32];
   if (std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &when) == 0) stamp[0] = '\0';

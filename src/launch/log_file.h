@@ -24,12 +24,19 @@ std::string logLine(const std::tm& when, pid_t pid, std::string_view text);
 // with O_APPEND for this write alone (and created with mode 0640 when it is
 // not there), so lines that doors write at once never mix. When the file
 // ends inside a line (a write before it was cut short), a line end goes
-// first, in the same write. False with `error` (the system's reason) when
+// first, in the same write. For that look it takes the file's exclusive
+// lock, waiting up to half a second for another program that holds it, then
+// writing without the lock. False with `error` (the system's reason) when
 // it cannot be opened or the write does not take all of `bytes`.
 bool appendToFile(const std::string& path, std::string_view bytes, std::string& error);
 
 // The local time now.
 std::tm localTimeNow();
+
+// Where a --log path leads for a door started in `startingDirectory`: an
+// absolute path as it is, a relative one from that directory (and as it is
+// when the directory is not known, empty).
+std::string logPathFrom(const std::string& path, const std::string& startingDirectory);
 
 // Each event is appended as one line by appendToFile. Opening the file for
 // every line means a log that logrotate has moved away is made anew at the

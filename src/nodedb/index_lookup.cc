@@ -4,59 +4,79 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 
+#include "errors/error_numbers.h"
 #include "host/operation_failed.h"
-#include "nodedb/file_opening.h"
 
 namespace hrmd {
 
 namespace {
 
-constexpr int kEntriesPerChunk = 4096;
 // The longest position entry of any layout.
 constexpr int kLongestEntry = 8;
 static_assert(kClassicLayout.positionEntryLength <= kLongestEntry &&
               kWideLayout.positionEntryLength <= kLongestEntry);
+constexpr int kEntriesPerChunk = 4096;
 // A well-formed group line is a key part and at most four digits; anything
 // past this many bytes of a line is damage and is not kept.
 constexpr size_t kLongestGroupLine = 32;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// An index file open for one lookup, read with positioned reads. It is
+// closed on every way out, a throw included, so no lookup leaves a file open
+// for the error trap's retry to trip over.
+class IndexFile {
+ public:
+  IndexFile(DatabaseFiles& files, const std::string& name)
+      : files_(files), fd_(openDatabaseFile(files, name.c_str())) {}
+  ~IndexFile() { files_.close(fd_); }
+  IndexFile(const IndexFile&) = delete;
+  IndexFile& operator=(const IndexFile&) = delete;
+
+  int64_t length() { return fileLength(files_, fd_); }
+  // Up to `count` bytes from `offset`, fewer where the file ends.
+  size_t readAt(char* out, size_t count, int64_t offset) {
+    return readFileAt(files_, fd_, out, count, static_cast<off_t>(offset));
+  }
+
+ private:
+  DatabaseFiles& files_;
+  int fd_;
 };
-// Closes the index file on every way out, a throw included, so no lookup
-// leaves a file open for the error trap's retry to trip over.
-using IndexFile = std::unique_ptr<std::FILE, FileCloser>;
 
-IndexFile openIndexFile(const std::string& name) {
-  return IndexFile(openDatabaseFile(name.c_str()));
-}
+// A group file read from its start a chunk at a time, a byte at a time.
+class GroupReader {
+ public:
+  explicit GroupReader(IndexFile& file) : file_(file) {}
+  // The next byte, or -1 at the end of the file.
+  int next() {
+    if (at_ == size_) {
+      size_ = file_.readAt(chunk_, sizeof chunk_, offset_);
+      offset_ += static_cast<int64_t>(size_);
+      at_ = 0;
+      if (size_ == 0) return -1;
+    }
+    return static_cast<unsigned char>(chunk_[at_++]);
+  }
 
-int64_t lengthOf(std::FILE* file) {
-  if (std::fseek(file, 0, SEEK_END) != 0) failFromErrno(errno);
-  long length = std::ftell(file);
-  if (length < 0) failFromErrno(errno);
-  if (std::fseek(file, 0, SEEK_SET) != 0) failFromErrno(errno);
-  return length;
-}
+ private:
+  IndexFile& file_;
+  char chunk_[4096];
+  size_t size_ = 0;
+  size_t at_ = 0;
+  int64_t offset_ = 0;
+};
 
 // Reads the next line of a group file into `line` without its CR LF (or
 // lone LF). False at the end of the file.
-bool readGroupLine(std::FILE* file, std::string& line) {
+bool readGroupLine(GroupReader& file, std::string& line) {
   line.clear();
-  int c = std::getc(file);
-  if (c == EOF) {
-    if (std::ferror(file)) failFromErrno(errno);
-    return false;
-  }
-  while (c != EOF && c != '\n') {
+  int c = file.next();
+  if (c < 0) return false;
+  while (c >= 0 && c != '\n') {
     if (line.size() < kLongestGroupLine) line.push_back(static_cast<char>(c));
-    c = std::getc(file);
+    c = file.next();
   }
-  if (c == EOF && std::ferror(file)) failFromErrno(errno);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
@@ -96,26 +116,25 @@ int entryNumber(const char* entry, int entryLength) {
   return readFileNumber(std::string_view(entry, static_cast<size_t>(entryLength)));
 }
 
-// Reads the record numbers of the next `count` entries from where the
-// file stands and hands each to `take`, in order. The entries come a few
-// thousand at a time, not one by one: a run can be the whole file. Throws
-// 62 at the first entry past the end of the file, after handing over those
-// before it.
+// Reads the record numbers of the `count` entries of `entryLength` bytes
+// from entry `first` (from 1) on and hands each to `take`, in order. The
+// entries come a few thousand at a time, not one by one: a run can be the
+// whole file. Throws 62 at the first entry past the end of the file, after
+// handing over those before it.
 template <typename Take>
-void readEntries(std::FILE* file, int entryLength, int64_t count, Take take) {
+void readEntries(IndexFile& file, int entryLength, int64_t first, int64_t count, Take take) {
   char chunk[kEntriesPerChunk * kLongestEntry];
   const size_t length = static_cast<size_t>(entryLength);
+  int64_t offset = (first - 1) * entryLength;
   while (count > 0) {
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(count, kEntriesPerChunk));
-    const size_t got = std::fread(chunk, length, wanted, file);
+    const size_t got = file.readAt(chunk, wanted * length, offset) / length;
     for (size_t i = 0; i < got; ++i) {
       take(entryNumber(chunk + i * length, entryLength));
     }
-    if (got < wanted) {
-      if (std::ferror(file)) failFromErrno(errno);
-      throw OperationFailed(kInputPastEnd);
-    }
+    if (got < wanted) throw OperationFailed(kInputPastEnd);
     count -= static_cast<int64_t>(wanted);
+    offset += static_cast<int64_t>(wanted) * entryLength;
   }
 }
 
@@ -132,26 +151,28 @@ int readFileNumber(std::string_view text) {
   return static_cast<int>(value);
 }
 
-KeyRange findKeyRange(SortKey key, std::string_view searchText, int recordCount) {
-  return findKeyRange(kClassicLayout, key, searchText, recordCount);
+KeyRange findKeyRange(DatabaseFiles& files, SortKey key, std::string_view searchText,
+                      int recordCount) {
+  return findKeyRange(files, kClassicLayout, key, searchText, recordCount);
 }
 
-KeyRange findKeyRange(const Layout& layout, SortKey key, std::string_view searchText,
-                      int recordCount) {
+KeyRange findKeyRange(DatabaseFiles& files, const Layout& layout, SortKey key,
+                      std::string_view searchText, int recordCount) {
   const int keyPartLength = layout.keyPartLength(key);
   KeyRange range;
   range.last = recordCount;
-  IndexFile file = openIndexFile(layout.groupFileName(key));
+  IndexFile file(files, layout.groupFileName(key));
+  GroupReader reader(file);
   std::string line;
   line.reserve(kLongestGroupLine);
-  while (readGroupLine(file.get(), line)) {
+  while (readGroupLine(reader, line)) {
     if (!groupMatches(line, searchText, keyPartLength)) continue;
     range.found = true;
     range.first = positionOf(line, keyPartLength);
     // The run ends before the first following line that does not match; a
     // one-character text has exactly one line per character, so the next
     // line always ends it.
-    while (readGroupLine(file.get(), line)) {
+    while (readGroupLine(reader, line)) {
       if (keyPartLength > 1 && groupMatches(line, searchText, keyPartLength)) continue;
       // positionOf is at least 0, so this cannot overflow.
       range.last = positionOf(line, keyPartLength) - 1;
@@ -162,45 +183,78 @@ KeyRange findKeyRange(const Layout& layout, SortKey key, std::string_view search
   return range;
 }
 
-void loadIndexRange(SortKey key, const KeyRange& range, IndexBuffer& buffer) {
-  loadIndexRange(kClassicLayout, key, range, buffer);
+void loadIndexRange(DatabaseFiles& files, SortKey key, const KeyRange& range, IndexBuffer& buffer) {
+  loadIndexRange(files, kClassicLayout, key, range, buffer);
 }
 
-void loadIndexRange(const Layout& layout, SortKey key, const KeyRange& range, IndexBuffer& buffer) {
+void loadIndexRange(DatabaseFiles& files, const Layout& layout, SortKey key, const KeyRange& range,
+                    IndexBuffer& buffer) {
   if (!range.found || range.last < range.first) return;
   if (range.first < 1 || range.last > std::min(layout.recordCapacity, buffer.positions())) {
     throw OperationFailed(kBadRecordNumber);
   }
   const int entryLength = layout.positionEntryLength;
-  IndexFile file = openIndexFile(layout.positionFileName(key));
-  int64_t length = lengthOf(file.get());
+  IndexFile file(files, layout.positionFileName(key));
+  const int64_t length = file.length();
   // Only whole entries are read; a run reaching past them is past the end.
   if (static_cast<int64_t>(range.last) * entryLength > length) {
     throw OperationFailed(kInputPastEnd);
   }
-  long offset = static_cast<long>(range.first - 1) * entryLength;
-  if (std::fseek(file.get(), offset, SEEK_SET) != 0) failFromErrno(errno);
   int p = range.first;
-  readEntries(file.get(), entryLength, range.last - range.first + 1,
+  readEntries(file, entryLength, range.first, range.last - range.first + 1,
               [&](int n) { buffer[p++] = n; });
 }
 
-void loadWholeIndex(SortKey key, int recordCount, WholeIndex& out) {
-  loadWholeIndex(kClassicLayout, key, recordCount, out);
+std::string positionFileMismatch(DatabaseFiles& files, int recordCount, const Layout& layout) {
+  const int entryLength = layout.positionEntryLength;
+  const int64_t wanted = static_cast<int64_t>(recordCount) * entryLength;
+  std::string first;
+  int others = 0;
+  for (int k = keyNumber(SortKey::kNet); k <= keyNumber(SortKey::kSysop); ++k) {
+    const std::string name = layout.positionFileName(sortKeyFromNumber(k));
+    int64_t length = 0;
+    try {
+      IndexFile file(files, name);
+      length = file.length();
+    } catch (const OperationFailed&) {
+      continue;
+    }
+    if (length == wanted) continue;
+    if (!first.empty()) {
+      ++others;
+      continue;
+    }
+    first = length % entryLength == 0
+                ? name + " holds " + std::to_string(length / entryLength) + " positions"
+                : name + " has " + std::to_string(length) + " bytes, not whole positions,";
+    first +=
+        " but " + std::string(layout.dataFileName) + " " + std::to_string(recordCount) + " records";
+  }
+  if (first.empty()) return "";
+  if (others > 0) {
+    first += " (" + std::to_string(others) + " more position file" + (others > 1 ? "s" : "") +
+             " disagree" + (others > 1 ? "" : "s") + " too)";
+  }
+  return first + ": the database is mixed; rebuild it with quillbrn --install";
 }
 
-void loadWholeIndex(const Layout& layout, SortKey key, int recordCount, WholeIndex& out) {
+void loadWholeIndex(DatabaseFiles& files, SortKey key, int recordCount, WholeIndex& out) {
+  loadWholeIndex(files, kClassicLayout, key, recordCount, out);
+}
+
+void loadWholeIndex(DatabaseFiles& files, const Layout& layout, SortKey key, int recordCount,
+                    WholeIndex& out) {
   out.recordNumbers.clear();
   // Room for the database's records, never for the largest the layout
   // could hold.
   const size_t wanted = static_cast<size_t>(std::clamp(recordCount, 0, layout.recordCapacity));
   if (out.recordNumbers.capacity() < wanted) out.recordNumbers.reserve(wanted);
   const int entryLength = layout.positionEntryLength;
-  IndexFile file = openIndexFile(layout.positionFileName(key));
-  int64_t length = lengthOf(file.get());
+  IndexFile file(files, layout.positionFileName(key));
+  const int64_t length = file.length();
   int64_t wholeEntries = length / entryLength;
   int64_t n = std::min<int64_t>({std::max(recordCount, 0), wholeEntries, layout.recordCapacity});
-  readEntries(file.get(), entryLength, n, [&](int number) { out.recordNumbers.push_back(number); });
+  readEntries(file, entryLength, 1, n, [&](int number) { out.recordNumbers.push_back(number); });
 }
 
 }  // namespace hrmd

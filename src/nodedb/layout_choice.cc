@@ -1,11 +1,9 @@
 #include "nodedb/layout_choice.h"
 
-#include <cstdio>
 #include <string>
 
-#include "host/error_numbers.h"
+#include "errors/error_numbers.h"
 #include "host/operation_failed.h"
-#include "nodedb/file_opening.h"
 
 namespace hrmd {
 
@@ -15,9 +13,9 @@ enum class Found { kNo, kYes };
 
 // Whether the file is there: opened and closed again, never read. Any
 // failure but "not found" says it is there.
-Found lookFor(std::string_view name) {
+Found lookFor(DatabaseFiles& files, std::string_view name) {
   try {
-    std::fclose(openDatabaseFile(std::string(name).c_str()));
+    files.close(openDatabaseFile(files, std::string(name).c_str()));
     return Found::kYes;
   } catch (const OperationFailed& failure) {
     return failure.errorNumber() == kFileNotFound ? Found::kNo : Found::kYes;
@@ -26,9 +24,9 @@ Found lookFor(std::string_view name) {
 
 }  // namespace
 
-const Layout& layoutInCurrentDirectory(DoorLog& log) {
-  if (lookFor(kWideLayout.dataFileName) == Found::kNo) return kClassicLayout;
-  if (lookFor(kClassicLayout.dataFileName) == Found::kYes) {
+const Layout& layoutInCurrentDirectory(DatabaseFiles& files, DoorLog& log) {
+  if (lookFor(files, kWideLayout.dataFileName) == Found::kNo) return kClassicLayout;
+  if (lookFor(files, kClassicLayout.dataFileName) == Found::kYes) {
     log.note(std::string("database: both ") + std::string(kWideLayout.dataFileName) + " and " +
              std::string(kClassicLayout.dataFileName) + " are here; reading the wide " +
              std::string(kWideLayout.dataFileName) +

@@ -3,10 +3,10 @@
 // reads. Every file is opened by bare name in the current directory.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "host/door_log.h"
+#include "nodedb/database_files.h"
 #include "nodedb/node_record.h"
 #include "nodedb/telnet_file.h"
 
@@ -19,7 +19,8 @@ namespace hrmd {
 // the error trap may retry it.
 class NodeDatabase {
  public:
-  NodeDatabase() = default;
+  // Reads through `files`, which must outlive it.
+  explicit NodeDatabase(DatabaseFiles& files) : files_(files), telnet_(files) {}
   virtual ~NodeDatabase();
   NodeDatabase(const NodeDatabase&) = delete;
   NodeDatabase& operator=(const NodeDatabase&) = delete;
@@ -28,21 +29,33 @@ class NodeDatabase {
   // the whole number nearest to length / 95. A file of more than
   // kRecordCapacity records is refused with 63. Once it is open, opens the
   // telnet file for it, which never fails the open: why there are no telnet
-  // addresses is noted in `log`.
+  // addresses is noted in `log`; and checks the position files against the
+  // record count, noting in `log` when they belong to another build.
+  // It takes the file holdDataFile holds, when it holds one.
   void openNodeDatabase(DoorLog& log = noDoorLog());
   // The same for a database of `layout`: its data file, record length,
-  // capacity and telnet file. `layout` is one of the tables of
-  // nodedb/layout.h, which outlive every database.
+  // capacity, telnet file and position files. `layout` is one of the
+  // tables of nodedb/layout.h, which outlive every database. A file held
+  // for another layout is let go and this one's opened by name.
   void openNodeDatabase(const Layout& layout, DoorLog& log = noDoorLog());
-  // Closes both files. Closing a file that is not open is not an error.
+  // Opens HRMD.DAT and takes its shared lock at once, for the door to call
+  // as it enters the database directory: `quillbrn --install` leaves a
+  // build whose data file a door holds, so the build the caller came into
+  // stays for the whole call. Never fails: when the file cannot be had,
+  // openNodeDatabase opens it by name as ever.
+  void holdDataFile();
+  // The same for the data file of `layout`: the door holds the one of the
+  // layout its directory holds (nodedb/layout_choice.h).
+  void holdDataFile(const Layout& layout);
+  // Closes every file, the one held included. Closing a file that is not open is not an error.
   void close();
   bool isOpen() const;
   // The count taken at open; 0 before.
   int recordCount() const;
   // Reads record n (1-based).
   NodeRecord readNodeRecord(int n);
-  // The layout of the database open (or last asked for); classic before
-  // any open.
+  // The layout of the database open, or of the data file held; classic
+  // before either.
   const Layout& layout() const { return *layout_; }
   // Reads the `count` records from record `first` on into `out`, which holds
   // count * layout().recordLength bytes, in as few positioned reads as the system
@@ -56,9 +69,13 @@ class NodeDatabase {
 
   // The telnet addresses of the records of the data file open.
   TelnetFile& telnet() { return telnet_; }
+  // What it reads through; the index lookups read through it too.
+  DatabaseFiles& files() { return files_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  DatabaseFiles& files_;
+  int fd_ = -1;
+  int held_ = -1;  // held since the door entered the directory, not yet open
   const Layout* layout_ = &kClassicLayout;
   int recordCount_ = 0;
   TelnetFile telnet_;

@@ -1,7 +1,6 @@
 #include "nodedb/telnet_file.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "errors/error_numbers.h"
 #include "host/operation_failed.h"
-#include "nodedb/file_opening.h"
 #include "nodedb/node_record.h"
 #include "text/decimal_number.h"
 
@@ -23,7 +22,7 @@ constexpr char kNoLinesFromHere[] = "; no telnet lines from here on";
 
 // "Permission denied" from the report message "Permission denied.".
 std::string reasonOf(const OperationFailed& failure) {
-  std::string reason = failure.what();
+  std::string reason(errorMessage(failure.errorNumber()));
   if (!reason.empty() && reason.back() == '.') reason.pop_back();
   return reason;
 }
@@ -57,14 +56,14 @@ void TelnetFile::open(int recordCount, DoorLog& log) {
 }
 
 void TelnetFile::open(const Layout& layout, int recordCount, DoorLog& log) {
-  close();
   name_ = layout.telnetFileName;
   dataName_ = layout.dataFileName;
+  close();
   log_ = &log;
   damageNoted_ = false;
-  std::FILE* file = nullptr;
+  int fd = -1;
   try {
-    file = openDatabaseFile(name_.c_str());
+    fd = openAnyFile(files_, name_.c_str());
   } catch (const OperationFailed& failure) {
     // A database built before the telnet file, or with --no-telnet, has
     // none: that is no trouble to note on every call.
@@ -76,7 +75,7 @@ void TelnetFile::open(const Layout& layout, int recordCount, DoorLog& log) {
   struct stat st {};
   std::string trouble;
   const int64_t wanted = static_cast<int64_t>(recordCount) * kTelnetEntryLength;
-  if (::fstat(::fileno(file), &st) != 0) {
+  if (files_.fstat(fd, &st) != 0) {
     trouble = std::string("cannot read ") + name_ + " (" + std::strerror(errno) + ")";
   } else if (!S_ISREG(st.st_mode)) {
     trouble = name_ + " is not a plain file";
@@ -86,22 +85,22 @@ void TelnetFile::open(const Layout& layout, int recordCount, DoorLog& log) {
               std::to_string(wanted);
   }
   if (!trouble.empty()) {
-    std::fclose(file);
+    files_.close(fd);
     log.note("telnet: " + trouble + kNoLinesThisCall);
     return;
   }
-  file_ = file;
+  fd_ = fd;
   recordCount_ = recordCount;
 }
 
 void TelnetFile::close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  if (fd_ >= 0) files_.close(fd_);
+  fd_ = -1;
   recordCount_ = 0;
 }
 
 bool TelnetFile::isOpen() const {
-  return file_ != nullptr;
+  return fd_ >= 0;
 }
 
 void TelnetFile::giveUp(const std::string& why) {
@@ -110,13 +109,13 @@ void TelnetFile::giveUp(const std::string& why) {
 }
 
 std::string TelnetFile::addressOf(int n) {
-  if (file_ == nullptr || n < 1 || n > recordCount_) return "";
+  if (fd_ < 0 || n < 1 || n > recordCount_) return "";
   char bytes[kTelnetEntryLength];
   const off_t offset = static_cast<off_t>(n - 1) * kTelnetEntryLength;
   size_t got = 0;
   while (got < sizeof bytes) {
     const ssize_t r =
-        ::pread(::fileno(file_), bytes + got, sizeof bytes - got, offset + static_cast<off_t>(got));
+        files_.pread(fd_, bytes + got, sizeof bytes - got, offset + static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       giveUp(std::string("cannot read ") + name_ + " (" + std::strerror(errno) + ")");

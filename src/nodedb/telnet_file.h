@@ -8,17 +8,18 @@
 // failure report. It is read with positioned reads alone.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "host/door_log.h"
+#include "nodedb/database_files.h"
 #include "nodedb/layout.h"
 
 namespace hrmd {
 
 class TelnetFile {
  public:
-  TelnetFile() = default;
+  // Reads through `files`, which must outlive it.
+  explicit TelnetFile(DatabaseFiles& files) : files_(files) {}
   ~TelnetFile();
   TelnetFile(const TelnetFile&) = delete;
   TelnetFile& operator=(const TelnetFile&) = delete;
@@ -48,7 +49,8 @@ class TelnetFile {
   // Notes `why`, closes the file.
   void giveUp(const std::string& why);
 
-  std::FILE* file_ = nullptr;
+  DatabaseFiles& files_;
+  int fd_ = -1;
   std::string name_{kClassicLayout.telnetFileName};    // for the log
   std::string dataName_{kClassicLayout.dataFileName};  // the data file's beside it
   int recordCount_ = 0;

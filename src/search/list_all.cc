@@ -6,13 +6,14 @@
 
 namespace hrmd {
 
-Place listAllRecords(Door& door, int recordCount, SearchState& search, SortKey key,
-                     const Layout& layout) {
+Place listAllRecords(Door& door, NodeDatabase& database, SearchState& search, SortKey key) {
   Selection& selection = search.selection;
   selection.key = key;
   showWorkingNotice(door);
-  if (!door.guarded(location::kWholeIndex,
-                    [&] { loadWholeIndex(layout, key, recordCount, search.wholeIndex); })) {
+  if (!door.guarded(location::kWholeIndex, [&] {
+        loadWholeIndex(database.files(), database.layout(), key, database.recordCount(),
+                       search.wholeIndex);
+      })) {
     // The trap gave up on the position file: nothing trustworthy to browse.
     return Place::keyMenu(key);
   }

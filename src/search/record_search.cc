@@ -21,13 +21,15 @@ Place runSearch(Door& door, NodeDatabase& database, SearchState& search, SortKey
 
   KeyRange range;
   const int recordCount = database.recordCount();
-  if (!door.guarded(location::kGroupLookup,
-                    [&] { range = findKeyRange(layout, key, text, recordCount); })) {
+  if (!door.guarded(location::kGroupLookup, [&] {
+        range = findKeyRange(database.files(), layout, key, text, recordCount);
+      })) {
     return Place::keyMenu(key);
   }
   if (range.found) {
-    if (!door.guarded(location::kIndexRange,
-                      [&] { loadIndexRange(layout, key, range, search.indexBuffer); })) {
+    if (!door.guarded(location::kIndexRange, [&] {
+          loadIndexRange(database.files(), layout, key, range, search.indexBuffer);
+        })) {
       return Place::keyMenu(key);
     }
     if (!door.guarded(location::kSearchScan, [&] {

@@ -11,12 +11,12 @@
 namespace hrmd {
 
 struct Call {
-  explicit Call(Door& callDoor) : door(callDoor) {}
+  Call(Door& callDoor, NodeDatabase& callDatabase) : door(callDoor), database(callDatabase) {}
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 
   Door& door;
-  NodeDatabase database;
+  NodeDatabase& database;  // made by whoever runs the call, with the files it reads
   SearchState search;
   RecordBrowser browser;
 };

@@ -16,7 +16,10 @@
 #include "launch/call_setup.h"
 #include "launch/command_line.h"
 #include "launch/drop_file.h"
+#include "launch/fatal_end_line.h"
 #include "launch/log_file.h"
+#include "nodedb/layout_choice.h"
+#include "nodedb/node_database.h"
 #include "session/run_door.h"
 #include "terminal/fd_transport.h"
 #include "terminal/signals.h"
@@ -72,24 +75,40 @@ int main(int argc, char** argv) {
     return 0;
   }
   StderrConsole console;
-  // The log opens its file for each line, so a relative path is found from
-  // wherever the door is by then.
-  LogFile logFile(line.logFile, getpid(),
-                  {.complain = [&](std::string_view why) { console.writeLine(why); }});
+  // A relative log is taken from the directory the door was started in, as
+  // the sysop wrote it in the run script; from the database directory it
+  // would lie in a build that the next `quillbrn --install` removes with
+  // its log.
+  char started[4096];
+  const std::string logPath =
+      logPathFrom(line.logFile, getcwd(started, sizeof started) != nullptr ? started : "");
+  // A log that fails is written no more, not even by a fatal signal.
+  LogFile logFile(logPath, getpid(), {.complain = [&](std::string_view why) {
+                    disarmFatalEndLine();
+                    console.writeLine(why);
+                  }});
   DoorLog& log = line.logFile.empty() ? noDoorLog() : logFile;
-  // Everything the door opens from here on, the drop file and the log
+  // Everything the door opens from here on but the log, the drop file
   // included, is found from the database directory.
   if (!line.databaseDir.empty()) {
     if (chdir(line.databaseDir.c_str()) != 0) {
       const std::string why = "cannot enter the database directory " + line.databaseDir + " (" +
                               std::strerror(errno) + ")";
-      // A relative log lies in the directory the door could not enter; an
-      // absolute one is written all the same, since a BBS often throws a
-      // door's standard error away.
-      return line.logFile.starts_with('/') ? badStart(why, log) : badStart(why);
+      // Noted in the log too, since a BBS often throws a door's standard
+      // error away; only a log whose directory is unknown is left alone.
+      return logPath.starts_with('/') ? badStart(why, log) : badStart(why);
     }
     followIntoDirectory(line.databaseDir);
   }
+
+  // The database's files are read through the system's own calls, from the
+  // directory entered. The data file is held from here on, so that the
+  // build entered stays while the title shows and for the whole call, even
+  // if rebuilds switch the directory's link to newer ones meanwhile.
+  SystemDatabaseFiles files;
+  NodeDatabase database(files);
+  // The data file of the layout the build wrote (nodedb/layout_choice.h).
+  database.holdDataFile(layoutInCurrentDirectory(files));
 
   DropFileValues drop;
   if (!line.dropFile.empty() && !readDropFile(line.dropFile, drop, error)) {
@@ -117,15 +136,24 @@ int main(int argc, char** argv) {
   DoorSession session;
   StreamHost host(session, transport, clock, options);
   CallLog callLog(log, clock);
+  // A fault of the door (SIGSEGV and the like) ends the call from the
+  // signal handler, which cannot run the call's own end: it writes the end
+  // line made ready here. Armed before the start line, so a start line
+  // that fails the log disarms it.
+  if (!line.logFile.empty()) {
+    armFatalEndLine(logPath, getpid());
+    setFatalSignalNote(writeFatalEndLine);
+  }
   callLog.started(line, options.values);
   // A caller who typed past the type-ahead flooded the door: the sysop
   // hears how many keys it dropped, before the call's end.
   const auto ended = [&](CallEnd how) {
     if (host.droppedKeys() > 0) log.note(droppedKeysText(host.droppedKeys()));
+    disarmFatalEndLine();  // never two end lines
     return callLog.ended(how);
   };
   try {
-    return ended(runDoor(session, host, clock, console, log));
+    return ended(runDoor(session, host, clock, console, database, log));
   } catch (const std::exception& failure) {
     terminal.restore();
     console.writeLine(std::string("harrowmeldine: ") + failure.what());

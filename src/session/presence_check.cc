@@ -10,9 +10,9 @@
 #include <string>
 
 #include "door/line_routines.h"
+#include "errors/error_numbers.h"
 #include "errors/locations.h"
 #include "host/end_of_call.h"
-#include "host/error_numbers.h"
 #include "host/operation_failed.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/sort_key.h"
@@ -30,47 +30,54 @@ constexpr SortKey kCheckedKey = SortKey::kBbs;
 // system's own reason comes from a second look at the file (opened without
 // waiting and closed again, never read); when that look finds nothing
 // wrong, the failure's own words stand.
-std::string whyUnreadable(const std::string& name, const OperationFailed& failure) {
+std::string whyUnreadable(DatabaseFiles& files, const std::string& name,
+                          const OperationFailed& failure) {
   if (failure.errorNumber() == kFileNotFound) return "not found";
   std::string reason;
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = files.open(name.c_str());
   struct stat st;
-  if (fd < 0) {
+  if (fd < 0 || files.fstat(fd, &st) != 0) {
     reason = std::strerror(errno);
-  } else if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  } else if (S_ISDIR(st.st_mode)) {
     reason = std::strerror(EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = "not a plain file";
   } else {
     reason = errorMessage(failure.errorNumber());
     if (!reason.empty() && reason.back() == '.') reason.pop_back();
   }
-  if (fd >= 0) close(fd);
+  if (fd >= 0) files.close(fd);
   return "cannot be read (" + reason + ")";
 }
 
 // The directory the door reads its database in, as the sysop named it:
 // PWD when it names the current directory (a link such as db/current stays
-// as it is), else the directory's own path.
+// as it is), else the directory's own path. A directory removed since the
+// door entered it has no path any more; PWD still says what the sysop
+// named, which tells more than ".".
 std::string workingDirectory() {
   const char* logical = std::getenv("PWD");
+  const bool absolute = logical != nullptr && logical[0] == '/';
   struct stat named, current;
-  if (logical != nullptr && logical[0] == '/' && stat(logical, &named) == 0 &&
-      stat(".", &current) == 0 && named.st_dev == current.st_dev &&
-      named.st_ino == current.st_ino) {
+  if (absolute && stat(logical, &named) == 0 && stat(".", &current) == 0 &&
+      named.st_dev == current.st_dev && named.st_ino == current.st_ino) {
     return logical;
   }
   char path[4096];
-  return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
+  if (getcwd(path, sizeof path) != nullptr) return path;
+  return absolute ? std::string(logical) : std::string(".");
 }
 
 // Reads the group file through; "" when it was read, else why not.
-std::string groupFileProblem(Door& door, const Layout& layout, int recordCount) {
+std::string groupFileProblem(Door& door, DatabaseFiles& files, const Layout& layout,
+                             int recordCount) {
   door.passLocation(location::kPresenceCheck);
   try {
     // The range found is not needed: reading the file is the test.
-    (void)findKeyRange(layout, kCheckedKey, "", recordCount);
+    (void)findKeyRange(files, layout, kCheckedKey, "", recordCount);
     return "";
   } catch (const OperationFailed& failure) {
-    return whyUnreadable(layout.groupFileName(kCheckedKey), failure);
+    return whyUnreadable(files, layout.groupFileName(kCheckedKey), failure);
   }
 }
 
@@ -94,12 +101,12 @@ std::string groupFileProblem(Door& door, const Layout& layout, int recordCount) 
 
 }  // namespace
 
-void checkDatabasePresent(Door& door, int recordCount) {
-  checkDatabasePresent(door, kClassicLayout, recordCount);
+void checkDatabasePresent(Door& door, DatabaseFiles& files, int recordCount) {
+  checkDatabasePresent(door, files, kClassicLayout, recordCount);
 }
 
-void checkDatabasePresent(Door& door, const Layout& layout, int recordCount) {
-  const std::string problem = groupFileProblem(door, layout, recordCount);
+void checkDatabasePresent(Door& door, DatabaseFiles& files, const Layout& layout, int recordCount) {
+  const std::string problem = groupFileProblem(door, files, layout, recordCount);
   if (problem.empty()) return;
   // The caller reads only that there is no database; the sysop learns
   // which file and where.

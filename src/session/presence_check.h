@@ -2,6 +2,7 @@
 #pragma once
 
 #include "door/door.h"
+#include "nodedb/database_files.h"
 #include "nodedb/layout.h"
 
 namespace hrmd {
@@ -15,10 +16,11 @@ namespace hrmd {
 // database-missing notice under the error trap, waits for a key and returns
 // the caller to the BBS without the good-bye (never returns). An empty line in the file
 // ends the lookup early; the file was readable, so the check passes.
-// `recordCount` is the data file's, 0 before it is opened.
-void checkDatabasePresent(Door& door, int recordCount);
+// `recordCount` is the data file's, 0 before it is opened. The files are
+// read through `files`.
+void checkDatabasePresent(Door& door, DatabaseFiles& files, int recordCount);
 // The same for a database of `layout`: its group file of the BBS key
 // (HWBBS.ALF for a wide one).
-void checkDatabasePresent(Door& door, const Layout& layout, int recordCount);
+void checkDatabasePresent(Door& door, DatabaseFiles& files, const Layout& layout, int recordCount);
 
 }  // namespace hrmd

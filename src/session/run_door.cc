@@ -8,9 +8,9 @@
 namespace hrmd {
 
 CallEnd runDoor(DoorSession& session, DoorHost& host, Clock& clock, Console& console,
-                DoorLog& log) {
+                NodeDatabase& database, DoorLog& log) {
   Door door(session, host, clock, console, log);
-  Call call(door);
+  Call call(door, database);
   try {
     Place first = startUp(call);
     runScreenLoop(call, first);

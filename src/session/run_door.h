@@ -7,13 +7,14 @@
 #include "host/door_log.h"
 #include "host/door_session.h"
 #include "host/end_of_call.h"
+#include "nodedb/node_database.h"
 
 namespace hrmd {
 
-// Runs start-up and the screens until the call ends; returns how it ended
-// (exitStatusFor gives the process exit status). Failure reports are noted
-// in `log`.
+// Runs start-up and the screens over `database` until the call ends;
+// returns how it ended (exitStatusFor gives the process exit status).
+// Failure reports are noted in `log`.
 CallEnd runDoor(DoorSession& session, DoorHost& host, Clock& clock, Console& console,
-                DoorLog& log = noDoorLog());
+                NodeDatabase& database, DoorLog& log = noDoorLog());
 
 }  // namespace hrmd

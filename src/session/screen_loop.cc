@@ -21,8 +21,7 @@ Place runPlace(Call& call, const Place& place) {
     case Place::kSearchEntry:
       return runSearchEntry(door, call.database, call.search, place.key);
     case Place::kListAll:
-      return listAllRecords(door, call.database.recordCount(), call.search, place.key,
-                            call.database.layout());
+      return listAllRecords(door, call.database, call.search, place.key);
     case Place::kNoMatch:
       showNoMatchNotice(door, call.search.searchText);
       return Place::searchEntry(place.key);

@@ -33,8 +33,8 @@ Place startUp(Call& call) {
 
   // The names the build wrote say its layout; the check and the open then
   // look only for that layout's files.
-  const Layout& layout = layoutInCurrentDirectory(door.log);
-  checkDatabasePresent(door, layout, call.database.recordCount());
+  const Layout& layout = layoutInCurrentDirectory(call.database.files(), door.log);
+  checkDatabasePresent(door, call.database.files(), layout, call.database.recordCount());
   // Every index lookup closes its own file, so no index file is open here.
   // The telnet file opens with the data file; why it cannot is logged.
   door.guarded(location::kOpenDatabase, [&] { call.database.openNodeDatabase(layout, door.log); });

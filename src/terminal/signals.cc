@@ -13,8 +13,9 @@ enum class Handling {
   // The hang-up path: a flag the host reads, so the call unwinds, the
   // terminal is restored and the log notes "hang-up or signal", status 3.
   kStop,
-  // A fault of the door itself: the terminal is restored, then the door
-  // dies of the same signal.
+  // A fault of the door itself: the terminal is restored and the log's end
+  // line written, then the door dies of the same signal (status 128 + it,
+  // and a core where the sysop allows one).
   kFatal,
   // Nothing: the system call that would have raised it fails instead.
   kIgnore,
@@ -81,6 +82,7 @@ constexpr SignalHandling kSignals[] = {
 volatile sig_atomic_t g_stopSignal = 0;
 sigset_t g_waitMask;
 bool g_installed = false;
+void (*volatile g_fatalNote)(int) = nullptr;
 
 void onStop(int sig) {
   g_stopSignal = sig;
@@ -88,8 +90,11 @@ void onStop(int sig) {
 
 void onFatal(int sig) {
   // The handler was reset to the default on entry (SA_RESETHAND): put the
-  // caller's terminal back, then die of the same signal.
+  // caller's terminal back first, as the caller matters most, then the
+  // log's end line, then die of the same signal. A second fault on the way
+  // ends the door by the default at once.
   restoreTerminalFromSignal();
+  if (void (*note)(int) = g_fatalNote; note != nullptr) note(sig);
   raise(sig);
 }
 
@@ -139,6 +144,10 @@ bool stopRequested() {
 
 const sigset_t* signalMaskForWaits() {
   return g_installed ? &g_waitMask : nullptr;
+}
+
+void setFatalSignalNote(void (*note)(int sig)) {
+  g_fatalNote = note;
 }
 
 }  // namespace hrmd

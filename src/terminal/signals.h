@@ -9,9 +9,9 @@
 // none is lost between a look at the flag and the sleep. SIGPIPE, SIGXFSZ
 // and SIGIO are ignored: a write to a caller who is gone fails with EPIPE,
 // a log past the file-size limit with EFBIG. The fatal signals (SIGSEGV,
-// SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP) restore the terminal and
-// then end the door by the same signal. The table in signals.cc says why
-// for each.
+// SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP) restore the terminal, let
+// the log note the end (setFatalSignalNote), then end the door by the same
+// signal. The table in signals.cc says why for each.
 #pragma once
 
 #include <signal.h>
@@ -26,5 +26,9 @@ bool stopRequested();
 // The signal mask for ppoll: the door's mask with the stop signals let
 // through. nullptr before installSignalHandlers (the mask stays as it is).
 const sigset_t* signalMaskForWaits();
+// What a fatal signal's handler calls after the terminal is restored and
+// before the door dies of the signal: async-signal-safe calls only.
+// nullptr (the start) calls nothing.
+void setFatalSignalNote(void (*note)(int sig));
 
 }  // namespace hrmd

@@ -35,24 +35,8 @@ struct StreamHostOptions {
   double idleLimitSeconds = 0;
 };
 
-// What the caller sees (all of it exactly so):
-// - colour n (1 to 7) is ESC[1;3nm, sent before text whose colour differs
-//   from the colour last sent, while colourOn is 1 and the caller has ANSI;
-//   when colour goes off one ESC[0m is sent; a caller without ANSI gets no
-//   escape sequence at all (those in the door's own text are dropped too);
-// - clear screen is ESC[2J ESC[H with ANSI, a form feed without;
-// - a line end is CR LF, the alert is BEL (sent before the text);
-// - a centred text of length L gets (80 - L) / 2 leading spaces, rounded
-//   down, none when L >= 80.
-// Keys are read through InputDecoder, whose type-ahead is of fixed size: a
-// look at the input that finds it full reads on, up to a bound, and drops
-// what came (a flood of keys costs neither memory nor a backlog). What the
-// prints send is gathered into one frame and sent at the next wait (see
-// DoorHost), or once it reaches kFrameLimit. A wait sleeps until a key, the
-// end of the call, or the earliest deadline that matters to it: the wake
-// time the door gave, a lone ESC's wait, the end of the caller's time, the
-// backstop, the next idle warning of the host's own waits, the end of a
-// pause.
+// The DoorHost of a real call, over a Transport: each operation as DoorHost
+// says, sending ANSI or plain text as the caller's terminal takes it.
 class StreamHost : public DoorHost {
  public:
   static constexpr size_t kFrameLimit = 4096;

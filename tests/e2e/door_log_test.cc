@@ -1,7 +1,8 @@
 // The real door with --database and --log, as a BBS that cannot set a
 // working directory starts it: the door goes to the database directory
-// first, finds the drop file and the log from there, and notes each call's
-// start and end and any failure report in the log.
+// first and finds the drop file from there, keeps a relative log in the
+// directory it was started in, and notes each call's start and end and any
+// failure report in the log.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ std::vector<std::string> logTexts(const std::string& path, pid_t pid, size_t fro
 }
 
 // A door started elsewhere (the test's directory) with --database DIR, the
-// drop file and the log named relative to DIR.
+// drop file named relative to DIR and the log relative to where it started.
 struct DoorWithLog {
   DoorWithLog() {
     std::filesystem::create_directory(db());
@@ -70,7 +71,7 @@ struct DoorWithLog {
     std::ofstream(db() + "/DOOR32.SYS", std::ios::binary) << kDoor32;
   }
   std::string db() const { return dir.file("db"); }
-  std::string log() const { return db() + "/door.log"; }
+  std::string log() const { return dir.file("door.log"); }
   // `database` in place of db(), when given.
   CallerStart start(const std::vector<std::string>& more = {},
                     const std::string& database = "") const {
@@ -115,7 +116,8 @@ TEST(DoorLogEndToEnd, ACallIsNotedAtItsStartAndEndAndNothingTheCallerTypesIsLogg
                                                     "lasted \\d+ minutes?")))
       << texts[1];
   EXPECT_EQ(readFile(d.log()).find("dal"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(d.dir.file("door.log")));
+  // Not in the database directory, where the next install would remove it.
+  EXPECT_FALSE(std::filesystem::exists(d.db() + "/door.log"));
 }
 
 TEST(DoorLogEndToEnd, AFailureReportIsNotedLineByLineBeforeTheEnd) {
@@ -152,6 +154,38 @@ TEST(DoorLogEndToEnd, AMissingDatabaseIsNotedWithTheFileAndTheDirectoryAsTheSyso
                           "end: returned to the BBS, exit status 0, lasted 0 minutes"));
 }
 
+// A data file of one build beside the index files of another: the door
+// starts as ever and the caller's first search ends in the report the
+// failure table gives, but the sysop reads at the start which file does not
+// match and what cures it.
+TEST(DoorLogEndToEnd, AMixedDatabaseIsNotedAtTheStartWithItsCure) {
+  DoorWithLog d;
+  const std::string data = d.db() + "/HRMD.DAT";
+  const std::string records = readFile(data);
+  std::ofstream(data, std::ios::binary | std::ios::trunc) << records.substr(0, 10 * 95);
+  std::remove((d.db() + "/HRMDTEL.DAT").c_str());
+  ScriptedCaller caller(d.start());
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  caller.send("E");
+  ASSERT_TRUE(caller.waitFor(kKeyMenuPrompt)) << caller.pendingText();
+  caller.send("2");
+  ASSERT_TRUE(caller.waitFor("(-------------)")) << caller.pendingText();
+  caller.send("dal\r");
+  ASSERT_TRUE(caller.waitFor("Error # 63 in line 730.")) << caller.pendingText();
+  EXPECT_EQ(caller.waitExit(), 1);
+  EXPECT_THAT(logTexts(d.log(), caller.pid()),
+              ElementsAre("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left",
+                          "NET.NDX holds 320 positions but HRMD.DAT 10 records (6 more position "
+                          "files disagree too): the database is mixed; rebuild it with quillbrn "
+                          "--install",
+                          "failure: Bad record number.",
+                          "failure: Please notify SysOp: Program failure in Main Module of "
+                          "Harrowmeldine.",
+                          "failure: Error # 63 in line 730.",
+                          "end: failure, exit status 1, lasted 0 minutes"));
+}
+
 TEST(DoorLogEndToEnd, ASignalThatMeansNothingToTheDoorEndsTheCallAsAHangUpNotedInTheLog) {
   DoorWithLog d;
   ScriptedCaller caller(d.start());
@@ -176,9 +210,9 @@ TEST(DoorLogEndToEnd, ALineCutShortByAFullDiskIsNotGluedToTheNextDoorsLine) {
   };
   ScriptedCaller first(cut);
   ASSERT_TRUE(first.started());
-  ASSERT_TRUE(
-      first.waitFor("harrowmeldine: cannot write the log door.log (the line was cut "
-                    "short); going on without it"))
+  // The log named where the door found it, from the directory it started in.
+  ASSERT_TRUE(first.waitFor("harrowmeldine: cannot write the log " + d.log() +
+                            " (the line was cut short); going on without it"))
       << first.pendingText();
   ASSERT_TRUE(first.waitFor(kMainMenuPrompt)) << first.pendingText();
   ASSERT_NO_FATAL_FAILURE(leaveFromTheMainMenu(first));
@@ -223,9 +257,9 @@ TEST(DoorLogEndToEnd, ALogThatCannotBeWrittenIsOneLineAndTheCallGoesOn) {
   DoorWithLog d;
   ScriptedCaller caller(d.start({"--log", "no-such-directory/door.log"}));
   ASSERT_TRUE(caller.started());
-  ASSERT_TRUE(
-      caller.waitFor("harrowmeldine: cannot write the log no-such-directory/door.log (No "
-                     "such file or directory); going on without it"))
+  ASSERT_TRUE(caller.waitFor("harrowmeldine: cannot write the log " +
+                             d.dir.file("no-such-directory/door.log") +
+                             " (No such file or directory); going on without it"))
       << caller.pendingText();
   ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
   ASSERT_NO_FATAL_FAILURE(leaveFromTheMainMenu(caller));
@@ -235,28 +269,61 @@ TEST(DoorLogEndToEnd, ALogThatCannotBeWrittenIsOneLineAndTheCallGoesOn) {
   EXPECT_EQ(output.find("cannot write the log", first + 1), std::string::npos) << "said once";
 }
 
+TEST(DoorLogEndToEnd, AFaultEndsTheCallInTheLogItStartedIn) {
+  // A relative log is the start directory's, for the signal handler too,
+  // though the door has entered its database directory since.
+  DoorWithLog d;
+  CallerStart start = d.start();
+  start.inChild = [] {
+    const rlimit none{0, 0};  // no core file
+    setrlimit(RLIMIT_CORE, &none);
+  };
+  ScriptedCaller caller(start);
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  caller.signal(SIGSEGV);
+  EXPECT_EQ(caller.waitExit(), 128 + SIGSEGV);
+  EXPECT_THAT(logTexts(d.log(), caller.pid()),
+              ElementsAre("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left",
+                          "end: ended by signal SIGSEGV, exit status 139, lasted 0 minutes"));
+  EXPECT_FALSE(std::filesystem::exists(d.db() + "/door.log"));
+}
+
+TEST(DoorLogEndToEnd, AFaultAfterTheLogFailedWritesNoLineEither) {
+  DoorWithLog d;
+  const std::string later = d.db() + "/later/door.log";
+  CallerStart start = d.start({"--log", later});
+  start.inChild = [] {
+    const rlimit none{0, 0};  // no core file
+    setrlimit(RLIMIT_CORE, &none);
+  };
+  ScriptedCaller caller(start);
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor("harrowmeldine: cannot write the log " + later))
+      << caller.pendingText();
+  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  // The log could be written now; the door went on without it, and a
+  // fault's end line would be a line of a call with no start.
+  std::filesystem::create_directory(d.db() + "/later");
+  caller.signal(SIGSEGV);
+  EXPECT_EQ(caller.waitExit(), 128 + SIGSEGV);
+  EXPECT_FALSE(std::filesystem::exists(later));
+}
+
 TEST(DoorLogEndToEnd, ABadStartIsOneLineAndStatus2AndNotedWhereTheLogCanBeFound) {
   DoorWithLog d;
-  {
-    // A directory the door cannot enter: nothing is opened, not even the log.
-    ScriptedCaller caller(d.start({}, d.dir.file("missing")));
+  // A directory the door cannot enter is noted in the log all the same,
+  // relative or absolute (a BBS often throws the door's standard error
+  // away); the relative one is found from where the door started.
+  for (const std::string& log : {std::string("door.log"), d.log()}) {
+    ScriptedCaller caller(d.start({"--log", log}, d.dir.file("missing")));
     ASSERT_TRUE(caller.started());
     EXPECT_EQ(caller.waitExit(), 2);
     caller.pump(0);
-    EXPECT_EQ(caller.pendingText(), "harrowmeldine: cannot enter the database directory " +
-                                        d.dir.file("missing") + " (No such file or directory)\r\n");
-    EXPECT_FALSE(std::filesystem::exists(d.log()));
-  }
-  {
-    // An absolute log is written all the same: a BBS often throws the
-    // door's standard error away.
-    ScriptedCaller caller(d.start({"--log", d.log()}, d.dir.file("missing")));
-    ASSERT_TRUE(caller.started());
-    EXPECT_EQ(caller.waitExit(), 2);
     const std::string line = "cannot enter the database directory " + d.dir.file("missing") +
                              " (No such file or directory)";
-    EXPECT_TRUE(caller.waitFor("harrowmeldine: " + line)) << caller.pendingText();
-    EXPECT_THAT(logTexts(d.log(), caller.pid()), ElementsAre("bad start: " + line));
+    EXPECT_EQ(caller.pendingText(), "harrowmeldine: " + line + "\r\n");
+    EXPECT_THAT(logTexts(d.log(), caller.pid()), ElementsAre("bad start: " + line)) << log;
     std::remove(d.log().c_str());
   }
   {

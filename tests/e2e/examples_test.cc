@@ -3,8 +3,8 @@
 // executable, ending in exec of the door and passing its arguments on, and
 // each way run as its BBS runs it (the drop file it names where that BBS
 // writes it, the caller over the terminal, a socket or a port) through the
-// main menu and back to the BBS. And the README shows every example file
-// exactly as it is.
+// main menu and back to the BBS. And the sysop's guide shows every example
+// file exactly as it is.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -122,9 +122,9 @@ const Way kWays[] = {
      100, "/sbbs", "node1/DOOR32.SYS", Link::kSocket},
     {"SynchronetStdio", "synchronet", "synchronet/scfg-stdio.txt", "Command Line", nullptr, "", 100,
      "/sbbs", "node1/DOOR.SYS", Link::kTerminal},
-    {"WwivSocket", "wwiv", "wwiv/chain-socket.txt", "Command Line", nullptr, "", 79, "/wwiv",
+    {"WwivSocket", "wwiv", "wwiv/chain-socket.txt", "Filename", nullptr, "", 79, "/wwiv",
      "e/1/temp/door.sys", Link::kSocket, true},
-    {"WwivStdio", "wwiv", "wwiv/chain-stdio.txt", "Command Line", nullptr, "", 79, "/wwiv",
+    {"WwivStdio", "wwiv", "wwiv/chain-stdio.txt", "Filename", nullptr, "", 79, "/wwiv",
      "e/1/temp/door.sys", Link::kTerminal},
     {"EnigmaStdio", "enigma", "enigma/menu-stdio.hjson", "cmd", "args", "", 0, "/enigma-bbs",
      "drop/node1/DOOR32.SYS", Link::kTerminal},
@@ -319,19 +319,19 @@ TEST(Examples, EveryRunScriptIsExecutableAndEndsInExecOfTheDoor) {
   EXPECT_GT(scripts, 0) << "no run script under " << examplesDir();
 }
 
-TEST(Examples, TheReadmeShowsEveryExampleFileAsItIs) {
-  const std::string readme = readFile(HRMD_README_FILE);
+TEST(Examples, TheGuideShowsEveryExampleFileAsItIs) {
+  const std::string guide = readFile(HRMD_GUIDE_FILE);
   for (const std::string& file : exampleFiles()) {
     // The file's text as an indented block, after a link to the file.
     std::string block;
     std::istringstream in(readFile(fs::path(examplesDir()) / file));
     for (std::string line; std::getline(in, line);)
       block += line.empty() ? "\n" : "    " + line + "\n";
-    const std::string link = "[`examples/" + file + "`](examples/" + file + ")";
-    const size_t linkAt = readme.find(link);
-    ASSERT_NE(linkAt, std::string::npos) << "the README has no link " << link;
-    EXPECT_NE(readme.find("\n\n" + block, linkAt), std::string::npos)
-        << "the README does not show examples/" << file << " as it is, after its link";
+    const std::string link = "[`examples/" + file + "`](../examples/" + file + ")";
+    const size_t linkAt = guide.find(link);
+    ASSERT_NE(linkAt, std::string::npos) << "the guide has no link " << link;
+    EXPECT_NE(guide.find("\n\n" + block, linkAt), std::string::npos)
+        << "the guide does not show examples/" << file << " as it is, after its link";
   }
 }
 
@@ -353,7 +353,7 @@ TEST_P(ExampleWay, FitsTheBbsAndTakesACallToTheMainMenuAndBack) {
   }
 
   // The BBS's directory is a scratch one here; the script and the rest of
-  // the door's directory are laid out in it as the README says.
+  // the door's directory are laid out in it as the guide says.
   ScratchDirectory root{Cwd::kKeep};
   const std::string here = root.path().string() + "/";
   const std::string from = std::string(way.root) + "/";

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,14 +78,29 @@ struct SignalCase {
   int sig;
   const char* where;  // what the door shows when the signal comes
   int status;
+  // The log's last line, less its time stamp.
+  const char* endLine = "end: hang-up or signal, exit status 3, lasted 0 minutes";
 };
+
+// A failing row is named in the output, not shown as raw bytes.
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class DoorSignals : public DoorInPty, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(DoorSignals, EndTheDoorAtOnceAndRestoreTheTerminal) {
   const SignalCase& c = GetParam();
   if (std::string(c.where) != kTitle) buildDatabase();
-  ScriptedCaller door(doorStart(localArgs()));
+  std::vector<std::string> args = localArgs();
+  args.insert(args.end(), {"--log", "door.log"});
+  CallerStart start = doorStart(args);
+  // No core file for the crashes: only how the door ends is looked at.
+  start.inChild = [] {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+  };
+  ScriptedCaller door(start);
   ASSERT_TRUE(door.waitForRaw(c.where)) << door.output();
   // The door has the terminal in raw mode while it runs.
   const termios running = door.settings();
@@ -94,6 +111,16 @@ TEST_P(DoorSignals, EndTheDoorAtOnceAndRestoreTheTerminal) {
   EXPECT_EQ(*status, c.status);
   EXPECT_LT(door.lastExitWait(), 1.0);
   EXPECT_TRUE(sameTerminalMode(door.settings(), door.initialSettings()));
+  // The call's start, then its end.
+  std::ifstream log(dir_ + "/door.log");
+  std::vector<std::string> texts;
+  for (std::string logged; std::getline(log, logged);) {
+    const size_t text = logged.find("]: ");
+    texts.push_back(text == std::string::npos ? logged : logged.substr(text + 3));
+  }
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "start: caller \"Ann Caller\", local mode, 30 minutes left");
+  EXPECT_EQ(texts[1], c.endLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,10 +143,24 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"StkfltAtTheMenu", SIGSTKFLT, "Press Choice", 3},
                       SignalCase{"RtminAtTheMenu", SIGRTMIN, "Press Choice", 3},
                       SignalCase{"RtmaxDuringTheTitle", SIGRTMAX, kTitle, 3},
-                      // A crash still gives the caller's terminal back, then
-                      // dies of it.
-                      SignalCase{"SegvAtTheMenu", SIGSEGV, "Press Choice", 128 + SIGSEGV},
-                      SignalCase{"SysAtTheMenu", SIGSYS, "Press Choice", 128 + SIGSYS}),
+                      // A crash still gives the caller's terminal back and
+                      // ends the log's call, then dies of it.
+                      SignalCase{"SegvAtTheMenu", SIGSEGV, "Press Choice", 139,
+                                 "end: ended by signal SIGSEGV, exit status 139, lasted 0 minutes"},
+                      SignalCase{"SegvDuringTheTitle", SIGSEGV, kTitle, 139,
+                                 "end: ended by signal SIGSEGV, exit status 139, lasted 0 minutes"},
+                      SignalCase{"BusAtTheMenu", SIGBUS, "Press Choice", 135,
+                                 "end: ended by signal SIGBUS, exit status 135, lasted 0 minutes"},
+                      SignalCase{"AbrtAtTheMenu", SIGABRT, "Press Choice", 134,
+                                 "end: ended by signal SIGABRT, exit status 134, lasted 0 minutes"},
+                      SignalCase{"FpeAtTheMenu", SIGFPE, "Press Choice", 136,
+                                 "end: ended by signal SIGFPE, exit status 136, lasted 0 minutes"},
+                      SignalCase{"IllAtTheMenu", SIGILL, "Press Choice", 132,
+                                 "end: ended by signal SIGILL, exit status 132, lasted 0 minutes"},
+                      SignalCase{"TrapAtTheMenu", SIGTRAP, "Press Choice", 133,
+                                 "end: ended by signal SIGTRAP, exit status 133, lasted 0 minutes"},
+                      SignalCase{"SysAtTheMenu", SIGSYS, "Press Choice", 159,
+                                 "end: ended by signal SIGSYS, exit status 159, lasted 0 minutes"}),
     [](const ::testing::TestParamInfo<SignalCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(DoorInPty, SignalsIgnoredByConventionLeaveTheCallAsItWas) {

@@ -99,5 +99,39 @@ TEST(InstallUnderADoor, TheCallersNextSearchAfterTwoInstallsReadsTheBuildItStart
   EXPECT_FALSE(fs::exists(build));
 }
 
+// The door holds the build it entered from the start, not only once the
+// title is over: two installs while the title shows would otherwise remove
+// it as an old build, and the caller would read that there is no database.
+TEST(InstallUnderADoor, TwoInstallsDuringTheTitleLeaveTheCallerTheBuildItEntered) {
+  ScratchDirectory dir{Cwd::kKeep};
+  const std::string root = dir.file("db");
+  ASSERT_NE(install(root, std::string(HRMD_SAMPLE_DIR) + "/NODELIST.BBS"), "");
+  const fs::path build = fs::canonical(root + "/current");
+  std::ofstream(dir.file("NEW.LST"), std::ios::binary) << kNewList;
+
+  ScriptedCaller caller(localCall(root + "/current"));
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor("Harrowmeldine Door")) << caller.pendingText();
+  ASSERT_NE(install(root, dir.file("NEW.LST")), "");
+  const std::string second = install(root, dir.file("NEW.LST"));
+  ASSERT_NE(second, "");
+  EXPECT_NE(second.find("\nquillbrn: 1 older build in use by a door, left for a later install (" +
+                        root + "/" + build.filename().string() + ")"),
+            std::string::npos)
+      << second;
+
+  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  const std::string found = searchDal(caller);
+  EXPECT_NE(found.find("Dal"), std::string::npos) << found;
+  EXPECT_EQ(found.find("New Build Board"), std::string::npos) << found;
+  EXPECT_EQ(caller.pendingText().find("Error #"), std::string::npos);
+
+  caller.send("E");
+  ASSERT_TRUE(caller.waitFor(kExitPrompt)) << caller.pendingText();
+  caller.send("Y");
+  ASSERT_TRUE(caller.waitFor(std::string("Returning to ") + kBbsName));
+  EXPECT_EQ(caller.waitExit(), 0);
+}
+
 }  // namespace
 }  // namespace hrmd::testing

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ struct FloodCase {
   std::vector<std::string> options;  // added to the local call's
   std::string keys;                  // repeated to make up the flood
 };
+
+// A failing row is named in the output, not shown as raw bytes.
+void PrintTo(const FloodCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class KeyFlood : public ::testing::TestWithParam<FloodCase> {};
 

@@ -81,6 +81,18 @@ TEST(TrapTable, DecidesByNumberMarkerAndRetryCount) {
   }
 }
 
+// The check that keeps a second row for one number from lying dead behind
+// the first, which trapAction would never reach.
+TEST(TrapTable, ASecondRowForOneNumberIsRefused) {
+  constexpr TrapRow kTwoRowsFor70[] = {
+      {53, 53, 0, TrapAction::kSendPendingAndGoOn},
+      {70, 70, 50, TrapAction::kRetryAfterWait},
+      {70, 0, 0, TrapAction::kContinueAfter},
+  };
+  static_assert(!eachNumberHasOneRow(kTwoRowsFor70));
+  static_assert(eachNumberHasOneRow(std::span(kTwoRowsFor70).first(2)));
+}
+
 // Each action as the trap carries it out, and the report word for word.
 TEST(ErrorTrap, CarriesOutEachActionOfTheTable) {
   const struct {

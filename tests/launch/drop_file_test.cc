@@ -215,6 +215,64 @@ TEST(DropFile, ShortFilesAndBadNumbersAreRefusedWithTheReason) {
   }
 }
 
+// A file of one kind under another kind's name: the reason it cannot be
+// read, what it looks like, and what picks the kind. A file that fails as
+// its own kind, or that looks like none, keeps the plain reason.
+TEST(DropFile, AFileOfTheWrongKindIsToldWhatItLooksLike) {
+  const std::string door32 = joinLines(kDoor32, "\r\n");
+  const std::string doorSysText = joinLines(doorSys(), "\r\n");
+  const std::string dorinfo = joinLines(kDorinfo, "\r\n");
+  auto hint = [](const std::string& looks, const std::string& named) {
+    return "; it looks like a " + looks + ": make the BBS write a " + named +
+           " (its drop file type: SCFG's \"BBS Drop File Type\", ENiGMA's dropFileType) or "
+           "name the " +
+           looks + " it writes with -D";
+  };
+  std::vector<std::string> baudFirst = doorSys();
+  baudFirst[0] = "";
+  baudFirst[1] = "38400";
+  const struct {
+    const char* name;
+    DropFileKind kind;
+    std::string text;
+    std::string problem;
+  } cases[] = {
+      {"DOOR.SYS as DOOR32.SYS", DropFileKind::kDoor32, doorSysText,
+       "line 1 (connection type) is not a number: \"COM0:\"" + hint("DOOR.SYS", "DOOR32.SYS")},
+      {"20-line DOOR.SYS with its baud on line 2 as DOOR32.SYS", DropFileKind::kDoor32,
+       joinLines(firstLines(baudFirst, 20), "\n"),
+       "line 1 (connection type) is not a number: \"\"" + hint("DOOR.SYS", "DOOR32.SYS")},
+      {"DORINFO1.DEF as DOOR32.SYS", DropFileKind::kDoor32, dorinfo,
+       "line 1 (connection type) is not a number: \"Harrow Falls BBS\"" +
+           hint("DORINFO*.DEF", "DOOR32.SYS")},
+      {"DOOR32.SYS as DOOR.SYS", DropFileKind::kDoorSys, door32,
+       "has 11 lines, and a DOOR.SYS file needs at least 20" + hint("DOOR32.SYS", "DOOR.SYS")},
+      {"DORINFO1.DEF as DOOR.SYS", DropFileKind::kDoorSys, dorinfo,
+       "has 13 lines, and a DOOR.SYS file needs at least 20" + hint("DORINFO*.DEF", "DOOR.SYS")},
+      {"DOOR32.SYS as DORINFO1.DEF", DropFileKind::kDorinfo, door32,
+       "has 11 lines, and a DORINFO*.DEF file needs at least 12" +
+           hint("DOOR32.SYS", "DORINFO*.DEF")},
+      {"DOOR.SYS as DORINFO1.DEF", DropFileKind::kDorinfo, doorSysText,
+       "line 10 (graphics) is not a number: \"Ann Caller\"" + hint("DOOR.SYS", "DORINFO*.DEF")},
+      // Its own kind, damaged: no hint.
+      {"DOOR32.SYS without a number of minutes", DropFileKind::kDoor32,
+       joinLines(with(kDoor32, 9, "lots"), "\n"),
+       "line 9 (minutes left) is not a number: \"lots\""},
+      // Like no kind: no hint.
+      {"a text file as DOOR32.SYS", DropFileKind::kDoor32, "Hello\nthere\n",
+       "has 2 lines, and a DOOR32.SYS file needs at least 10"},
+      {"a long text as DORINFO1.DEF", DropFileKind::kDorinfo,
+       joinLines(std::vector<std::string>(70, "words"), "\n"),
+       "line 10 (graphics) is not a number: \"words\""},
+  };
+  for (const auto& c : cases) {
+    DropFileValues values;
+    std::string problem;
+    EXPECT_FALSE(parseDropFile(c.kind, c.text, values, problem)) << c.name;
+    EXPECT_EQ(problem, c.problem) << c.name;
+  }
+}
+
 TEST(DropFile, KindIsKnownByNameInAnyCase) {
   EXPECT_EQ(dropFileKind("/bbs/node1/DOOR32.SYS"), DropFileKind::kDoor32);
   EXPECT_EQ(dropFileKind("door32.sys"), DropFileKind::kDoor32);
@@ -270,6 +328,8 @@ TEST_F(DropFileOnDisk, EveryFaultIsOneLineNamingTheFile) {
   const std::string big = file("DORINFO2.DEF", std::string(70000, 'x'));
   const std::string directory = dir_ + "/DORINFO3.DEF";
   mkdir(directory.c_str(), 0700);
+  mkdir((dir_ + "/node2").c_str(), 0700);
+  const std::string wrongKind = file("node2/DOOR32.SYS", joinLines(doorSys(), "\r\n"));
   const struct {
     std::string path;
     std::string error;
@@ -285,6 +345,11 @@ TEST_F(DropFileOnDisk, EveryFaultIsOneLineNamingTheFile) {
       {unreadable, "drop file " + unreadable + ": cannot open it (Permission denied)", true},
       {big, "drop file " + big + ": too large to be a drop file"},
       {directory, "drop file " + directory + ": not a plain file"},
+      {wrongKind, "drop file " + wrongKind +
+                      ": line 1 (connection type) is not a number: \"COM0:\"; it looks like a "
+                      "DOOR.SYS: make the BBS write a DOOR32.SYS (its drop file type: SCFG's "
+                      "\"BBS Drop File Type\", ENiGMA's dropFileType) or name the DOOR.SYS it "
+                      "writes with -D"},
   };
   for (const auto& c : cases) {
     if (c.skipAsRoot && geteuid() == 0) continue;

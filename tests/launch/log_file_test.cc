@@ -65,6 +65,26 @@ TEST(LogLine, IsTheTimeTheProgramItsProcessIdAndOneLineOfPlainText) {
   for (const auto& c : cases) EXPECT_EQ(logLine(someMorning(), 1234, c.text), c.line);
 }
 
+TEST(LogPathFrom, TakesARelativeLogFromTheDirectoryTheDoorStartedIn) {
+  const struct {
+    const char* path;
+    const char* started;
+    const char* leadsTo;
+  } cases[] = {
+      {"door.log", "/sbbs/xtrn/hrmd", "/sbbs/xtrn/hrmd/door.log"},
+      {"logs/door.log", "/sbbs/xtrn/hrmd/", "/sbbs/xtrn/hrmd/logs/door.log"},
+      {"../door.log", "/sbbs/xtrn/hrmd", "/sbbs/xtrn/hrmd/../door.log"},
+      {"door.log", "/", "/door.log"},
+      {"/var/log/hrmd.log", "/sbbs/xtrn/hrmd", "/var/log/hrmd.log"},
+      // The starting directory unknown (removed under the door): as given.
+      {"door.log", "", "door.log"},
+      {"", "/sbbs/xtrn/hrmd", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(logPathFrom(c.path, c.started), c.leadsTo) << c.path << " from " << c.started;
+  }
+}
+
 TEST(AppendToFile, AppendsAfterWhatOthersWroteAndMakesAMissingLogPrivateToTheBbs) {
   ScratchDirectory dir;
   const mode_t oldMask = umask(022);

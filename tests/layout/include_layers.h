@@ -21,17 +21,19 @@ struct Layer {
 // wires a call together from terminal/ and launch/.
 inline const std::vector<Layer> kLayers = {
     {"text", {}},
+    {"idle", {}},
     {"host", {"text"}},
-    {"nodedb", {"host", "text"}},
-    {"errors", {"text", "host", "nodedb"}},
-    {"door", {"text", "host", "nodedb", "errors"}},
-    {"screens", {"text", "host", "nodedb", "errors", "door"}},
-    {"search", {"text", "host", "nodedb", "errors", "door", "screens"}},
-    {"browser", {"text", "host", "nodedb", "errors", "door", "screens", "search"}},
+    {"errors", {"text", "host"}},
+    // The file reads fail with the errno mapping of the failure numbers.
+    {"nodedb", {"host", "text", "errors/error_numbers.h"}},
+    {"door", {"text", "idle", "host", "errors", "nodedb"}},
+    {"screens", {"text", "idle", "host", "errors", "nodedb", "door"}},
+    {"search", {"text", "idle", "host", "errors", "nodedb", "door", "screens"}},
+    {"browser", {"text", "idle", "host", "errors", "nodedb", "door", "screens", "search"}},
     {"session",
-     {"text", "host", "nodedb", "errors", "door", "screens", "search", "browser", "terminal",
-      "launch"}},
-    {"terminal", {"host", "text"}},
+     {"text", "idle", "host", "errors", "nodedb", "door", "screens", "search", "browser",
+      "terminal", "launch"}},
+    {"terminal", {"idle", "host", "text"}},
     {"launch", {"host", "text"}},
     // The builder, a list's way through it: read in, read as entries and
     // fitted, written as a database, by one of the runs.

@@ -44,6 +44,12 @@ TEST(IncludeLayers, DecidesEachFolderPairByTheTable) {
       {"text", "host/clock.h", false, false},
       {"errors", "door/door.h", false, false},
       {"nodedb", "errors/console.h", false, false},
+      {"nodedb", "errors/error_numbers.h", false, true},
+      {"errors", "nodedb/sort_key.h", false, false},
+      {"terminal", "idle/idle_timer.h", false, true},
+      {"door", "idle/idle_timer.h", false, true},
+      {"host", "idle/idle_timer.h", false, false},
+      {"idle", "host/clock.h", false, false},
       {"screens", "session/way_out.h", false, false},
       {"browser", "session/call.h", false, false},
       {"screens", "terminal/stream_host.h", false, false},
@@ -86,7 +92,7 @@ TEST(IncludeLayers, DecidesEachFolderPairByTheTable) {
 TEST(IncludeLayers, SaysWhatAFolderMayInclude) {
   std::string reason;
   EXPECT_FALSE(includeAllowed("nodedb", "search/selection_list.h", reason));
-  EXPECT_EQ(reason, "nodedb/ may include only itself, host/ and text/");
+  EXPECT_EQ(reason, "nodedb/ may include only itself, host/, text/ and errors/error_numbers.h");
   EXPECT_FALSE(includeAllowed("text", "host/clock.h", reason));
   EXPECT_EQ(reason, "text/ may include only itself");
   EXPECT_FALSE(includeAllowed("quillbrn/intake", "quillbrn/list/node_flags.h", reason));
@@ -115,7 +121,8 @@ TEST(IncludeLayers, NamesTheFileAndLineOfAPlantedWrongInclude) {
   EXPECT_EQ(violations[0].file, "src/nodedb/run_scan.cc");
   EXPECT_EQ(violations[0].line, 5);
   EXPECT_EQ(violations[0].included, "search/selection_list.h");
-  EXPECT_EQ(violations[0].reason, "nodedb/ may include only itself, host/ and text/");
+  EXPECT_EQ(violations[0].reason,
+            "nodedb/ may include only itself, host/, text/ and errors/error_numbers.h");
   EXPECT_EQ(violations[1].file, "src/nodedb/run_scan.cc");
   EXPECT_EQ(violations[1].line, 7);
   EXPECT_EQ(violations[1].included, "browser/record_browser.h");

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "host/operation_failed.h"
+#include "support/failing_files.h"
 #include "support/failure_of.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd {
 namespace {
 
+using testing::FailingFiles;
 using testing::failureOf;
 using testing::ScratchDirectory;
 
@@ -110,8 +112,9 @@ TEST(FindKeyRangeTest, FindsTheRunOfTheSearchTextsGroups) {
   };
   for (const RangeCase& c : cases) {
     ScratchDirectory dir;
+    FailingFiles files;
     dir.write(groupFileName(c.key), crlfLines(c.lines));
-    KeyRange range = findKeyRange(c.key, c.text, c.recordCount);
+    KeyRange range = findKeyRange(files, c.key, c.text, c.recordCount);
     EXPECT_EQ(range.found, c.found) << c.name;
     if (c.found) {
       EXPECT_EQ(range.first, c.first) << c.name;
@@ -122,41 +125,51 @@ TEST(FindKeyRangeTest, FindsTheRunOfTheSearchTextsGroups) {
 
 TEST(FindKeyRangeTest, AcceptsLineFeedEndsAndAMissingLastEnd) {
   ScratchDirectory dir;
+  FailingFiles files;
   dir.write("HMCITY.ALF", "A1\nB35\nC80");
-  KeyRange b = findKeyRange(SortKey::kCity, "B", 120);
+  KeyRange b = findKeyRange(files, SortKey::kCity, "B", 120);
   EXPECT_EQ(b.first, 35);
   EXPECT_EQ(b.last, 79);
-  KeyRange c = findKeyRange(SortKey::kCity, "C", 120);
+  KeyRange c = findKeyRange(files, SortKey::kCity, "C", 120);
   EXPECT_EQ(c.first, 80);
   EXPECT_EQ(c.last, 120);
 }
 
 TEST(FindKeyRangeTest, AnEmptyLineMatchesOnlyTheEmptyText) {
   ScratchDirectory dir;
+  FailingFiles files;
   dir.write("HMBBS.ALF", "A1\r\n\r\nC80\r\n");
-  EXPECT_TRUE(findKeyRange(SortKey::kBbs, "", 120).found);
-  EXPECT_FALSE(findKeyRange(SortKey::kBbs, "B", 120).found);
+  EXPECT_TRUE(findKeyRange(files, SortKey::kBbs, "", 120).found);
+  EXPECT_FALSE(findKeyRange(files, SortKey::kBbs, "B", 120).found);
 }
 
 TEST(IndexLookupTest, MissingFilesFailAsNotFoundAndNoLookupLeavesAFileOpen) {
   ScratchDirectory dir;
+  FailingFiles files;
   int before = openFileCount();
   IndexBuffer buffer;
   WholeIndex whole;
-  EXPECT_EQ(failureOf([&] { findKeyRange(SortKey::kBbs, "", 0); }), kFileNotFound);
-  EXPECT_EQ(failureOf([&] { loadIndexRange(SortKey::kBbs, {true, 1, 1}, buffer); }), kFileNotFound);
-  EXPECT_EQ(failureOf([&] { loadWholeIndex(SortKey::kBbs, 1, whole); }), kFileNotFound);
+  EXPECT_EQ(failureOf([&] { findKeyRange(files, SortKey::kBbs, "", 0); }), kFileNotFound);
+  EXPECT_EQ(failureOf([&] {
+              loadIndexRange(files, SortKey::kBbs, {true, 1, 1}, buffer);
+            }),
+            kFileNotFound);
+  EXPECT_EQ(failureOf([&] { loadWholeIndex(files, SortKey::kBbs, 1, whole); }), kFileNotFound);
   dir.write("HMBBS.ALF", "A1\r\nB3\r\n");
   dir.write("BBS.NDX", "   2   1");
-  findKeyRange(SortKey::kBbs, "B", 2);
-  loadIndexRange(SortKey::kBbs, {true, 1, 2}, buffer);
-  loadWholeIndex(SortKey::kBbs, 2, whole);
-  EXPECT_EQ(failureOf([&] { loadIndexRange(SortKey::kBbs, {true, 2, 3}, buffer); }), kInputPastEnd);
+  findKeyRange(files, SortKey::kBbs, "B", 2);
+  loadIndexRange(files, SortKey::kBbs, {true, 1, 2}, buffer);
+  loadWholeIndex(files, SortKey::kBbs, 2, whole);
+  EXPECT_EQ(failureOf([&] {
+              loadIndexRange(files, SortKey::kBbs, {true, 2, 3}, buffer);
+            }),
+            kInputPastEnd);
   EXPECT_EQ(openFileCount(), before);
 }
 
 TEST(LoadIndexRangeTest, FillsOnlyThePositionsOfTheRun) {
   ScratchDirectory dir;
+  FailingFiles files;
   dir.write("CITY.NDX",
             "  12"
             "12  "
@@ -166,13 +179,13 @@ TEST(LoadIndexRangeTest, FillsOnlyThePositionsOfTheRun) {
   IndexBuffer buffer;
   buffer[1] = -1;
   buffer[5] = -5;
-  loadIndexRange(SortKey::kCity, {true, 2, 4}, buffer);
+  loadIndexRange(files, SortKey::kCity, {true, 2, 4}, buffer);
   EXPECT_EQ(buffer.at(1), -1);
   EXPECT_EQ(buffer.at(2), 12);
   EXPECT_EQ(buffer.at(3), 12);
   EXPECT_EQ(buffer.at(4), 1234);
   EXPECT_EQ(buffer.at(5), -5);
-  loadIndexRange(SortKey::kCity, {true, 1, 5}, buffer);
+  loadIndexRange(files, SortKey::kCity, {true, 1, 5}, buffer);
   EXPECT_EQ(buffer.at(1), 12);
   EXPECT_EQ(buffer.at(5), 7);
 }
@@ -182,6 +195,7 @@ TEST(LoadIndexRangeTest, FillsOnlyThePositionsOfTheRun) {
 // readFileNumber reads each entry.
 TEST(LoadIndexRangeTest, ReadsLongRunsEntryByEntryRules) {
   ScratchDirectory dir;
+  FailingFiles files;
   const char* forms[] = {"1234", "   7", "  12", " 123", "12  ", "0012",
                          "7x9 ", "    ", "-5  ", "9999", "12 4", "\t 3 "};
   std::string file;
@@ -193,11 +207,11 @@ TEST(LoadIndexRangeTest, ReadsLongRunsEntryByEntryRules) {
   }
   dir.write("CITY.NDX", file);
   IndexBuffer buffer;
-  loadIndexRange(SortKey::kCity, {true, 3, kRecordCapacity}, buffer);
+  loadIndexRange(files, SortKey::kCity, {true, 3, kRecordCapacity}, buffer);
   for (int p = 3; p <= kRecordCapacity; ++p)
     EXPECT_EQ(buffer.at(p), expected[p]) << "position " << p;
   WholeIndex whole;
-  loadWholeIndex(SortKey::kCity, kRecordCapacity, whole);
+  loadWholeIndex(files, SortKey::kCity, kRecordCapacity, whole);
   ASSERT_EQ(whole.recordNumbers.size(), static_cast<size_t>(kRecordCapacity));
   for (int p = 1; p <= kRecordCapacity; ++p) {
     EXPECT_EQ(whole.recordNumbers[static_cast<size_t>(p - 1)], expected[p]) << "position " << p;
@@ -206,15 +220,16 @@ TEST(LoadIndexRangeTest, ReadsLongRunsEntryByEntryRules) {
   // A file ending in half an entry: a run up to its last whole entry reads,
   // one more fails as past the end.
   std::filesystem::resize_file("CITY.NDX", 2000 * 4 + 2);
-  EXPECT_EQ(failureOf([&] { loadIndexRange(SortKey::kCity, {true, 1, 2000}, buffer); }), 0);
+  EXPECT_EQ(failureOf([&] { loadIndexRange(files, SortKey::kCity, {true, 1, 2000}, buffer); }), 0);
   EXPECT_EQ(failureOf([&] {
-              loadIndexRange(SortKey::kCity, {true, 1, 2001}, buffer);
+              loadIndexRange(files, SortKey::kCity, {true, 1, 2001}, buffer);
             }),
             kInputPastEnd);
 }
 
 TEST(LoadIndexRangeTest, RefusesPositionsOutsideTheBufferAndTheFile) {
   ScratchDirectory dir;
+  FailingFiles files;
   dir.write("CITY.NDX", "   1   2   3  ");  // three whole entries and half of one
   IndexBuffer buffer;
   const struct {
@@ -232,13 +247,15 @@ TEST(LoadIndexRangeTest, RefusesPositionsOutsideTheBufferAndTheFile) {
       {{false, 0, 9}, 0},  // nor does a group that was not found
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(failureOf([&] { loadIndexRange(SortKey::kCity, row.range, buffer); }), row.error)
+    EXPECT_EQ(failureOf([&] { loadIndexRange(files, SortKey::kCity, row.range, buffer); }),
+              row.error)
         << row.range.first << ".." << row.range.last;
   }
 }
 
 TEST(LoadWholeIndexTest, ReturnsThePositionsThatHoldRecordNumbers) {
   ScratchDirectory dir;
+  FailingFiles files;
   std::string entries;
   for (int r = 120; r >= 1; --r) {
     std::string entry = std::to_string(r);
@@ -257,7 +274,7 @@ TEST(LoadWholeIndexTest, ReturnsThePositionsThatHoldRecordNumbers) {
   WholeIndex whole;
   for (const auto& row : rows) {
     dir.write("BAUD.NDX", row.file);
-    loadWholeIndex(SortKey::kBaud, row.recordCount, whole);
+    loadWholeIndex(files, SortKey::kBaud, row.recordCount, whole);
     EXPECT_EQ(whole.recordNumbers.size(), row.numbers);
     if (!whole.recordNumbers.empty()) {
       EXPECT_EQ(whole.recordNumbers.front(), 120);

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "nodedb/file_opening.h"
+#include "support/failing_files.h"
 #include "support/recording_log.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd {
 namespace {
 
+using testing::FailingFiles;
 using testing::RecordingLog;
 using testing::ScratchDirectory;
 
@@ -42,8 +43,10 @@ TEST(LayoutChoice, TheDataFileTheBuildWroteSaysTheLayout) {
     ScratchDirectory dir;
     for (const std::string& name : c.files) dir.write(name, std::string(95 * 2, ' '));
     RecordingLog log;
-    EXPECT_EQ(&layoutInCurrentDirectory(log), c.layout) << ::testing::PrintToString(c.files);
+    FailingFiles files;
+    EXPECT_EQ(&layoutInCurrentDirectory(files, log), c.layout) << ::testing::PrintToString(c.files);
     EXPECT_EQ(log.lines, c.logged);
+    EXPECT_EQ(files.openCount(), 0u) << "a file looked at is closed again";
   }
 }
 
@@ -53,12 +56,10 @@ TEST(LayoutChoice, AWideDataFileThatWillNotOpenIsStillWide) {
   ScratchDirectory dir;
   dir.write("HRMDWIDE.DAT", "");
   dir.write("HRMD.DAT", "");
-  ScopedFileOpener denied([](const char*) -> std::FILE* {
-    errno = EACCES;
-    return nullptr;
-  });
+  FailingFiles files;
+  files.failOpen("HRMDWIDE.DAT", EACCES);
   RecordingLog log;
-  EXPECT_EQ(&layoutInCurrentDirectory(log), &kWideLayout);
+  EXPECT_EQ(&layoutInCurrentDirectory(files, log), &kWideLayout);
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/operation_failed.h"
 #include "nodedb/sort_key.h"
+#include "support/failing_files.h"
 #include "support/failure_of.h"
+#include "support/recording_log.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd {
@@ -72,7 +76,7 @@ TEST(NodeDatabaseTest, RecordCountIsTheNearestWholeNumberOfRecords) {
   ScratchDirectory dir;
   for (const auto& row : rows) {
     dir.write("HRMD.DAT", std::string(row.bytes, 'x'));
-    NodeDatabase db;
+    testing::TestDatabase db;
     EXPECT_EQ(db.recordCount(), 0);
     db.openNodeDatabase();
     EXPECT_TRUE(db.isOpen());
@@ -92,7 +96,7 @@ TEST(NodeDatabaseTest, ReadsFieldsAtTheirOffsetsWithTheirFill) {
       "Example             ";
   ASSERT_EQ(first.size(), 95u);
   dir.write("HRMD.DAT", first + sampleRecord(2) + sampleRecord(3));
-  NodeDatabase db;
+  testing::TestDatabase db;
   db.openNodeDatabase();
   NodeRecord r1 = db.readNodeRecord(1);
   EXPECT_EQ(r1.field[1], "009");
@@ -109,7 +113,7 @@ TEST(NodeDatabaseTest, ReadsFieldsAtTheirOffsetsWithTheirFill) {
 
 TEST(NodeDatabaseTest, FailuresCarryTheirNumbers) {
   ScratchDirectory dir;
-  NodeDatabase db;
+  testing::TestDatabase db;
   EXPECT_EQ(failureOf([&] { db.openNodeDatabase(); }), kFileNotFound);
   EXPECT_FALSE(db.isOpen());
   EXPECT_EQ(failureOf([&] { db.readNodeRecord(1); }), kBadFileMode);
@@ -132,7 +136,7 @@ TEST(NodeDatabaseTest, FailuresCarryTheirNumbers) {
 
 TEST(NodeDatabaseTest, ReadsAStretchOfRecordsAndSaysHowManyWholeOnesCame) {
   ScratchDirectory dir;
-  NodeDatabase db;
+  testing::TestDatabase db;
   char out[4 * kRecordLength];
   EXPECT_EQ(failureOf([&] { db.readRecords(1, 1, out); }), kBadFileMode);
   // Three whole records and a fragment counted as a fourth.
@@ -162,7 +166,7 @@ TEST(NodeDatabaseTest, RefusesMoreRecordsThanAPositionEntryCanNumber) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", "");
   std::filesystem::resize_file("HRMD.DAT", kRecordCapacity * 95);
-  NodeDatabase db;
+  testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_EQ(db.recordCount(), kRecordCapacity);
   std::filesystem::resize_file("HRMD.DAT", kRecordCapacity * 95 + 48);
@@ -175,7 +179,7 @@ TEST(NodeDatabaseTest, RefusesMoreRecordsThanAPositionEntryCanNumber) {
 TEST(NodeDatabaseTest, AFailedReopenKeepsTheOpenFile) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", sampleRecord(1));
-  NodeDatabase db;
+  testing::TestDatabase db;
   db.openNodeDatabase();
   std::filesystem::remove("HRMD.DAT");
   EXPECT_EQ(failureOf([&] { db.openNodeDatabase(); }), kFileNotFound);
@@ -196,7 +200,7 @@ TEST(NodeDatabaseTest, HoldsASharedLockOnTheOpenDataFile) {
   dir.write("HRMD.DAT", sampleRecord(1));
   const int other = ::open("HRMD.DAT", O_RDONLY);
   ASSERT_GE(other, 0);
-  NodeDatabase db;
+  testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);  // another door
@@ -205,10 +209,109 @@ TEST(NodeDatabaseTest, HoldsASharedLockOnTheOpenDataFile) {
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
 
   // Held exclusively (a builder removing the build): the door still opens.
-  NodeDatabase locked;
+  testing::TestDatabase locked;
   locked.openNodeDatabase();
   EXPECT_EQ(locked.readNodeRecord(1).field[2], sampleRecord(1).substr(3, 3));
   ::close(other);
+}
+
+// Held from the moment the door enters the directory: the lock is there
+// before the open, and the open reads the held file, whatever a rebuild
+// has renamed over its name since.
+TEST(NodeDatabaseTest, TheHeldDataFileIsLockedAndIsTheOneOpened) {
+  ScratchDirectory dir;
+  dir.write("HRMD.DAT", sampleRecord(1) + sampleRecord(2));
+  testing::TestDatabase db;
+  db.holdDataFile();
+  EXPECT_FALSE(db.isOpen());
+  const int other = ::open("HRMD.DAT", O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+
+  dir.write("HRMD.new", sampleRecord(3));
+  std::filesystem::rename("HRMD.new", "HRMD.DAT");
+  db.openNodeDatabase();
+  EXPECT_EQ(db.recordCount(), 2);
+  EXPECT_EQ(db.readNodeRecord(2).field[2], sampleRecord(2).substr(3, 3));
+  EXPECT_EQ(db.disk.openCount(), 1u);  // the held file became the open one
+  db.close();
+  EXPECT_EQ(db.disk.openCount(), 0u);
+}
+
+TEST(NodeDatabaseTest, ADataFileThatCannotBeHeldIsOpenedByNameAsEver) {
+  ScratchDirectory dir;
+  testing::TestDatabase db;
+  db.holdDataFile();  // nothing there yet
+  EXPECT_EQ(db.disk.openCount(), 0u);
+  dir.write("HRMD.DAT", sampleRecord(1));
+  db.openNodeDatabase();
+  EXPECT_EQ(db.recordCount(), 1);
+
+  // A held file that fails as it is measured stays held, for the retry.
+  testing::TestDatabase measured;
+  measured.holdDataFile();
+  measured.disk.failStat("HRMD.DAT", EIO);
+  EXPECT_EQ(failureOf([&] { measured.openNodeDatabase(); }), kCommPortIo);
+  EXPECT_EQ(measured.disk.openCount(), 1u);
+  measured.disk.passAll();
+  measured.openNodeDatabase();
+  EXPECT_EQ(measured.recordCount(), 1);
+  EXPECT_EQ(measured.disk.openCount(), 1u);
+}
+
+// Index files of another build beside the data file: one line in the log
+// names the first that does not match, how many more, and the cure; the
+// open itself goes on as ever.
+TEST(NodeDatabaseTest, PositionFilesOfAnotherBuildAreNotedAtTheOpen) {
+  const char* const kCure = ": the database is mixed; rebuild it with quillbrn --install";
+  const std::vector<std::string> kNames = {"NET.NDX",  "NODE.NDX", "PHONE.NDX", "BAUD.NDX",
+                                           "CITY.NDX", "BBS.NDX",  "SYSOP.NDX"};
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDirectory&)> change;  // from seven that match
+    std::string logged;                                   // empty: nothing
+  } cases[] = {
+      {"all match", [](const ScratchDirectory&) {}, ""},
+      {"one of a bigger build",
+       [](const ScratchDirectory& d) { d.write("CITY.NDX", std::string(5 * 4, '1')); },
+       std::string("CITY.NDX holds 5 positions but HRMD.DAT 3 records") + kCure},
+      {"two, the first named",
+       [](const ScratchDirectory& d) {
+         d.write("SYSOP.NDX", std::string(2 * 4, '1'));
+         d.write("NODE.NDX", std::string(8275 * 4, '1'));
+       },
+       std::string("NODE.NDX holds 8275 positions but HRMD.DAT 3 records (1 more position file "
+                   "disagrees too)") +
+           kCure},
+      {"all of another build",
+       [&](const ScratchDirectory& d) {
+         for (const std::string& name : kNames) d.write(name, std::string(4 * 4, '1'));
+       },
+       std::string("NET.NDX holds 4 positions but HRMD.DAT 3 records (6 more position files "
+                   "disagree too)") +
+           kCure},
+      {"not whole positions",
+       [](const ScratchDirectory& d) { d.write("BAUD.NDX", std::string(13, '1')); },
+       std::string("BAUD.NDX has 13 bytes, not whole positions, but HRMD.DAT 3 records") + kCure},
+      // Left to the lookup that needs it, which reports it.
+      {"one missing", [](const ScratchDirectory&) { std::filesystem::remove("PHONE.NDX"); }, ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    dir.write("HRMD.DAT", sampleRecord(1) + sampleRecord(2) + sampleRecord(3));
+    for (const std::string& name : kNames) dir.write(name, "   1   2   3");
+    c.change(dir);
+    testing::RecordingLog log;
+    testing::TestDatabase db;
+    db.openNodeDatabase(log);
+    EXPECT_TRUE(db.isOpen()) << c.name;
+    EXPECT_EQ(db.recordCount(), 3) << c.name;
+    EXPECT_EQ(log.lines,
+              c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged})
+        << c.name;
+    EXPECT_EQ(db.disk.openCount(), 1u) << c.name;  // the data file alone stays open
+  }
 }
 
 }  // namespace

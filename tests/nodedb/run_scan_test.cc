@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "errors/error_numbers.h"
 #include "host/operation_failed.h"
+#include "support/failing_files.h"
 #include "support/failure_of.h"
 #include "support/scratch_directory.h"
 
@@ -163,7 +165,7 @@ TEST_P(RunScanTest, SelectsAndFailsAsEachRecordReadAsTheWalkReachesIt) {
   const ScanCase& c = GetParam();
   ScratchDirectory dir;
   dir.write("HRMD.DAT", dataFile(kRecords));
-  NodeDatabase db;
+  testing::TestDatabase db;
   db.openNodeDatabase();
   if (c.fileBytes != kWholeFile) {
     std::filesystem::resize_file("HRMD.DAT", static_cast<uintmax_t>(c.fileBytes));
@@ -188,7 +190,7 @@ TEST(RunScanTest, RandomRunsOverACutFileAgreeWithRecordByRecordReads) {
   const char* texts[] = {"DAL", "D", "E", "999", "X", "AUS", ""};
   for (int round = 0; round < 60; ++round) {
     dir.write("HRMD.DAT", dataFile(kRecords));
-    NodeDatabase db;
+    testing::TestDatabase db;
     db.openNodeDatabase();
     if (round % 3 != 0) {
       std::filesystem::resize_file("HRMD.DAT", random() % (kRecords * kRecordLength));
@@ -218,7 +220,7 @@ Scan scanOfFields(SortKey key, const std::string& text, const std::vector<std::s
   }
   ScratchDirectory dir;
   dir.write("HRMD.DAT", bytes);
-  NodeDatabase db;
+  testing::TestDatabase db;
   db.openNodeDatabase();
   return scan(db, key, text, run);
 }
@@ -297,7 +299,7 @@ void expectGeneratedDatabasesAgree(const Layout& layout, unsigned seed) {
       fields[static_cast<size_t>(r)] = record.substr(offset, width);
     }
     dir.write(std::string(layout.dataFileName), data);
-    NodeDatabase db;
+    testing::TestDatabase db;
     db.openNodeDatabase(layout);
 
     // The key's order: its field, folded where the key folds it, byte by
@@ -341,9 +343,9 @@ TEST(RunScanTest, GeneratedWideDatabasesSelectWhatReadingRecordByRecordSelects) 
 
 // A data file with one bad spot: every read that takes in record `bad`
 // fails as a disk error does.
-class DatabaseWithABadRecord : public NodeDatabase {
+class DatabaseWithABadRecord : public testing::TestFiles, public NodeDatabase {
  public:
-  explicit DatabaseWithABadRecord(int bad) : bad_(bad) {}
+  explicit DatabaseWithABadRecord(int bad) : NodeDatabase(disk), bad_(bad) {}
   int readRecords(int first, int count, char* out) override {
     if (first <= bad_ && bad_ < first + count) failFromErrno(EIO);
     return NodeDatabase::readRecords(first, count, out);
@@ -401,7 +403,7 @@ TEST(RunScanTest, EveryByteComparesAsFoldUpperSays) {
       run.push_back(r);
     }
     dir.write("HRMD.DAT", bytes);
-    NodeDatabase db;
+    testing::TestDatabase db;
     db.openNodeDatabase();
     const std::string lead(row.place, info.fieldFolded ? 'A' : 'a');
     for (int t = 0; t < 256; ++t) {
@@ -417,7 +419,7 @@ TEST(RunScanTest, EveryByteComparesAsFoldUpperSays) {
 }
 
 TEST(RunScanTest, ADatabaseNotOpenFailsOnlyARunWithRecords) {
-  NodeDatabase db;
+  testing::TestDatabase db;
   EXPECT_EQ(scan(db, SortKey::kCity, "DAL", {1}).failure, kBadFileMode);
   EXPECT_EQ(scan(db, SortKey::kCity, "DAL", {}).failure, 0);
 }

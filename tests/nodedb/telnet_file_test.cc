@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "nodedb/node_database.h"
-#include "support/failing_open.h"
+#include "support/failing_files.h"
 #include "support/recording_log.h"
 #include "support/scratch_directory.h"
 #include "support/telnet_entry.h"
@@ -16,7 +16,7 @@
 namespace hrmd {
 namespace {
 
-using testing::FailingOpen;
+using testing::FailingFiles;
 using testing::RecordingLog;
 using testing::ScratchDirectory;
 
@@ -42,7 +42,8 @@ TEST(TelnetFileTest, GivesEachRecordItsAddressAsACallerTypesIt) {
   ScratchDirectory dir;
   dir.write("HRMDTEL.DAT", joined(kEntries));
   RecordingLog log;
-  TelnetFile telnet;
+  FailingFiles disk;
+  TelnetFile telnet(disk);
   telnet.open(6, log);
   ASSERT_TRUE(telnet.isOpen());
   const std::vector<std::string> shown = {
@@ -81,7 +82,8 @@ TEST(TelnetFileTest, AFileThatCannotBeUsedGivesNoAddressesAndOneLineWhy) {
     ScratchDirectory dir;
     row.make(dir);
     RecordingLog log;
-    TelnetFile telnet;
+    FailingFiles disk;
+    TelnetFile telnet(disk);
     telnet.open(6, log);
     EXPECT_FALSE(telnet.isOpen()) << row.name;
     EXPECT_EQ(telnet.addressOf(1), "") << row.name;
@@ -92,9 +94,10 @@ TEST(TelnetFileTest, AFileThatCannotBeUsedGivesNoAddressesAndOneLineWhy) {
   // An open that fails (a file root could read whatever its mode).
   ScratchDirectory dir;
   dir.write("HRMDTEL.DAT", joined(kEntries));
-  FailingOpen denied("HRMDTEL.DAT", EACCES);
   RecordingLog log;
-  TelnetFile telnet;
+  FailingFiles disk;
+  disk.failOpen("HRMDTEL.DAT", EACCES);
+  TelnetFile telnet(disk);
   telnet.open(6, log);
   EXPECT_FALSE(telnet.isOpen());
   EXPECT_EQ(log.lines, std::vector<std::string>{"telnet: cannot open HRMDTEL.DAT (Permission "
@@ -114,7 +117,8 @@ TEST(TelnetFileTest, ADamagedEntryGivesNoAddressAndIsNotedOnce) {
   };
   dir.write("HRMDTEL.DAT", joined(entries));
   RecordingLog log;
-  TelnetFile telnet;
+  FailingFiles disk;
+  TelnetFile telnet(disk);
   telnet.open(static_cast<int>(entries.size()), log);
   for (int n = 2; n <= static_cast<int>(entries.size()); ++n) {
     EXPECT_EQ(telnet.addressOf(n), "") << n;
@@ -129,7 +133,8 @@ TEST(TelnetFileTest, AFileCutShortUnderTheDoorEndsTheTelnetLinesForTheCall) {
   ScratchDirectory dir;
   dir.write("HRMDTEL.DAT", joined(kEntries));
   RecordingLog log;
-  TelnetFile telnet;
+  FailingFiles disk;
+  TelnetFile telnet(disk);
   telnet.open(6, log);
   std::filesystem::resize_file("HRMDTEL.DAT", 2 * kTelnetEntryLength);
   EXPECT_EQ(telnet.addressOf(2), "bbs.example.net:2323");
@@ -141,12 +146,44 @@ TEST(TelnetFileTest, AFileCutShortUnderTheDoorEndsTheTelnetLinesForTheCall) {
                            "opened it); no telnet lines from here on"});
 }
 
+// The telnet file's faults are never a failure report: one line in the log,
+// and no telnet lines from then on.
+TEST(TelnetFileTest, AFileThatFailsAsItIsMeasuredOrReadIsNotedOnce) {
+  ScratchDirectory dir;
+  dir.write("HRMDTEL.DAT", joined(kEntries));
+  {
+    RecordingLog log;
+    FailingFiles disk;
+    disk.failStat("HRMDTEL.DAT", EIO);
+    TelnetFile telnet(disk);
+    telnet.open(6, log);
+    EXPECT_FALSE(telnet.isOpen());
+    EXPECT_EQ(disk.openCount(), 0u);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"telnet: cannot read HRMDTEL.DAT (Input/output "
+                                                  "error); no telnet lines this call"});
+  }
+  RecordingLog log;
+  FailingFiles disk;
+  TelnetFile telnet(disk);
+  telnet.open(6, log);
+  ASSERT_TRUE(telnet.isOpen());
+  EXPECT_EQ(telnet.addressOf(2), "bbs.example.net:2323");
+  disk.failReads("HRMDTEL.DAT", EIO);
+  EXPECT_EQ(telnet.addressOf(4), "");
+  EXPECT_FALSE(telnet.isOpen());
+  EXPECT_EQ(disk.openCount(), 0u);
+  disk.passAll();
+  EXPECT_EQ(telnet.addressOf(2), "");
+  EXPECT_EQ(log.lines, std::vector<std::string>{"telnet: cannot read HRMDTEL.DAT (Input/output "
+                                                "error); no telnet lines from here on"});
+}
+
 TEST(TelnetFileTest, OpensWithTheDataFileAndKeepsTheBuildItOpened) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", std::string(6 * kRecordLength, 'x'));
   dir.write("HRMDTEL.DAT", joined(kEntries));
   RecordingLog log;
-  NodeDatabase database;
+  testing::TestDatabase database;
   database.openNodeDatabase(log);
   ASSERT_TRUE(database.telnet().isOpen());
   // A rebuild in the directory renames a new telnet file over the old one:

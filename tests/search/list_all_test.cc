@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "search/selection_list.h"
 #include "search/test_database.h"
 #include "support/door_fixture.h"
-#include "support/failing_open.h"
+#include "support/failing_files.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::testing {
@@ -93,8 +94,35 @@ TEST_F(ListAllTest, AMissingPositionFileIsReported) {
   EXPECT_TRUE(f.endsWith(Place::listAll(SortKey::kSysop), CallEnd::kAborted));
   EXPECT_NE(f.host.transcript().find("Error # 53 in line 810.\n"), std::string::npos);
   // Abandoned by the trap instead: back to the key's menu.
-  const FailingOpen missing = FailingOpen::missingAsPrepared("SYSOP.NDX");
+  f.database.disk.failOpenAsPreparedMissing("SYSOP.NDX");
   EXPECT_EQ(f.run(Place::listAll(SortKey::kSysop)), Place::keyMenu(SortKey::kSysop));
+}
+
+TEST_F(ListAllTest, APositionFileThatFailsAsItIsMeasuredOrReadIsReported) {
+  const struct {
+    const char* name;
+    void (*breakIt)(FailingFiles&);
+    const char* message;
+    const char* where;
+  } cases[] = {
+      {"measured", [](FailingFiles& disk) { disk.failStat("SYSOP.NDX", EIO); },
+       "Comm Port I/O Error.", "Error # 57 in line 810."},
+      {"read", [](FailingFiles& disk) { disk.failReads("SYSOP.NDX", EIO); }, "Comm Port I/O Error.",
+       "Error # 57 in line 810."},
+      {"cut short", [](FailingFiles& disk) { disk.cutReads("SYSOP.NDX"); },
+       "Input past end of file.", "Error # 62 in line 810."},
+  };
+  writeTestDatabase(boards(3));
+  for (const auto& c : cases) {
+    DoorFixture d;
+    d.openDatabase();
+    c.breakIt(d.database.disk);
+    EXPECT_TRUE(d.endsWith(Place::listAll(SortKey::kSysop), CallEnd::kAborted)) << c.name;
+    const std::string shown = d.host.transcript();
+    EXPECT_NE(shown.find(std::string(c.message) + "\n"), std::string::npos) << c.name;
+    EXPECT_NE(shown.find(std::string(c.where) + "\n"), std::string::npos) << c.name;
+    EXPECT_EQ(d.database.disk.openCount(), 1u) << c.name;  // the data file alone
+  }
 }
 
 }  // namespace

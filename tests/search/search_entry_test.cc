@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,7 +10,7 @@
 #include "door/line_routines.h"
 #include "search/test_database.h"
 #include "support/door_fixture.h"
-#include "support/failing_open.h"
+#include "support/failing_files.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::testing {
@@ -247,13 +248,49 @@ TEST_F(SearchEntryTest, AFileStepTheTrapAbandonsLeadsBackToTheKeyMenu) {
   // A missing file the operation was prepared for: the trap continues after
   // the failed step, and the search, proving nothing, shows no notice and
   // browses nothing. The group file first, then the position file.
-  {
-    const FailingOpen missing = FailingOpen::missingAsPrepared("HMCITY.ALF");
-    EXPECT_EQ(search(f, SortKey::kCity, "dal").next, Place::keyMenu(SortKey::kCity));
-  }
-  {
-    const FailingOpen missing = FailingOpen::missingAsPrepared("NET.NDX");
-    EXPECT_EQ(search(f, SortKey::kNet, "1").next, Place::keyMenu(SortKey::kNet));
+  f.database.disk.failOpenAsPreparedMissing("HMCITY.ALF");
+  EXPECT_EQ(search(f, SortKey::kCity, "dal").next, Place::keyMenu(SortKey::kCity));
+  f.database.disk.passAll();
+  f.database.disk.failOpenAsPreparedMissing("NET.NDX");
+  EXPECT_EQ(search(f, SortKey::kNet, "1").next, Place::keyMenu(SortKey::kNet));
+}
+
+// A file of the search that opens but fails as it is measured or read: the
+// trap reports it at the step that read it, and the call ends.
+TEST(SearchFileFaults, AFileThatFailsAsItIsReadIsReportedAtItsStep) {
+  const struct {
+    const char* name;
+    void (*breakIt)(FailingFiles&);
+    const char* message;
+    const char* where;
+  } cases[] = {
+      {"the group file's read fails", [](FailingFiles& disk) { disk.failReads("HMCITY.ALF", EIO); },
+       "Comm Port I/O Error.", "Error # 57 in line 710."},
+      {"the position file cannot be measured",
+       [](FailingFiles& disk) { disk.failStat("CITY.NDX", EIO); }, "Comm Port I/O Error.",
+       "Error # 57 in line 720."},
+      {"the position file's read fails",
+       [](FailingFiles& disk) { disk.failReads("CITY.NDX", EACCES); }, "Permission denied.",
+       "Error # 70 in line 720."},
+      {"the position file's read comes up short",
+       [](FailingFiles& disk) { disk.cutReads("CITY.NDX"); }, "Input past end of file.",
+       "Error # 62 in line 720."},
+      {"the data file's read fails", [](FailingFiles& disk) { disk.failReads("HRMD.DAT", EIO); },
+       "Comm Port I/O Error.", "Error # 57 in line 730."},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    writeTestDatabase(kBoards);
+    DoorFixture f;
+    f.openDatabase();
+    c.breakIt(f.database.disk);
+    f.host.queueKeys("dal\r");
+    EXPECT_TRUE(f.endsWith(Place::searchEntry(SortKey::kCity), CallEnd::kAborted)) << c.name;
+    std::vector<std::string> lines = f.lines();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    ASSERT_GE(lines.size(), 3u) << c.name;
+    EXPECT_EQ(lines[lines.size() - 3], c.message) << c.name;
+    EXPECT_EQ(lines.back(), c.where) << c.name;
   }
 }
 

@@ -3,13 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
+#include "support/bounded_open.h"
 #include "support/door_fixture.h"
-#include "support/failing_open.h"
+#include "support/failing_files.h"
 #include "support/fake_clock.h"
 #include "support/recording_console.h"
 #include "support/recording_host.h"
@@ -40,7 +42,7 @@ TEST(CheckDatabasePresent, AReadableGroupFilePassesWithTheProgramWideTrapBack) {
     ScratchDirectory dir;
     dir.write("HMBBS.ALF", c.contents);
     DoorFixture f;
-    checkDatabasePresent(f.door, 0);
+    checkDatabasePresent(f.door, f.database.disk, 0);
     EXPECT_TRUE(f.host.ops().empty()) << c.name;
   }
 }
@@ -51,7 +53,8 @@ TEST(CheckDatabasePresent, NoGroupFileGivesTheNoticeAndGoesBackWithoutTheMainMen
   DoorFixture f;
   f.session.colour = 2;  // as the title block leaves it
   f.host.queueKey("x");
-  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs);
+  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, f.database.disk, 0); }),
+            CallEnd::kReturnToBbs);
   EXPECT_THAT(
       f.host.ops(),
       ElementsAre(op("writeLine", "Notify your Sysop!", 1).centred(),
@@ -84,7 +87,9 @@ TEST(CheckDatabasePresent, EveryFailureWhileReadingLeadsToTheNoticeAndNoneIsRepo
     c.prepare(dir);
     DoorFixture f;
     f.host.queueKey("\r");
-    EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs) << c.name;
+    EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, f.database.disk, 0); }),
+              CallEnd::kReturnToBbs)
+        << c.name;
     ASSERT_FALSE(f.host.ops().empty()) << c.name;
     EXPECT_EQ(f.host.ops().front(), op("writeLine", "Notify your Sysop!", 1).centred()) << c.name;
     EXPECT_TRUE(f.console.lines.empty()) << c.name;
@@ -94,10 +99,11 @@ TEST(CheckDatabasePresent, EveryFailureWhileReadingLeadsToTheNoticeAndNoneIsRepo
 TEST(CheckDatabasePresent, AnUnreadableGroupFileGivesTheNotice) {
   ScratchDirectory dir;
   dir.write("HMBBS.ALF", "A   1\r\n");
-  const FailingOpen denied("HMBBS.ALF", EACCES);
   DoorFixture f;
+  f.database.disk.failOpen("HMBBS.ALF", EACCES);
   f.host.queueKey("x");
-  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs);
+  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, f.database.disk, 0); }),
+            CallEnd::kReturnToBbs);
   EXPECT_EQ(f.indexOf("writeLine", "Notify your Sysop!"), 0);
 }
 
@@ -114,6 +120,7 @@ struct LoggedDoor {
   RecordingConsole console;
   RecordingLog log;
   Door door;
+  FailingFiles disk;
 };
 
 TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
@@ -129,18 +136,23 @@ TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
        0, "cannot be read (Is a directory)"},
       {"denied", [](ScratchDirectory& dir) { dir.write("HMBBS.ALF", "A   1\r\n"); }, EACCES,
        "cannot be read (Permission denied)"},
+      // Taken without waiting for a writer; the look at it does not wait either.
+      {"a FIFO", [](ScratchDirectory& dir) { ::mkfifo(dir.file("HMBBS.ALF").c_str(), 0600); }, 0,
+       "cannot be read (not a plain file)"},
   };
   for (const Case& c : cases) {
     LoggedDoor d;
     c.prepare(d.dir);
-    std::optional<FailingOpen> failing;
-    if (c.err != 0) failing.emplace("HMBBS.ALF", c.err);
-    try {
-      checkDatabasePresent(d.door, 0);
-      ADD_FAILURE() << c.name << ": the check passed";
-    } catch (const EndOfCall& end) {
-      EXPECT_EQ(end.reason, CallEnd::kReturnToBbs) << c.name;
-    }
+    if (c.err != 0) d.disk.failOpen("HMBBS.ALF", c.err);
+    const bool returned = returnsWithoutWaiting(d.dir.file("HMBBS.ALF"), [&] {
+      try {
+        checkDatabasePresent(d.door, d.disk, 0);
+        ADD_FAILURE() << c.name << ": the check passed";
+      } catch (const EndOfCall& end) {
+        EXPECT_EQ(end.reason, CallEnd::kReturnToBbs) << c.name;
+      }
+    });
+    ASSERT_TRUE(returned) << c.name << ": the check waited for a writer";
     EXPECT_THAT(d.log.lines, ElementsAre("no database: HMBBS.ALF " + std::string(c.why) + " in " +
                                          std::filesystem::current_path().string()))
         << c.name;
@@ -148,8 +160,42 @@ TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
   // A database that is there is worth no line.
   LoggedDoor d;
   d.dir.write("HMBBS.ALF", "A   1\r\n");
-  checkDatabasePresent(d.door, 0);
+  checkDatabasePresent(d.door, d.disk, 0);
   EXPECT_TRUE(d.log.lines.empty());
+}
+
+// A build removed under the door (entered through the link `current`,
+// which a rebuild has since switched) has no path any more: the log names
+// the directory as the sysop gave it, not ".".
+TEST(CheckDatabasePresent, TheLogNamesTheDirectoryAsGivenWhenItHasGoneSince) {
+  LoggedDoor d;
+  const std::filesystem::path build = d.dir.path() / "build-1";
+  const std::filesystem::path current = d.dir.path() / "current";
+  std::filesystem::create_directory(build);
+  std::filesystem::create_directory_symlink(build, current);
+  const char* before = std::getenv("PWD");
+  const std::string saved = before != nullptr ? before : "";
+  ASSERT_EQ(::chdir(current.c_str()), 0);
+  ::setenv("PWD", current.c_str(), 1);
+  std::filesystem::remove(current);
+  std::filesystem::create_directory(d.dir.path() / "build-2");
+  std::filesystem::create_directory_symlink(d.dir.path() / "build-2", current);
+  std::filesystem::remove(build);
+
+  bool ended = false;
+  try {
+    checkDatabasePresent(d.door, d.disk, 0);
+  } catch (const EndOfCall& end) {
+    ended = end.reason == CallEnd::kReturnToBbs;
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_THAT(d.log.lines, ElementsAre("no database: HMBBS.ALF not found in " + current.string()));
+  ASSERT_EQ(::chdir(d.dir.path().c_str()), 0);
+  if (before != nullptr) {
+    ::setenv("PWD", saved.c_str(), 1);
+  } else {
+    ::unsetenv("PWD");
+  }
 }
 
 // A failure the error trap would continue after (one the operation was
@@ -157,10 +203,11 @@ TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
 TEST(CheckDatabasePresent, AFailureTheTrapWouldForgiveStillGivesTheNotice) {
   ScratchDirectory dir;
   dir.write("HMBBS.ALF", "A   1\r\n");
-  const FailingOpen missing = FailingOpen::missingAsPrepared("HMBBS.ALF");
   DoorFixture f;
+  f.database.disk.failOpenAsPreparedMissing("HMBBS.ALF");
   f.host.queueKey("x");
-  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kReturnToBbs);
+  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, f.database.disk, 0); }),
+            CallEnd::kReturnToBbs);
   EXPECT_EQ(f.indexOf("writeLine", "Notify your Sysop!"), 0);
   EXPECT_EQ(f.indexOf("writeLine", ""), -1);  // no pending line sent by the trap
 }
@@ -170,7 +217,7 @@ TEST(CheckDatabasePresent, AFailureDuringTheNoticeGoesToTheProgramWideTrap) {
   DoorFixture f;
   f.host.failPrints(61, 1);  // the notice's first line: disk full, never recovered
   f.host.queueKey("x");
-  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, 0); }), CallEnd::kAborted);
+  EXPECT_EQ(f.endOf([&] { checkDatabasePresent(f.door, f.database.disk, 0); }), CallEnd::kAborted);
   EXPECT_THAT(f.textsOf("writeLine"),
               ElementsAre("Disk is full!",
                           "Please notify SysOp: Program failure in Main Module of Harrowmeldine.",

@@ -11,6 +11,7 @@
 #include "search/test_database.h"
 #include "session/call.h"
 #include "session/screen_loop.h"
+#include "support/failing_files.h"
 #include "support/memory_transport.h"
 #include "support/recording_console.h"
 #include "support/scratch_directory.h"
@@ -33,7 +34,7 @@ struct Road {
       : transport(clock),
         host(session, transport, clock, callOptions()),
         door(session, host, clock, console),
-        call(door) {
+        call(door, database) {
     writeTestDatabase(kBoards);
     session.programName = "Harrowmeldine";
     host.startSession();
@@ -57,6 +58,7 @@ struct Road {
   StreamHost host;
   RecordingConsole console;
   Door door;
+  TestDatabase database;
   Call call;
   VtermScreen screen;
 };

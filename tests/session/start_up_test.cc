@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "host/end_of_call.h"
 #include "session/call.h"
+#include "support/failing_files.h"
 #include "support/recording_console.h"
 #include "support/recording_host.h"
 #include "support/scratch_directory.h"
@@ -26,7 +29,8 @@ class IdentityHost : public RecordingHost {
 };
 
 struct StartUpFixture {
-  StartUpFixture() : host(session, clock), door(session, host, clock, console), call(door) {}
+  StartUpFixture()
+      : host(session, clock), door(session, host, clock, console), call(door, database) {}
   // A one-record database: enough for the presence check and the open.
   void writeDatabase() {
     scratch.write("HMBBS.ALF", "A1\r\n");
@@ -38,6 +42,7 @@ struct StartUpFixture {
   IdentityHost host;
   RecordingConsole console;
   Door door;
+  TestDatabase database;
   Call call;
 };
 
@@ -119,6 +124,44 @@ TEST(StartUp, AGroupFileWithoutTheDataFileIsReportedAsNotFound) {
               ElementsAre("File not found.",
                           "Please notify SysOp: Program failure in Main Module of Harrowmeldine.",
                           "Error # 53 in line 130."));
+}
+
+// A data file that opens but cannot be measured or has gone bad: the trap
+// reports it at the open, as any failure of the data file.
+TEST(StartUp, ADataFileThatCannotBeMeasuredIsReportedAtTheOpen) {
+  const struct {
+    const char* name;
+    int err;
+    const char* message;
+    const char* where;
+  } cases[] = {
+      {"a disk error", EIO, "Comm Port I/O Error.", "Error # 57 in line 130."},
+      {"permission", EACCES, "Permission denied.", "Error # 70 in line 130."},
+      {"anything else", EOVERFLOW, "Path/File access error.", "Error # 75 in line 130."},
+  };
+  for (const auto& c : cases) {
+    StartUpFixture f;
+    f.writeDatabase();
+    f.database.disk.failStat("HRMD.DAT", c.err);
+    try {
+      startUp(f.call);
+      ADD_FAILURE() << c.name << ": start-up went on";
+    } catch (const EndOfCall& end) {
+      EXPECT_EQ(end.reason, CallEnd::kAborted) << c.name;
+    }
+    std::vector<std::string> lines;
+    for (const HostOp& op : f.host.ops()) {
+      if (op.name == "writeLine") lines.push_back(op.text);
+    }
+    ASSERT_GE(lines.size(), 3u) << c.name;
+    EXPECT_THAT(std::vector<std::string>(lines.end() - 3, lines.end()),
+                ElementsAre(c.message,
+                            "Please notify SysOp: Program failure in Main Module of Harrowmeldine.",
+                            c.where))
+        << c.name;
+    EXPECT_FALSE(f.call.database.isOpen()) << c.name;
+    EXPECT_EQ(f.database.disk.openCount(), 0u) << c.name;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "launch/call_log.h"
 #include "search/test_database.h"
 #include "session/run_door.h"
+#include "support/failing_files.h"
 #include "support/fake_clock.h"
 #include "support/memory_transport.h"
 #include "support/recording_console.h"
@@ -34,7 +35,7 @@ class CallOverStreamHost : public ::testing::Test {
     options.values = {"Ann Caller", "Test BBS", "Sam", "Sysop", minutes, ansi};
     options.local = local;
     StreamHost host(session, transport, clock, options);
-    return exitStatusFor(runDoor(session, host, clock, console));
+    return exitStatusFor(runDoor(session, host, clock, console, database));
   }
 
   // The call as main runs it with a log: its start, runDoor, its end.
@@ -46,7 +47,7 @@ class CallOverStreamHost : public ::testing::Test {
     line.dropFile = "/bbs/node1/DOOR32.SYS";
     CallLog call(log, clock);
     call.started(line, options.values);
-    return call.ended(runDoor(session, host, clock, console, log));
+    return call.ended(runDoor(session, host, clock, console, database, log));
   }
 
   FakeClock clock;
@@ -55,6 +56,7 @@ class CallOverStreamHost : public ::testing::Test {
   DoorSession session;
   RecordingConsole console;
   ScratchDirectory dir_;
+  TestDatabase database;
 };
 
 TEST_F(CallOverStreamHost, AKeyAtTheNoticeReturnsToTheBbsWithStatus0) {

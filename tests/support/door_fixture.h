@@ -13,6 +13,7 @@
 #include "host/end_of_call.h"
 #include "session/call.h"
 #include "session/screen_loop.h"
+#include "support/failing_files.h"
 #include "support/fake_clock.h"
 #include "support/recording_console.h"
 #include "support/recording_host.h"
@@ -20,7 +21,7 @@
 namespace hrmd::testing {
 
 struct DoorFixture {
-  DoorFixture() : host(session, clock), door(session, host, clock, console), call(door) {
+  DoorFixture() : host(session, clock), door(session, host, clock, console), call(door, database) {
     session.programName = "Harrowmeldine";
     session.versionText = "5.2";
     host.startSession();
@@ -127,6 +128,7 @@ struct DoorFixture {
   RecordingHost host;
   RecordingConsole console;
   Door door;
+  TestDatabase database;  // its `disk` fails the calls a test chooses
   Call call;
 };
 

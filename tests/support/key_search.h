@@ -20,9 +20,9 @@ inline std::vector<int> doorSearch(NodeDatabase& db, SortKey key, std::string_vi
   const Layout& layout = db.layout();
   const std::string text = layout.searchTextFor(key, typed);
   std::vector<int> selected;
-  const KeyRange range = findKeyRange(layout, key, text, db.recordCount());
+  const KeyRange range = findKeyRange(db.files(), layout, key, text, db.recordCount());
   if (!range.found) return selected;
-  loadIndexRange(layout, key, range, buffer);
+  loadIndexRange(db.files(), layout, key, range, buffer);
   scanRun(db, key, text, range, buffer, selected);
   return selected;
 }

@@ -1,5 +1,5 @@
 // The links a Markdown document makes to files beside it, for the tests
-// that check an installed README's links resolve.
+// that check an installed guide's links resolve.
 #pragma once
 
 #include <string>

@@ -218,7 +218,8 @@ TEST(InputDecoderTypeAhead, AFloodKeepsTheFirstKeysInOrderAndCountsTheRest) {
   for (int i = 0; i < 20000; ++i) flood += round;
   decoder.feed(flood);
   const Keys keys = keysOf(decoder);
-  ASSERT_EQ(keys.size(), InputDecoder::kTypeAheadKeys);
+  // The type-ahead of 256 keys that the README gives the sysop.
+  ASSERT_EQ(keys.size(), 256u);
   for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], perRound[i % perRound.size()]) << i;
   EXPECT_EQ(decoder.droppedKeys(), 20000 * perRound.size() - InputDecoder::kTypeAheadKeys);
   // The ring has gone round: the keys after the flood come out whole.

@@ -417,7 +417,8 @@ TEST(StreamHostInput, AFloodOfKeysIsDroppedPastTheTypeAheadAndTheKeyAfterItIsAns
     flood(f);
     f.host.pause(3);
     EXPECT_EQ(f.transport.pendingInput(), 1u);
-    EXPECT_EQ(keysBeforeM(f), InputDecoder::kTypeAheadKeys);
+    // The type-ahead of 256 keys that the README gives the sysop.
+    EXPECT_EQ(keysBeforeM(f), 256u);
   }
   {
     // A door that takes keys one by one drops most of a flood all the same,

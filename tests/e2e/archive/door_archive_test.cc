@@ -118,7 +118,7 @@ TEST_F(DoorArchive, FileIdDizComesFirstAndHasTheShapeFileAreasShow) {
 
 TEST_F(DoorArchive, CarriesTheDocumentationTheExamplesAndTheSampleAsTheTreeHasThem) {
   const fs::path source = HRMD_SOURCE_DIR;
-  for (const char* file : {"README.md", "LICENSE", "docs/quillbrn.md"}) {
+  for (const char* file : {"docs/sysop-guide.md", "LICENSE", "docs/quillbrn.md"}) {
     EXPECT_EQ(readFile(unpacked(file)), readFile(source / file)) << file;
   }
   EXPECT_EQ(readFile(unpacked("NODELIST.BBS")), readFile(source / "data/sample/NODELIST.BBS"));
@@ -151,10 +151,77 @@ TEST_F(DoorArchive, CarriesTheDocumentationTheExamplesAndTheSampleAsTheTreeHasTh
     EXPECT_EQ(text.find_first_of("\b\x1b"), std::string::npos) << page;
   }
 
-  // What the README links to comes with it.
-  for (const std::string& link : relativeLinks(readFile(unpacked("README.md")))) {
-    EXPECT_TRUE(fs::is_regular_file(unpacked(link))) << link << " leads to no file";
+  // What the guide links to comes with it.
+  for (const std::string& link : relativeLinks(readFile(unpacked("docs/sysop-guide.md")))) {
+    EXPECT_TRUE(fs::is_regular_file(unpacked("docs/" + link))) << link << " leads to no file";
   }
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// The sysop's first hour, as the guide gives it: the archive unpacked in
+// the door's directory, the node list in nodelist/, the database built by
+// the cron example's command (its PATH, its line), one run script copied
+// and its directory set, and a call through it as the BBS makes one. No
+// other step: the scripts find the programs as the archive is unpacked.
+TEST_F(DoorArchive, UnpackedCopyOneExampleBuildAndCall) {
+  ScratchDirectory door{Cwd::kKeep};
+  const std::string dir = door.path().string();
+  ASSERT_EQ(run("unzip -q " + quoted(HRMD_ARCHIVE_FILE) + " -d " + testing::quoted(dir)).status, 0);
+  fs::create_directory(door.path() / "nodelist");
+  fs::copy_file(door.path() / "NODELIST.BBS", door.path() / "nodelist/NODELIST.002");
+
+  // The cron example's PATH and command, in this door's directory.
+  std::string cron = readFile(door.path() / "examples/cron.d/harrowmeldine");
+  replaceAll(cron, "/sbbs/xtrn/hrmd", dir);
+  std::string path, command;
+  std::istringstream lines(cron);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("PATH=")) path = line.substr(5);
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9') {
+      std::istringstream fields(line);
+      std::string field;
+      for (int i = 0; i < 6; ++i) fields >> field;  // five times and the user
+      std::getline(fields, command);
+    }
+  }
+  ASSERT_FALSE(path.empty()) << cron;
+  ASSERT_FALSE(command.empty()) << cron;
+  const CommandOutput built =
+      run("env -i PATH=" + testing::quoted(path) + " sh -c " + testing::quoted(command));
+  ASSERT_EQ(built.status, 0) << command << ": " << built.text;
+  ASSERT_TRUE(fs::is_regular_file(door.path() / "db/current/HRMD.DAT")) << built.text;
+
+  // ENiGMA's stdio run script, its directory set, and the drop file it
+  // is handed.
+  std::string script = readFile(door.path() / "examples/enigma/run");
+  replaceAll(script, "dir=/enigma-bbs/doors/hrmd", "dir=" + dir);
+  door.write("run", script);
+  fs::permissions(door.path() / "run", fs::perms(0755));
+  fs::create_directory(door.path() / "node1");
+  door.write("node1/DOOR32.SYS",
+             "0\r\n0\r\n38400\r\nA BBS 1.0\r\n7\r\nAnn Caller\r\nannc\r\n20\r\n45\r\n1\r\n1\r\n");
+
+  CallerStart start;
+  start.argv = {dir + "/run", dir + "/node1/DOOR32.SYS"};
+  start.directory = dir;
+  ScriptedCaller caller(start);
+  ASSERT_TRUE(caller.started());
+  ASSERT_TRUE(caller.waitFor("minutes remaining)", 60)) << caller.pendingText();
+  caller.send("J");
+  ASSERT_TRUE(caller.waitFor("Press (Y) or (N)", 60)) << caller.pendingText();
+  caller.send("Y");
+  ASSERT_TRUE(caller.waitFor("Returning to Your BBS Name", 60)) << caller.pendingText();
+  EXPECT_EQ(caller.waitExit(60), 0);
+  const std::string log = readFile(door.path() / "door.log");
+  EXPECT_NE(log.find("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("end: returned to the BBS, exit status 0"), std::string::npos) << log;
 }
 
 // One architecture's pair of programs, and what runs them here.

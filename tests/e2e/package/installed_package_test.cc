@@ -1,5 +1,5 @@
 // The Debian package as a sysop gets it: its files unpacked into a fresh
-// root with dpkg -x, its documentation whole (every link of the README
+// root with dpkg -x, its documentation whole (every link of the guide
 // leads to a file beside it), both programs run from there, the sample list
 // built and a short call taken in a pseudo-terminal. And `cmake --install`
 // installs exactly the programs, the pages and the documentation.
@@ -46,10 +46,10 @@ std::string listed(const std::set<std::string>& files) {
 }
 
 // The documentation both ways of installing put in share/doc/harrowmeldine/:
-// the README, what its links lead to, and the sample node list.
+// the sysop's guide, what its links lead to, and the sample node list.
 std::set<std::string> documentation() {
   const fs::path source = HRMD_SOURCE_DIR;
-  std::set<std::string> files = {"README.md", "NODELIST.BBS", "docs/quillbrn.md"};
+  std::set<std::string> files = {"docs/sysop-guide.md", "NODELIST.BBS", "docs/quillbrn.md"};
   for (const auto& entry : fs::directory_iterator(source / "docs" / "screens")) {
     if (entry.path().extension() == ".png") {
       files.insert("docs/screens/" + entry.path().filename().string());
@@ -124,14 +124,14 @@ TEST_F(InstalledPackage, TheRunScriptsAreExecutableAndTheOtherDocumentationIsNot
   }
 }
 
-TEST_F(InstalledPackage, EveryRelativeLinkOfTheReadmeLeadsToAFileBesideIt) {
+TEST_F(InstalledPackage, EveryRelativeLinkOfTheGuideLeadsToAFileBesideIt) {
   const fs::path docs = installed("share/doc/harrowmeldine");
-  std::ifstream in(docs / "README.md");
-  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::vector<std::string> links = relativeLinks(readme);
-  EXPECT_GT(links.size(), 10u) << "the README's links were not found";
+  std::ifstream in(docs / "docs/sysop-guide.md");
+  const std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> links = relativeLinks(guide);
+  EXPECT_GT(links.size(), 10u) << "the guide's links were not found";
   for (const std::string& link : links) {
-    const fs::path target = (docs / link).lexically_normal();
+    const fs::path target = (docs / "docs" / link).lexically_normal();
     EXPECT_TRUE(target.string().starts_with(docs.string() + "/")) << link << " leads outside";
     EXPECT_TRUE(fs::is_regular_file(target)) << link << " leads to no file";
   }

@@ -21,6 +21,7 @@
 #include "quillbrn/list_writer.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/builder.h"
+#include "support/failing_files.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
@@ -97,7 +98,7 @@ void expectOwnDatabase(const fs::path& dir) {
   for (const char* name : kDatabaseFiles) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << dir / name;
   }
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   fs::path back = fs::current_path();
   fs::current_path(dir);
   db.openNodeDatabase();
@@ -287,6 +288,22 @@ TEST(StaleTemporariesTest, RemovesOnlyThisUsersOwnLeftOverFiles) {
   EXPECT_TRUE(fs::exists(".BBS.NDX.quillbrn-OtherUser1"));
   EXPECT_TRUE(fs::is_directory(".NET.NDX.quillbrn-Directory"));
   EXPECT_EQ(removeStaleTemporaries(disk, "missing", kMonday), 0);
+}
+
+// A temporary file is left over from the moment it is an hour old, and
+// not a second before.
+TEST(StaleTemporariesTest, AnHourOldIsLeftOver) {
+  const struct {
+    std::time_t age;
+    bool removed;
+  } rows[] = {{3599, false}, {3600, true}};
+  for (const auto& row : rows) {
+    ScratchDirectory dir;
+    dir.write(".HRMD.DAT.quillbrn-AbCdEfGh12", "left over");
+    setChanged(".HRMD.DAT.quillbrn-AbCdEfGh12", kMonday - row.age);
+    EXPECT_EQ(removeStaleTemporaries(disk, ".", kMonday), row.removed ? 1 : 0) << row.age;
+    EXPECT_NE(fs::exists(".HRMD.DAT.quillbrn-AbCdEfGh12"), row.removed) << row.age;
+  }
 }
 
 // Every run clears up after the ones before it, wherever it writes.

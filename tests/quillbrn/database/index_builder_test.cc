@@ -12,6 +12,7 @@
 #include "quillbrn/database/database_writer.h"
 #include "quillbrn/disk/posix_disk.h"
 #include "search/search_rules.h"
+#include "support/failing_files.h"
 #include "support/key_search.h"
 #include "support/scratch_directory.h"
 
@@ -118,7 +119,7 @@ void expectEverySearchFindsExactlyTheMatchingRecords(const Layout& layout, unsig
   }
   ScratchDirectory dir;
   writeDatabase(disk, dir.path(), buildDatabaseFiles(records, layout));
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase(layout);
   ASSERT_EQ(db.recordCount(), kRecords);
   IndexBuffer buffer;
@@ -149,7 +150,7 @@ void expectEverySearchFindsExactlyTheMatchingRecords(const Layout& layout, unsig
 
     // The position file holds every record once, in the key's order, ties
     // in input order.
-    loadWholeIndex(layout, key, db.recordCount(), whole);
+    loadWholeIndex(db.files(), layout, key, db.recordCount(), whole);
     ASSERT_EQ(std::filesystem::file_size(layout.positionFileName(key)),
               static_cast<uintmax_t>(layout.positionEntryLength) * kRecords);
     std::vector<int> order = whole.recordNumbers;

@@ -23,6 +23,7 @@
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/builder.h"
 #include "quillbrn/weekly_lists.h"
+#include "support/failing_files.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
@@ -163,6 +164,16 @@ std::string hashText(const std::string& bytes) {
   return text;
 }
 
+// A file's device, inode and modification time as its record gives them.
+std::string identityText(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return "missing";
+  char modified[40];
+  std::snprintf(modified, sizeof modified, "%lld.%09ld", static_cast<long long>(st.st_mtim.tv_sec),
+                st.st_mtim.tv_nsec);
+  return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + modified;
+}
+
 int buildsIn(const fs::path& root) {
   int n = 0;
   for (const auto& entry : fs::directory_iterator(root)) {
@@ -215,7 +226,7 @@ TEST(QuillbrnFromTest, AppliesEveryWeekInTurnAcrossTheYearsEnd) {
                 "filters: none\n"
                 "choices: none\n");
   fs::current_path("db/current");
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_EQ(db.recordCount(), 6);
   fs::current_path(dir.path());
@@ -284,7 +295,11 @@ TEST(QuillbrnFromTest, ADamagedDatabaseIsBuiltAgainWhateverItsRecordSays) {
        }},
       {"a data file cut to a whole record", [] { fs::resize_file("db/HRMD.DAT", 95); }},
       {"an empty data file", [] { fs::resize_file("db/HRMD.DAT", 0); }},
+      {"a data file with 10 bytes after its last record",
+       [] { fs::resize_file("db/HRMD.DAT", 3 * 95 + 10); }},
       {"a group file gone", [] { fs::remove("db/HMCITY.ALF"); }},
+      {"a group file emptied", [] { fs::resize_file("db/HMCITY.ALF", 0); }},
+      {"a group file cut inside its last line", [] { fs::resize_file("db/HMBBS.ALF", 7); }},
       {"a position file cut short", [] { fs::resize_file("db/NODE.NDX", 4); }},
       {"the telnet file gone", [] { fs::remove("db/HRMDTEL.DAT"); }},
       {"the telnet file cut short", [] { fs::resize_file("db/HRMDTEL.DAT", 68); }},
@@ -298,12 +313,34 @@ TEST(QuillbrnFromTest, ADamagedDatabaseIsBuiltAgainWhateverItsRecordSays) {
     row.damage();
     Outcome run = quillbrn({"--from", "in", "-o", "db"});
     EXPECT_EQ(run.out, startLine(0, "in/NODELIST.352") + recordsLine(0, "db")) << row.name;
-    NodeDatabase db;
+    hrmd::testing::TestDatabase db;
     fs::current_path("db");
     db.openNodeDatabase();
     EXPECT_EQ(db.recordCount(), 3) << row.name;
     db.close();
     fs::current_path(dir.path());
+  }
+}
+
+// The sample list's group files are long enough to be cut where a line
+// is whole and the file is not: a search then finds nothing where the
+// sound build finds hundreds of boards.
+TEST(QuillbrnFromTest, AGroupFileCutShortIsBuiltAgain) {
+  std::ifstream in(fs::path(HRMD_SOURCE_DIR) / "data/sample/NODELIST.BBS", std::ios::binary);
+  const std::string sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(sample.empty());
+  for (const char* name : {"HMBBS.ALF", "HMCITY.ALF", "HMSYSOP.ALF"}) {
+    ScratchDirectory dir;
+    fs::create_directories("in");
+    fs::create_directories("db");
+    dir.write("in/NODELIST.002", sample);
+    ASSERT_EQ(quillbrn({"-q", "--from", "in", "-o", "db"}).status, kExitBuilt);
+    const std::string sound = dir.read(std::string("db/") + name);
+    fs::resize_file(std::string("db/") + name, 10);
+    Outcome run = quillbrn({"-q", "--from", "in", "-o", "db"});
+    EXPECT_EQ(run.status, kExitBuilt) << name;
+    EXPECT_EQ(run.out + run.err, "") << name;
+    EXPECT_EQ(dir.read(std::string("db/") + name), sound) << name;
   }
 }
 
@@ -465,7 +502,7 @@ TEST(QuillbrnFromTest, ALargeListIsReadWholeWhenItIsUsed) {
     }
     Outcome run = quillbrn({"-q", "--from", "in"});
     EXPECT_EQ(run.status, kExitBuilt) << run.err;
-    NodeDatabase db;
+    hrmd::testing::TestDatabase db;
     db.openNodeDatabase();
     EXPECT_EQ(db.recordCount(), 1);
     dir.write("in/NODEDIFF.359", diffBetween(large, next));
@@ -498,11 +535,15 @@ TEST(QuillbrnFromTest, KeepsTheNewestListsItWroteAndRemovesNothingElse) {
   EXPECT_EQ(run.out.find("removed"), std::string::npos) << run.out;
   EXPECT_EQ(dir.read("in/NODELIST.359"), own);
 
-  // A record edited to name other files names nothing quillbrn removes.
-  std::ofstream(dir.file("in/quillbrn.lists"), std::ios::app)
-      << "NODELIST.352 20200101 " << weekList(0).size() << " 0123456789abcdef\n"
-      << "../NODELIST.BBS 20200101 5 0123456789abcdef\n";
+  // A record edited to name other files names nothing quillbrn removes:
+  // not a file of the hash it wrote, and no file outside the directory,
+  // however well the line names it.
   dir.write("NODELIST.BBS", "12345");
+  std::ofstream(dir.file("in/quillbrn.lists"), std::ios::app)
+      << "NODELIST.352 20200101 " << weekList(0).size() << " 0123456789abcdef "
+      << identityText("in/NODELIST.352") << "\n"
+      << "../NODELIST.BBS 20200101 5 " << hashText("12345") << " " << identityText("NODELIST.BBS")
+      << "\n";
   run = quillbrn({"--from", "in", "--keep", "1"});
   EXPECT_EQ(run.status, kExitBuilt);
   EXPECT_EQ(run.out, startLine(3, "in/NODELIST.008") +
@@ -518,10 +559,11 @@ TEST(QuillbrnFromTest, KeepsTheNewestListsItWroteAndRemovesNothingElse) {
   EXPECT_EQ(dir.read("in/NODELIST.352"), weekList(0));
   EXPECT_EQ(dir.read("NODELIST.BBS"), "12345");
   EXPECT_EQ(dir.read("in/quillbrn.lists"),
-            "quillbrn wrote these lists here (name, date, size, hash); it removes only these, and "
-            "only while unchanged\n"
+            "quillbrn wrote these lists here (name, date, size, hash, device, inode, modification "
+            "time); it removes only these files, and only while unchanged\n"
             "NODELIST.008 20270108 " +
-                std::to_string(weekList(3).size()) + " " + hashText(weekList(3)) + "\n");
+                std::to_string(weekList(3).size()) + " " + hashText(weekList(3)) + " " +
+                identityText("in/NODELIST.008") + "\n");
 }
 
 TEST(QuillbrnFromTest, AListThatCannotBeWrittenIsMadeAgainNextTime) {
@@ -535,7 +577,7 @@ TEST(QuillbrnFromTest, AListThatCannotBeWrittenIsMadeAgainNextTime) {
   EXPECT_NE(run.err.find("in/NODELIST.359"), std::string::npos) << run.err;
   EXPECT_THAT(run.err, ::testing::EndsWith("; the database is built all the same, and the next "
                                            "run applies in/NODEDIFF.359 again\n"));
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_EQ(db.recordCount(), 4);
 }

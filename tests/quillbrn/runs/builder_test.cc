@@ -12,6 +12,7 @@
 #include "quillbrn/list_writer.h"
 #include "quillbrn/quillbrn_run.h"
 #include "quillbrn/runs/builder_options.h"
+#include "support/failing_files.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
@@ -124,7 +125,7 @@ TEST(QuillbrnTest, BuildsTheDefaultListAndSumsUpOneFactALine) {
   for (const char* name : kDatabaseFiles) EXPECT_TRUE(fs::exists(name)) << name;
   EXPECT_EQ(filesIn(dir.path()), 17);  // no temporary file left behind
   EXPECT_EQ(dir.read("HMNET.ALF"), "0011\r\n1242\r\n");
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   ASSERT_EQ(db.recordCount(), 3);
   EXPECT_EQ(db.readNodeRecord(3).field[6], "Lone Star Relay Stat");
@@ -198,7 +199,7 @@ TEST(QuillbrnTest, NumbersTooLongToReadKeepTheirLeadingDigits) {
             "quillbrn: 2 of 3 entries skipped with a net or node above 999 (net 1, node 1): a "
             "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
             "quillbrn: 1 field cut (baud 1)\n");
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_EQ(db.readNodeRecord(1).field[4], "999");
 }
@@ -305,7 +306,7 @@ TEST(QuillbrnTest, MoreRecordsThanADatabaseHoldsNamesTheCountAndTheFilters) {
   EXPECT_FALSE(fs::exists("HRMD.DAT"));
   run = quillbrn({"-q", "--zone", "2"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_EQ(db.recordCount(), 5500);
 }
@@ -387,7 +388,7 @@ TEST(QuillbrnChecksumTest, ControlCharactersAreShownAsQuestionMarksAndCounted) {
             "quillbrn: 2 records written to HRMD.DAT\n"
             "quillbrn: 3 fields with control characters shown as '?' (BBS name 1, sysop 1, last "
             "name 1)\n");
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_EQ(db.readNodeRecord(1).field[6], "Evil?[2J            ");
   EXPECT_EQ(db.readNodeRecord(1).field[7], "Ann?                ");
@@ -433,7 +434,7 @@ TEST_F(QuillbrnDiffTest, WritesTheNewListBesideTheOldOneAndBuildsIt) {
                 "quillbrn: 3 records written to HRMD.DAT\n");
   EXPECT_EQ(dir_.read("lists/NODELIST.009"), newList_);
   EXPECT_EQ(dir_.read("lists/NODELIST.002"), oldList_);
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_EQ(db.recordCount(), 3);
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,10 +18,12 @@
 #include <vector>
 
 #include "nodedb/node_database.h"
+#include "quillbrn/database/build_record.h"
 #include "quillbrn/intake/node_list_checksum.h"
 #include "quillbrn/quillbrn_run.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/weekly_lists.h"
+#include "support/failing_files.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
@@ -36,7 +39,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
 int recordsIn(const fs::path& database) {
   const fs::path back = fs::current_path();
   fs::current_path(database);
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   const int count = db.recordCount();
   db.close();
@@ -288,6 +291,8 @@ TEST(InboundFilesTest, ADifferenceFileThatLeadsBackwardsIsRefused) {
   dir.write("in/NODEDIFF.360",
             diffBetween(weekList(1),
                         checkedNodeList(";A Harrow Test Nodelist -- Day number 360", ";S\r\n")));
+  // Another list of the very date it continues: not newer either.
+  dir.write("in/NODEDIFF.Z59", diffBetween(weekList(1), datedList(kWeeks[1].date, "359")));
   FromRun run = fromRun();
   EXPECT_EQ(run.loud.err,
             "quillbrn: warning: skipped in/NODEDIFF.352: it leads backwards: the list it makes is "
@@ -295,9 +300,58 @@ TEST(InboundFilesTest, ADifferenceFileThatLeadsBackwardsIsRefused) {
             "December 25, 2026; the database is built from in/NODELIST.359\n"
             "quillbrn: warning: skipped in/NODEDIFF.360: it leads backwards: the list it makes "
             "states no date, not after in/NODELIST.359, the list of Friday, December 25, 2026; the "
-            "database is built from in/NODELIST.359\n");
+            "database is built from in/NODELIST.359\n"
+            "quillbrn: warning: skipped in/NODEDIFF.Z59: it leads backwards: the list it makes is "
+            "dated Friday, December 25, 2026, not after in/NODELIST.359, the list of Friday, "
+            "December 25, 2026; the database is built from in/NODELIST.359\n");
   EXPECT_EQ(run.loud.out, started(1) + records(4));
   EXPECT_FALSE(fs::exists("in/NODELIST.352"));
+}
+
+// In an inbound directory the tosser's group shares, another user can
+// write a record of lists naming the sysop's own list as one quillbrn
+// wrote. quillbrn runs as root: on that record's word it would remove a
+// file that user could not remove himself.
+TEST(InboundFilesTest, ARecordOfListsOfAnotherUserRemovesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving the record to another user needs root";
+  ScratchDirectory dir;
+  fs::create_directories("in");
+  ASSERT_EQ(::chmod("in", 01775), 0);
+  dir.write("in/NODELIST.352", weekList(0));
+  dir.write("in/NODEDIFF.359", weekDiff(1));
+  const std::string own = datedList("Tuesday, October 27, 2026", "300");
+  dir.write("in/NODELIST.300", own);  // the sysop's
+  struct stat st {};
+  ASSERT_EQ(::stat("in/NODELIST.300", &st), 0);
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(contentHash(own)));
+  char modified[40];
+  std::snprintf(modified, sizeof modified, "%lld.%09ld", static_cast<long long>(st.st_mtim.tv_sec),
+                st.st_mtim.tv_nsec);
+  const std::string forged =
+      "quillbrn wrote these lists here\n"
+      "NODELIST.300 20261027 " +
+      std::to_string(own.size()) + " " + hash + " " + std::to_string(st.st_dev) + " " +
+      std::to_string(st.st_ino) + " " + modified + "\n";
+  dir.write("in/quillbrn.lists", forged);
+  ASSERT_EQ(::chmod("in/quillbrn.lists", 0644), 0);
+  ASSERT_EQ(::chown("in/quillbrn.lists", 65534, 65534), 0);
+
+  const std::string warning =
+      "quillbrn: warning: in/quillbrn.lists is not quillbrn's own: it belongs to user 65534; "
+      "quillbrn removes no list on its word and leaves it as it is (remove it, and the next run "
+      "starts a record of its own)\n";
+  fs::create_directories("db");
+  for (bool quiet : {false, true}) {
+    std::vector<std::string> args = {"--from", "in", "--keep", "1", "-o", "db"};
+    if (quiet) args.insert(args.begin(), "-q");
+    Outcome run = quillbrn(args);
+    EXPECT_EQ(run.status, kExitBuilt) << quiet;
+    EXPECT_EQ(run.err, warning) << quiet;
+    EXPECT_EQ(dir.read("in/NODELIST.300"), own) << quiet;
+    EXPECT_EQ(dir.read("in/quillbrn.lists"), forged) << quiet;
+  }
+  EXPECT_EQ(dir.read("in/NODELIST.359"), weekList(1));
 }
 
 // A list whose checksum fails is built from only when nothing better is

@@ -14,6 +14,7 @@
 #include "quillbrn/database/database_writer.h"
 #include "quillbrn/list_writer.h"
 #include "quillbrn/runs/builder.h"
+#include "support/failing_files.h"
 #include "support/key_search.h"
 #include "support/scratch_directory.h"
 
@@ -124,7 +125,7 @@ TEST(InstallTest, ADoorBetweenTwoSearchesKeepsReadingTheBuildItStartedIn) {
   ASSERT_EQ(install(root, dir.path() / "OLD", kMonday), kExitBuilt);
 
   fs::current_path(root / "current");  // how the BBS starts the door
-  NodeDatabase door;
+  hrmd::testing::TestDatabase door;
   door.openNodeDatabase();
   IndexBuffer buffer;
   std::vector<int> first = doorSearch(door, SortKey::kCity, "d", buffer);
@@ -145,7 +146,7 @@ TEST(InstallTest, ADoorBetweenTwoSearchesKeepsReadingTheBuildItStartedIn) {
   int firstDoorDirectory = ::open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(firstDoorDirectory, 0);
   fs::current_path(root / "current");
-  NodeDatabase next;
+  hrmd::testing::TestDatabase next;
   next.openNodeDatabase();
   EXPECT_EQ(next.recordCount(), 4);
   std::vector<int> austin = doorSearch(next, SortKey::kCity, "AUSTIN", buffer);

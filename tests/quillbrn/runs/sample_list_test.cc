@@ -13,6 +13,7 @@
 #include "quillbrn/intake/node_list_checksum.h"
 #include "quillbrn/list/node_list_reader.h"
 #include "quillbrn/runs/builder.h"
+#include "support/failing_files.h"
 #include "support/key_search.h"
 #include "support/scratch_directory.h"
 
@@ -59,7 +60,7 @@ TEST(SampleListTest, BuildsWithoutWarningsIntoADatabaseTheDoorCanSearch) {
   EXPECT_EQ(err.str(), "");
   // Nothing skipped: the summary has no line for it.
   EXPECT_EQ(out.str().find("skipped"), std::string::npos) << out.str();
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
   EXPECT_GE(db.recordCount(), 280);
   EXPECT_LE(db.recordCount(), 360);

@@ -14,6 +14,7 @@
 #include "quillbrn/quillbrn_run.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/weekly_lists.h"
+#include "support/failing_files.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
@@ -67,7 +68,7 @@ TEST(WideBuildTest, KeepsEveryBoardWithItsWholeAddressAndText) {
             "zones, nets and nodes 0 to 32767 only\n");
   EXPECT_EQ(present(".", kWideFiles), 16);
   EXPECT_EQ(present(".", kClassicFiles), 0);
-  NodeDatabase db;
+  hrmd::testing::TestDatabase db;
   db.openNodeDatabase(kWideLayout);
   ASSERT_EQ(db.recordCount(), 6);
   const NodeRecord far = db.readNodeRecord(3);

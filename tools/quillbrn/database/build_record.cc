@@ -99,13 +99,21 @@ uint64_t contentHash(std::string_view bytes) {
 
 std::string writtenListsText(const std::vector<WrittenList>& lists) {
   std::string text =
-      "quillbrn wrote these lists here (name, date, size, hash); it removes only these, and "
-      "only while unchanged\n";
+      "quillbrn wrote these lists here (name, date, size, hash, device, inode, modification "
+      "time); it removes only these files, and only while unchanged\n";
   for (const WrittenList& list : lists) {
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(list.hash));
-    text += list.name + " " + std::to_string(list.day) + " " + std::to_string(list.size) + " " +
-            hash + "\n";
+    text +=
+        list.name + " " + std::to_string(list.day) + " " + std::to_string(list.size) + " " + hash;
+    if (list.file) {
+      char nanoseconds[10];
+      std::snprintf(nanoseconds, sizeof nanoseconds, "%09lld",
+                    static_cast<long long>(list.file->modifiedNanoseconds));
+      text += " " + std::to_string(list.file->device) + " " + std::to_string(list.file->inode) +
+              " " + std::to_string(list.file->modifiedSeconds) + "." + nanoseconds;
+    }
+    text += "\n";
   }
   return text;
 }
@@ -122,10 +130,23 @@ std::vector<WrittenList> readWrittenLists(std::string_view text) {
     }
     fields.push_back(line);
     WrittenList list;
-    if (fields.size() != 4 || !isWrittenListName(fields[0]) || fields[3].size() != 16 ||
-        !readNumber(fields[1], list.day, 10) || !readNumber(fields[2], list.size, 10) ||
-        !readNumber(fields[3], list.hash, 16)) {
+    if ((fields.size() != 4 && fields.size() != 7) || !isWrittenListName(fields[0]) ||
+        fields[3].size() != 16 || !readNumber(fields[1], list.day, 10) ||
+        !readNumber(fields[2], list.size, 10) || !readNumber(fields[3], list.hash, 16)) {
       continue;
+    }
+    if (fields.size() == 7) {
+      FileIdentity file;
+      const std::string_view modified = fields[6];
+      const size_t dot = modified.find('.');
+      if (dot == std::string_view::npos || modified.size() - dot - 1 != 9 ||
+          !readNumber(fields[4], file.device, 10) || !readNumber(fields[5], file.inode, 10) ||
+          !readNumber(modified.substr(0, dot), file.modifiedSeconds, 10) ||
+          !readNumber(modified.substr(dot + 1), file.modifiedNanoseconds, 10) ||
+          file.modifiedNanoseconds < 0) {
+        continue;
+      }
+      list.file = file;
     }
     list.name = std::string(fields[0]);
     lists.push_back(list);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +32,28 @@ std::string recordedTitle(std::string_view record);
 
 constexpr char kWrittenListsName[] = "quillbrn.lists";
 
+// Which file on the disk quillbrn wrote, as fstat saw it once written: a
+// file put in its place, the same bytes included, is another inode or was
+// modified at another time.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A list quillbrn wrote into the directory, as it was written: a file of
-// that name is still quillbrn's only while its size and hash are these.
+// that name is still quillbrn's only while it is that file, of that size
+// and hash.
 struct WrittenList {
   std::string name;  // "NODELIST.359": only such names are ever recorded
   int day = 0;       // the date on its first line, as ListDate::day
   uint64_t size = 0;
   uint64_t hash = 0;  // contentHash of the whole file
+  // None in an entry of a record written before files were identified: its
+  // file is never removed.
+  std::optional<FileIdentity> file;
   bool operator==(const WrittenList&) const = default;
 };
 
@@ -49,6 +65,8 @@ std::string writtenListsText(const std::vector<WrittenList>& lists);
 
 // The lists the text records. A line that does not read as one, or names
 // anything but NODELIST.nnn, is left out: nothing is removed on its word.
+// A line of the four fields of an older record (name, date, size, hash)
+// reads as a list without its file.
 std::vector<WrittenList> readWrittenLists(std::string_view text);
 
 }  // namespace hrmd::quillbrn

@@ -16,6 +16,7 @@
 
 #include "nodedb/node_record.h"
 #include "nodedb/sort_key.h"
+#include "quillbrn/database/group_file_check.h"
 #include "quillbrn/disk/disk_paths.h"
 #include "quillbrn/report/build_error.h"
 
@@ -230,8 +231,11 @@ bool isWholeDatabase(Disk& disk, const fs::path& directory, bool withTelnetFile,
   const off_t records = *data / layout.recordLength;
   for (int k = 1; k <= kKeyCount; ++k) {
     const SortKey key = sortKeyFromNumber(k);
-    if (!sizeOf(layout.groupFileName(key))) return false;
     if (sizeOf(layout.positionFileName(key)) != records * layout.positionEntryLength) return false;
+    if (!isSoundGroupFile(disk, directory / layout.groupFileName(key), key,
+                          static_cast<int>(records), layout)) {
+      return false;
+    }
   }
   return !withTelnetFile ||
          sizeOf(std::string(layout.telnetFileName)) == records * kTelnetEntryLength;
@@ -260,6 +264,7 @@ PendingFile::PendingFile(Disk& disk, const fs::path& path, const std::string& by
   fd_ = createTemporary(disk, directory, path.filename().string(), temp_);
   try {
     writeAll(disk, fd_, bytes, written_);
+    if (disk.fstat(fd_, &stat_) != 0) fail("cannot write " + written_.string(), errno);
   } catch (...) {
     discard();
     throw;
@@ -275,6 +280,7 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
       written_(std::move(other.written_)),
       temp_(std::move(other.temp_)),
       fd_(std::exchange(other.fd_, -1)),
+      stat_(other.stat_),
       temporaryLeft_(std::exchange(other.temporaryLeft_, false)),
       waiting_(std::move(other.waiting_)) {}
 
@@ -362,8 +368,10 @@ void writeDatabase(Disk& disk, const fs::path& directory, const std::vector<Data
   syncDirectory(disk, directory);
 }
 
-void writeFileAtomically(Disk& disk, const fs::path& path, const std::string& contents) {
-  PendingFile(disk, path, contents).commit();
+struct stat writeFileAtomically(Disk& disk, const fs::path& path, const std::string& contents) {
+  PendingFile file(disk, path, contents);
+  file.commit();
+  return file.written();
 }
 
 std::string buildDirectoryName(std::time_t now) {

@@ -19,6 +19,8 @@
 // file is ever written through a link another user planted.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <filesystem>
 #include <future>
@@ -38,9 +40,11 @@ void writeDatabase(Disk& disk, const std::filesystem::path& directory,
                    const std::vector<DatabaseFile>& files);
 
 // Writes one file under a temporary name beside it and renames it into
-// place. Throws BuildError; on failure the old file is as it was.
-void writeFileAtomically(Disk& disk, const std::filesystem::path& path,
-                         const std::string& contents);
+// place. Returns the new file's fstat, taken once its bytes were written:
+// the inode and modification time of the file now at `path`. Throws
+// BuildError; on failure the old file is as it was.
+struct stat writeFileAtomically(Disk& disk, const std::filesystem::path& path,
+                                const std::string& contents);
 
 // One file on its way to `path`, as writeFileAtomically writes it, in
 // steps: its bytes are written under a temporary name beside it and the
@@ -69,6 +73,8 @@ class PendingFile {
   void putInPlace();
   // putInPlace(), then the directory's new entry is made lasting too.
   void commit();
+  // The file's fstat once its bytes were written.
+  const struct stat& written() const { return stat_; }
 
  private:
   void discard();
@@ -78,6 +84,7 @@ class PendingFile {
   std::filesystem::path written_;  // `path` as its directory and name, for messages
   std::filesystem::path temp_;
   int fd_ = -1;
+  struct stat stat_ {};
   bool temporaryLeft_ = true;  // temp_ is there, and removed on failure
   std::future<int> waiting_;   // waitInBackground's: 0 or the error number
 };
@@ -116,8 +123,9 @@ InstallResult installDatabase(Disk& disk, const InstallLock& lock,
                               const std::vector<DatabaseFile>& files, std::time_t now);
 
 // Whether `directory` holds every file of a database, each a regular
-// file, with a data file of whole records and a position file of one entry
-// for each: a build cut short or damaged since is not taken for whole,
+// file, with a data file of whole records, a position file of one entry
+// for each and sound group files (isSoundGroupFile): a build cut short or
+// damaged since is not taken for whole,
 // whatever the record beside it says. `withTelnetFile`: the build has a
 // telnet file too, of one entry for each record.
 bool isWholeDatabase(Disk& disk, const std::filesystem::path& directory, bool withTelnetFile);

@@ -1,9 +1,11 @@
 #include "quillbrn/database/kept_lists.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -22,15 +24,21 @@ constexpr size_t kWrittenListsBytes = 1 << 20;
 
 enum class Removal { kRemoved, kNotOurs, kLater };
 
-// Removes `list` only while the file is the one quillbrn wrote: a regular
-// file of its size and hash, the same file before and after it is read.
+bool isTheFileWritten(const struct stat& st, const WrittenList& list) {
+  return S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == list.size &&
+         fileIdentity(st) == *list.file;
+}
+
+// Removes `list` only while the file is the one quillbrn wrote: the
+// regular file it wrote, of its size, modification time and hash, the
+// same file before and after it is read. A list recorded without its file
+// is never removed.
 Removal removeIfOurs(Disk& disk, const fs::path& path, const WrittenList& list) {
+  if (!list.file) return Removal::kNotOurs;
   struct stat before {};
   if (disk.lstat(path.c_str(), &before) != 0)
     return errno == ENOENT ? Removal::kNotOurs : Removal::kLater;
-  if (!S_ISREG(before.st_mode) || static_cast<uint64_t>(before.st_size) != list.size) {
-    return Removal::kNotOurs;
-  }
+  if (!isTheFileWritten(before, list)) return Removal::kNotOurs;
   std::string bytes;
   try {
     bytes = readFile(disk, path.string(), kMaxListFileBytes, Links::kRefuse);
@@ -39,30 +47,64 @@ Removal removeIfOurs(Disk& disk, const fs::path& path, const WrittenList& list) 
   }
   if (contentHash(bytes) != list.hash) return Removal::kNotOurs;
   struct stat after {};
-  if (disk.lstat(path.c_str(), &after) != 0 || after.st_dev != before.st_dev ||
-      after.st_ino != before.st_ino || after.st_size != before.st_size) {
+  if (disk.lstat(path.c_str(), &after) != 0 || !isTheFileWritten(after, list)) {
     return Removal::kLater;
   }
   return disk.unlink(path.c_str()) == 0 ? Removal::kRemoved : Removal::kLater;
 }
 
+// Why a record read from `opened` is not quillbrn's own; empty when it is.
+// In a directory the tosser's group shares, another user could otherwise
+// name the sysop's files in it for this run to remove, which he could not
+// remove himself.
+std::string distrust(const fs::path& path, const struct stat& opened) {
+  std::string why;
+  if (opened.st_uid != ::geteuid()) {
+    why = "it belongs to user " + std::to_string(opened.st_uid);
+  } else if ((opened.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(opened.st_mode & 07777));
+    why = std::string("users other than its owner can write to it (mode ") + mode + ")";
+  } else {
+    return "";
+  }
+  return path.string() + " is not quillbrn's own: " + why +
+         "; quillbrn removes no list on its word and leaves it as it is (remove it, and the "
+         "next run starts a record of its own)";
+}
+
 }  // namespace
 
-std::vector<std::string> keepNewestWrittenLists(Disk& disk, const std::string& directory,
-                                                const std::vector<WrittenList>& written,
-                                                size_t keep, const std::set<std::string>& kept) {
+FileIdentity fileIdentity(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+          static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+KeptLists keepNewestWrittenLists(Disk& disk, const std::string& directory,
+                                 const std::vector<WrittenList>& written, size_t keep,
+                                 const std::set<std::string>& kept) {
+  KeptLists result;
   const fs::path recordPath = fs::path(directory) / kWrittenListsName;
+  struct stat opened {};
   std::optional<std::string> text =
-      readFileIfPresent(disk, recordPath.string(), kWrittenListsBytes, Links::kRefuse);
+      readFileIfPresent(disk, recordPath.string(), kWrittenListsBytes, Links::kRefuse, &opened);
+  if (text) {
+    result.distrusted = distrust(recordPath, opened);
+    if (!result.distrusted.empty()) return result;
+  }
   std::vector<WrittenList> lists = readWrittenLists(text.value_or(""));
   for (const WrittenList& list : written) {
     std::erase_if(lists, [&](const WrittenList& old) { return old.name == list.name; });
     lists.push_back(list);
   }
+  // A file that is gone holds no place among the newest.
+  std::erase_if(lists, [&](const WrittenList& list) {
+    struct stat st {};
+    return disk.lstat((fs::path(directory) / list.name).c_str(), &st) != 0 && errno == ENOENT;
+  });
   std::stable_sort(lists.begin(), lists.end(), [](const WrittenList& a, const WrittenList& b) {
     return a.day != b.day ? a.day > b.day : a.name > b.name;
   });
-  std::vector<std::string> removed;
   std::vector<WrittenList> still;
   for (size_t i = 0; i < lists.size(); ++i) {
     const fs::path path = fs::path(directory) / lists[i].name;
@@ -72,7 +114,7 @@ std::vector<std::string> keepNewestWrittenLists(Disk& disk, const std::string& d
     }
     switch (removeIfOurs(disk, path, lists[i])) {
       case Removal::kRemoved:
-        removed.push_back(path.string());
+        result.removed.push_back(path.string());
         break;
       case Removal::kNotOurs:
         break;
@@ -85,7 +127,7 @@ std::vector<std::string> keepNewestWrittenLists(Disk& disk, const std::string& d
     const std::string newText = writtenListsText(still);
     if (newText != text) writeFileAtomically(disk, recordPath, newText);
   }
-  return removed;
+  return result;
 }
 
 }  // namespace hrmd::quillbrn

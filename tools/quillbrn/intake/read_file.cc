@@ -65,6 +65,7 @@ class OpenFile {
       cannotRead(path, std::string("it is ") + kindOf(st.st_mode) + ", not a regular file");
     }
     size_ = static_cast<size_t>(st.st_size);
+    stat_ = st;
   }
   ~OpenFile() { close(); }
   OpenFile(const OpenFile&) = delete;
@@ -72,6 +73,7 @@ class OpenFile {
 
   bool isOpen() const { return fd_ >= 0; }
   size_t size() const { return size_; }
+  const struct stat& status() const { return stat_; }
 
   // Up to `count` bytes from the start into one buffer of that size; fewer
   // only when the file was cut short meanwhile.
@@ -109,15 +111,17 @@ class OpenFile {
   const std::string& path_;
   int fd_ = -1;
   size_t size_ = 0;
+  struct stat stat_ {};
 };
 
 }  // namespace
 
 std::optional<std::string> readFileIfPresent(Disk& disk, const std::string& path, size_t largest,
-                                             Links links) {
+                                             Links links, struct stat* opened) {
   bool absent = false;
   OpenFile file(disk, path, links, &absent);
   if (absent) return std::nullopt;
+  if (opened != nullptr) *opened = file.status();
   if (file.size() > largest) file.tooLarge(largest);
   return file.read(file.size());
 }

@@ -29,9 +29,11 @@ enum class Links { kFollow, kRefuse };
 // Links::kRefuse, and when it holds more than `largest` bytes.
 std::string readFile(Disk& disk, const std::string& path, size_t largest, Links links);
 
-// The same, but none when there is no such file.
+// The same, but none when there is no such file. `opened`, when given, is
+// filled with the fstat of the descriptor the bytes were read from (whose
+// owner and mode are those of the file read, whatever is at `path` now).
 std::optional<std::string> readFileIfPresent(Disk& disk, const std::string& path, size_t largest,
-                                             Links links);
+                                             Links links, struct stat* opened = nullptr);
 
 // At most its first `head` bytes, with the same checks and no bound on the
 // file's size.

@@ -29,8 +29,8 @@ enum class ListWrite { kWritten, kThere, kNotWritten };
 // Writes a step's list unless a file of its name is there. The same list
 // is left as it is; anything else of that name (another list of the same
 // day number, a FIFO, a link) is never replaced, and the database is built
-// all the same.
-ListWrite writeStepList(const RunContext& run, const ChainStep& step) {
+// all the same. `file` is the file written.
+ListWrite writeStepList(const RunContext& run, const ChainStep& step, FileIdentity& file) {
   const std::string again =
       "; the database is built all the same, and the next run applies " + step.diffName + " again";
   try {
@@ -47,7 +47,7 @@ ListWrite writeStepList(const RunContext& run, const ChainStep& step) {
     return ListWrite::kNotWritten;
   }
   try {
-    writeFileAtomically(run.disk, step.path, step.list);
+    file = fileIdentity(writeFileAtomically(run.disk, step.path, step.list));
     return ListWrite::kWritten;
   } catch (const BuildError& e) {
     run.alert(e.what() + again);
@@ -75,13 +75,16 @@ void keepNewestLists(const RunContext& run, const ChainPlan& plan,
   const BuilderOptions& o = run.options;
   const std::set<std::string> kept = {std::filesystem::path(plan.startPath).filename().string(),
                                       std::filesystem::path(plan.newestName()).filename().string()};
-  std::vector<std::string> removed;
+  KeptLists lists;
   try {
-    removed = keepNewestWrittenLists(run.disk, *o.fromDirectory, written, o.keep, kept);
+    lists = keepNewestWrittenLists(run.disk, *o.fromDirectory, written, o.keep, kept);
   } catch (const BuildError& e) {
     run.warn(e.what() + std::string("; the lists quillbrn wrote are kept"));
     return;
   }
+  // Told even to cron: until the sysop sees to it, no list is removed.
+  if (!lists.distrusted.empty()) run.alert(lists.distrusted);
+  const std::vector<std::string>& removed = lists.removed;
   if (removed.empty() || o.quiet) return;
   std::string names;
   for (const std::string& path : removed) names += (names.empty() ? "" : ", ") + path;
@@ -160,10 +163,11 @@ void runFrom(RunContext& run) {
   std::vector<WrittenList> written;
   std::vector<ListWrite> outcomes;
   for (const ChainStep& step : plan.steps) {
-    outcomes.push_back(writeStepList(run, step));
+    FileIdentity file;
+    outcomes.push_back(writeStepList(run, step, file));
     if (outcomes.back() == ListWrite::kWritten) {
       written.push_back({std::filesystem::path(step.path).filename().string(), step.day,
-                         step.list.size(), contentHash(step.list)});
+                         step.list.size(), contentHash(step.list), file});
     }
   }
   const bool listsWritten =

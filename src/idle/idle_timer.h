@@ -1,7 +1,7 @@
 // The rule for a caller who types nothing: four audible warnings, then the
 // time-out. The door's waiting screens and the host's own waits (the more
 // prompt, the key wait after a notice) keep the same rule with this timer,
-// which is why it sits with the host, below the door.
+// which is why it has a folder of its own below both.
 #pragma once
 
 namespace hrmd {

@@ -1,6 +1,8 @@
-#include "host/error_numbers.h"
+#include "errors/error_numbers.h"
 
 #include <cerrno>
+
+#include "host/operation_failed.h"
 
 namespace hrmd {
 
@@ -58,6 +60,11 @@ int16_t errorNumberFromErrno(int err) {
     default:
       return kPathFileAccess;
   }
+}
+
+void failFromErrno(int err, const std::string& what) {
+  const int16_t number = errorNumberFromErrno(err);
+  throw OperationFailed(number, what.empty() ? std::string(errorMessage(number)) : what);
 }
 
 }  // namespace hrmd

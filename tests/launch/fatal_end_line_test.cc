@@ -1,0 +1,83 @@
+#include "launch/fatal_end_line.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <ctime>
+#include <string>
+
+#include "launch/log_file.h"
+
+namespace hrmd::testing {
+namespace {
+
+TEST(FatalEndLine, TheEndNamesTheSignalTheShellsStatusAndTheWholeMinutes) {
+  const struct {
+    int sig;
+    double seconds;
+    const char* text;
+  } cases[] = {
+      {SIGSEGV, 0, "end: ended by signal SIGSEGV, exit status 139, lasted 0 minutes"},
+      {SIGBUS, 119.9, "end: ended by signal SIGBUS, exit status 135, lasted 1 minute"},
+      {SIGABRT, 120, "end: ended by signal SIGABRT, exit status 134, lasted 2 minutes"},
+      {SIGFPE, 3600, "end: ended by signal SIGFPE, exit status 136, lasted 60 minutes"},
+      {SIGILL, 59.99, "end: ended by signal SIGILL, exit status 132, lasted 0 minutes"},
+      {SIGSYS, 60, "end: ended by signal SIGSYS, exit status 159, lasted 1 minute"},
+      {SIGTRAP, 0, "end: ended by signal SIGTRAP, exit status 133, lasted 0 minutes"},
+      // A clock that went back counts as no time.
+      {SIGSEGV, -5, "end: ended by signal SIGSEGV, exit status 139, lasted 0 minutes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fatalEndText(c.sig, c.seconds), c.text) << c.sig;
+}
+
+TEST(FatalEndLine, TheHandlersLineIsTheLineTheLogWouldWriteAtThatLocalTime) {
+  EXPECT_EQ(
+      [] {
+        char out[256];
+        // 2026-12-22 03:12:40 UTC, an hour east of it.
+        return std::string(
+            out, formatFatalEndLine(out, sizeof out, 1234, 3600, 1797909160, 754.0, SIGSEGV));
+      }(),
+      "2026-12-22 04:12:40 harrowmeldine[1234]: end: ended by signal SIGSEGV, exit "
+      "status 139, lasted 12 minutes\n");
+  // The date and time made without the C library's calendar agree with it,
+  // across the turns of days, months, years and leap days, on either side
+  // of UTC.
+  const struct {
+    std::time_t utc;
+    long offset;
+  } cases[] = {
+      {0, 0},
+      {0, -3600},       // the evening before 1970
+      {951782400, 0},   // 2000-02-29, a leap day of a 400th year
+      {951868799, 0},   // its last second
+      {4107542399, 0},  // 2100-02-28 23:59:59: 2100 has no leap day
+      {1798761599, 0},  // the last second of 2026
+      {1798761599, 1},  // which a second east of UTC is 2027
+      {1709164800, 5 * 3600 + 1800},
+      {1709164800, -12 * 3600},
+      {2147483648, 14 * 3600},  // past 2038
+      {253402300799, 0},        // 9999-12-31 23:59:59
+      {-86400 * 365, 0},        // 1969-01-01
+  };
+  for (const auto& c : cases) {
+    const std::time_t local = c.utc + c.offset;
+    std::tm when{};
+    ASSERT_NE(gmtime_r(&local, &when), nullptr);
+    char out[256];
+    const size_t length = formatFatalEndLine(out, sizeof out, 77, c.offset, c.utc, 61, SIGBUS);
+    EXPECT_EQ(std::string(out, length), logLine(when, 77, fatalEndText(SIGBUS, 61)))
+        << c.utc << " " << c.offset;
+  }
+}
+
+TEST(FatalEndLine, ALineThatDoesNotFitIsNotWrittenAtAll) {
+  char out[256];
+  const size_t whole = formatFatalEndLine(out, sizeof out, 1234, 0, 0, 0, SIGSEGV);
+  ASSERT_GT(whole, 0u);
+  EXPECT_EQ(formatFatalEndLine(out, whole, 1234, 0, 0, 0, SIGSEGV), whole);
+  EXPECT_EQ(formatFatalEndLine(out, whole - 1, 1234, 0, 0, 0, SIGSEGV), 0u);
+}
+
+}  // namespace
+}  // namespace hrmd::testing

@@ -1,0 +1,145 @@
+#include "nodedb/database_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/error_numbers.h"
+#include "nodedb/index_lookup.h"
+#include "nodedb/node_database.h"
+#include "nodedb/node_record.h"
+#include "support/bounded_open.h"
+#include "support/failing_files.h"
+#include "support/failure_of.h"
+#include "support/recording_log.h"
+#include "support/scratch_directory.h"
+
+namespace hrmd::testing {
+namespace {
+
+// What openDatabaseFile takes: a plain file, and nothing else.
+TEST(OpenDatabaseFile, TakesOnlyAPlainFile) {
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDirectory&)> make;
+    int16_t failure;  // 0: taken
+  } cases[] = {
+      {"a plain file", [](const ScratchDirectory& d) { d.write("HMBBS.ALF", "A   1\r\n"); }, 0},
+      {"missing", [](const ScratchDirectory&) {}, kFileNotFound},
+      {"a directory",
+       [](const ScratchDirectory& d) { std::filesystem::create_directory(d.path() / "HMBBS.ALF"); },
+       kPathFileAccess},
+      {"a FIFO", [](const ScratchDirectory& d) { ::mkfifo(d.file("HMBBS.ALF").c_str(), 0600); },
+       kPathFileAccess},
+      {"a device",
+       [](const ScratchDirectory& d) {
+         std::filesystem::create_symlink("/dev/null", d.path() / "HMBBS.ALF");
+       },
+       kPathFileAccess},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    c.make(dir);
+    FailingFiles files;
+    int fd = -1;
+    int16_t failure = -1;
+    const bool returned = returnsWithoutWaiting(dir.file("HMBBS.ALF"), [&] {
+      failure = failureOf([&] { fd = openDatabaseFile(files, "HMBBS.ALF"); });
+    });
+    ASSERT_TRUE(returned) << c.name << ": the open waited for a writer";
+    EXPECT_EQ(failure, c.failure) << c.name;
+    // A file refused is closed again.
+    EXPECT_EQ(files.openCount(), c.failure == 0 ? 1u : 0u) << c.name;
+    if (fd >= 0) files.close(fd);
+  }
+}
+
+TEST(OpenDatabaseFile, AFileThatCannotBeLookedAtIsClosedAndFails) {
+  ScratchDirectory dir;
+  dir.write("HMBBS.ALF", "A   1\r\n");
+  FailingFiles files;
+  files.failStat("HMBBS.ALF", EIO);
+  EXPECT_EQ(failureOf([&] { openDatabaseFile(files, "HMBBS.ALF"); }), kCommPortIo);
+  EXPECT_EQ(files.openCount(), 0u);
+}
+
+// A FIFO in place of any file of the database: the door's open comes back
+// at once (a blocking open would wait for a writer for ever, past the
+// caller's hang-up) and the file counts as one that cannot be read.
+TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
+  const std::string kOneRecord(kRecordLength, ' ');
+  const struct {
+    const char* name;
+    const char* fifo;
+    std::function<void(NodeDatabase&, RecordingLog&)> read;
+    int16_t failure;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"the data file",
+       "HRMD.DAT",
+       [](NodeDatabase& db, RecordingLog& log) { db.openNodeDatabase(log); },
+       kPathFileAccess,
+       {}},
+      {"the data file, held as the door enters the directory",
+       "HRMD.DAT",
+       [](NodeDatabase& db, RecordingLog& log) {
+         db.holdDataFile();
+         db.openNodeDatabase(log);
+       },
+       kPathFileAccess,
+       {}},
+      {"the telnet file",
+       "HRMDTEL.DAT",
+       [](NodeDatabase& db, RecordingLog& log) {
+         db.openNodeDatabase(log);
+         EXPECT_TRUE(db.isOpen());
+         EXPECT_FALSE(db.telnet().isOpen());
+       },
+       0,
+       {"telnet: HRMDTEL.DAT is not a plain file; no telnet lines this call"}},
+      {"a group file",
+       "HMCITY.ALF",
+       [](NodeDatabase& db, RecordingLog&) { findKeyRange(db.files(), SortKey::kCity, "D", 1); },
+       kPathFileAccess,
+       {}},
+      {"a position file, for a run",
+       "CITY.NDX",
+       [](NodeDatabase& db, RecordingLog&) {
+         IndexBuffer buffer;
+         loadIndexRange(db.files(), SortKey::kCity, {true, 1, 1}, buffer);
+       },
+       kPathFileAccess,
+       {}},
+      {"a position file, whole",
+       "CITY.NDX",
+       [](NodeDatabase& db, RecordingLog&) {
+         WholeIndex whole;
+         loadWholeIndex(db.files(), SortKey::kCity, 1, whole);
+       },
+       kPathFileAccess,
+       {}},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    if (std::string(c.fifo) != "HRMD.DAT") dir.write("HRMD.DAT", kOneRecord);
+    ASSERT_EQ(::mkfifo(dir.file(c.fifo).c_str(), 0600), 0) << c.name;
+    TestDatabase db;
+    RecordingLog log;
+    int16_t failure = -1;
+    const bool returned = returnsWithoutWaiting(
+        dir.file(c.fifo), [&] { failure = failureOf([&] { c.read(db, log); }); });
+    ASSERT_TRUE(returned) << c.name << ": the open waited for a writer";
+    EXPECT_EQ(failure, c.failure) << c.name;
+    EXPECT_EQ(log.lines, c.logged) << c.name;
+    db.close();
+    EXPECT_EQ(db.disk.openCount(), 0u) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace hrmd::testing
