@@ -770,8 +770,16 @@ void wideFigures(const std::string& classicDir, const EchoReferences& references
   if (std::system(command.c_str()) != 0) fail("the builder failed on the 1996 list, --wide");
   const std::string on = " [wide, 1996 world list]";
   for (int count : {1, 50}) {
-    const double classic = meanPssKiB(doorAt(classicDir), count, kMainMenuPrompt);
-    const double wide = meanPssKiB(doorAt(dir), count, kMainMenuPrompt);
+    // Turn about, a few rounds for one door: its share of the libraries'
+    // pages moves with whatever else the machine runs.
+    std::vector<double> classics;
+    std::vector<double> wides;
+    for (int round = 0; round < (count == 1 ? 7 : 1); ++round) {
+      classics.push_back(meanPssKiB(doorAt(classicDir), count, kMainMenuPrompt));
+      wides.push_back(meanPssKiB(doorAt(dir), count, kMainMenuPrompt));
+    }
+    const double classic = median(classics);
+    const double wide = median(wides);
     const double change = wide / classic - 1;
     rows.add({"memory per idle door at the main menu (PSS), " + std::to_string(count) +
                   (count == 1 ? " door" : " doors at once") + on,
