@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -56,6 +57,8 @@ struct FitResult {
   int nodeTooBig = 0;
   // Values cut to their field, by field number 1 to 8.
   std::array<int, kFieldCount + 1> cutByField{};
+  // Phone numbers cut that --country CC would keep whole, by CC ("1").
+  std::map<std::string, int> cutPhonesByCountry;
   // Fields in which control characters were replaced by "?", by field.
   std::array<int, kFieldCount + 1> controlByField{};
   std::vector<FitNote> notes;
