@@ -9,6 +9,10 @@ namespace {
 
 TEST(NodeFlagsTest, ReadsTheTelnetAddressAsTheInternetFlagsGiveIt) {
   const std::string host63 = std::string(55, 'a') + ".example";  // 63 characters
+  const std::string host60 = std::string(56, 'h') + ".net";
+  const std::string host57 = std::string(53, 'h') + ".net";
+  const std::string unreachable =
+      " is a loopback or unspecified address, which no caller can reach";
   const struct {
     std::string flags;
     const char* systemName;
@@ -73,6 +77,34 @@ TEST(NodeFlagsTest, ReadsTheTelnetAddressAsTheInternetFlagsGiveIt) {
        "telnet address '" + host63 +
            ":2323' is longer than the 63 characters a record screen "
            "shows"},
+      {"ITN:" + host60 + ":65535", "", "", 23,
+       "telnet address '" + host60 +
+           ":65535' is longer than the 63 characters a record screen "
+           "shows"},
+      {"ITN:" + host57 + ":65535", "", host57, 65535, ""},
+      {"ITN:65535,INA:" + host60, "", "", 23,
+       "telnet address '" + host60 +
+           ":65535' is longer than the 63 characters a record screen "
+           "shows"},
+      // Addresses that would take a caller's telnet program to the caller's
+      // own machine, or nowhere.
+      {"ITN:::", "", "", 23, "ITN host '::'" + unreachable},
+      {"ITN:[::1]", "", "", 23, "ITN host '::1'" + unreachable},
+      {"ITN:[::1]:2323", "", "", 23, "ITN host '::1'" + unreachable},
+      {"ITN:[::ffff:127.0.0.1]:2323", "", "", 23, "ITN host '::ffff:127.0.0.1'" + unreachable},
+      {"ITN:127.0.0.1:2323", "", "", 23, "ITN host '127.0.0.1'" + unreachable},
+      {"ITN:127.45.1.9", "", "", 23, "ITN host '127.45.1.9'" + unreachable},
+      {"ITN:0.0.0.0", "", "", 23, "ITN host '0.0.0.0'" + unreachable},
+      {"ITN:127.0x1", "", "", 23, "ITN host '127.0x1'" + unreachable},
+      {"ITN:bbs.localhost", "", "", 23, "ITN host 'bbs.localhost'" + unreachable},
+      {"ITN:localhost", "", "", 23, "ITN host 'localhost' is not a host name or an IP address"},
+      {"ITN:2323,INA:[::1]", "", "", 23, "INA host '::1'" + unreachable},
+      {"ITN,INA:127.0.0.1", "", "", 23, "INA host '127.0.0.1'" + unreachable},
+      {"ITN", "127.0.0.1", "", 23, "system name '127.0.0.1'" + unreachable},
+      // Their neighbours are addresses like any other.
+      {"ITN:[::ffff:192.0.2.1]:2323", "", "::ffff:192.0.2.1", 2323, ""},
+      {"ITN:128.0.0.1", "", "128.0.0.1", 23, ""},
+      {"ITN:localhost.example.net", "", "localhost.example.net", 23, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.flags);
