@@ -63,12 +63,20 @@ TEST(NodeFlagsTest, ReadsTheTelnetAddressAsTheInternetFlagsGiveIt) {
       {"ITN:bbs.example.net:0", "", "", 23, "ITN port '0' is not a port number (1 to 65535)"},
       {"ITN:bbs.example.net:99999999999", "", "", 23,
        "ITN port '99999999999' is not a port number (1 to 65535)"},
+      // 2^64 + 2323: digits past the width would wrap round to a port.
+      {"ITN:bbs.example.net:18446744073709553939", "", "", 23,
+       "ITN port '18446744073709553939' is not a port number (1 to 65535)"},
+      {"ITN:bbs.example.net:65535", "", "bbs.example.net", 65535, ""},
+      {"ITN:bbs.example.net:65536", "", "", 23,
+       "ITN port '65536' is not a port number (1 to 65535)"},
       // A port is five digits at most, leading zeros and all.
       {"ITN:bbs.example.net:00023", "", "bbs.example.net", 23, ""},
       {"ITN:bbs.example.net:000023", "", "", 23,
        "ITN port '000023' is not a port number (1 to 65535)"},
       {"ITN:bbs.example.net:23x", "", "", 23, "ITN port '23x' is not a port number (1 to 65535)"},
       {"ITN:[2001:db8::1", "", "", 23, "ITN '[2001:db8::1' is not host:port"},
+      {"ITN:[2001:db8::1]x", "", "", 23, "ITN '[2001:db8::1]x' is not host:port"},
+      {"ITN:[2001:db8::1]2323", "", "", 23, "ITN '[2001:db8::1]2323' is not host:port"},
       {"ITN:\x1b[2J.example.net", "", "", 23,
        "ITN host '\\x1b[2J.example.net' is not a host name or an IP address"},
       // The address must fit the record screen's 63 columns, port and all.
