@@ -41,8 +41,8 @@ bool isUnreachableIpv6(const std::string& host) {
   if (::inet_pton(AF_INET6, host.c_str(), &v6) != 1) return false;
   const uint8_t* b = v6.s6_addr;
   if (!std::all_of(b, b + 10, [](uint8_t byte) { return byte == 0; })) return false;
-  const uint32_t low = (uint32_t{b[12]} << 24) | (uint32_t{b[13]} << 16) |
-                       (uint32_t{b[14]} << 8) | uint32_t{b[15]};
+  const uint32_t low =
+      (uint32_t{b[12]} << 24) | (uint32_t{b[13]} << 16) | (uint32_t{b[14]} << 8) | uint32_t{b[15]};
   if (b[10] == 0 && b[11] == 0) return low <= 1;  // :: and ::1
   return b[10] == 0xff && b[11] == 0xff && isUnreachableIpv4(low);
 }
