@@ -7,6 +7,7 @@
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
+#include "nodedb/node_record.h"
 
 namespace hrmd {
 
@@ -23,6 +24,8 @@ constexpr int kHeadingColour = 1;
 // CR LF would leave an empty line after it.
 constexpr std::string_view kTelnetHeading = "Telnet          ";
 constexpr size_t kTelnetLineWidth = 79;
+// The door and the builder take longer addresses for none.
+static_assert(kTelnetLineWidth - kTelnetHeading.size() == static_cast<size_t>(kTelnetShownWidth));
 
 }  // namespace
 

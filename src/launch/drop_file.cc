@@ -288,7 +288,7 @@ bool readDropFile(const std::string& named, DropFileValues& values, std::string&
     error = prefix + "not a name the door reads (DOOR32.SYS, DOOR.SYS or DORINFO*.DEF)";
     return false;
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     error = prefix + "cannot open it (" + std::strerror(errno) + ")";
     return false;

@@ -31,10 +31,16 @@ constexpr int kTelnetPortWidth = 5;
 constexpr int kTelnetEntryLength = kTelnetHostWidth + kTelnetPortWidth;
 constexpr int kTelnetDefaultPort = 23;
 
+// The most characters of an address the record screen's telnet line shows
+// whole (its 79 columns less the heading's 16). An address whose text is
+// longer is no address: the builder writes none, and the door takes an entry
+// holding one for damaged.
+constexpr int kTelnetShownWidth = 63;
+static_assert(kTelnetShownWidth <= kTelnetHostWidth, "a shown host fits its field");
+
 // An address as a caller types it into a telnet program: the host alone for
 // port 23, "host:port" otherwise, and an IPv6 address in brackets before its
-// port ("[2001:db8::1]:2323"). The builder writes only hosts whose address
-// fits kTelnetHostWidth, the width the record screen shows whole.
+// port ("[2001:db8::1]:2323").
 inline std::string telnetAddressText(std::string_view host, int port) {
   if (port == kTelnetDefaultPort) return std::string(host);
   const bool ipv6 = host.find(':') != std::string_view::npos;

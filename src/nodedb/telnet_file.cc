@@ -12,6 +12,7 @@
 #include "host/operation_failed.h"
 #include "nodedb/node_record.h"
 #include "text/decimal_number.h"
+#include "text/unreachable_host.h"
 
 namespace hrmd {
 
@@ -32,17 +33,23 @@ bool isHostCharacter(char c) {
          c == '.' || c == ':';
 }
 
-// The host and port of an entry, or false for a damaged one. The file comes
-// from outside the door and its text goes to the caller's terminal, so only
-// the characters of host names and addresses pass.
-bool readEntry(std::string_view entry, std::string_view& host, int& port) {
-  host = entry.substr(0, kTelnetHostWidth);
+// The address of an entry as a caller types it, or empty for a damaged one.
+// The file comes from outside the door and its text goes to the caller's
+// terminal, so only the characters of host names and addresses pass. An
+// address the telnet line cannot show whole would send callers to a host or
+// port cut short, and one that no caller can reach is no address: the
+// builder writes neither.
+std::string addressIn(std::string_view entry) {
+  std::string_view host = entry.substr(0, kTelnetHostWidth);
   host = host.substr(0, host.find_last_not_of(' ') + 1);
-  if (host.empty() || !std::all_of(host.begin(), host.end(), isHostCharacter)) return false;
+  if (host.empty() || !std::all_of(host.begin(), host.end(), isHostCharacter)) return "";
   std::string_view digits = entry.substr(kTelnetHostWidth, kTelnetPortWidth);
   digits.remove_prefix(std::min(digits.find_first_not_of(' '), digits.size()));
-  port = readDecimal(digits, 65535).value_or(0);
-  return port >= 1;
+  const int port = readDecimal(digits, 65535).value_or(0);
+  if (port < 1 || isUnreachableHost(host)) return "";
+  std::string address = telnetAddressText(host, port);
+  if (address.size() > static_cast<size_t>(kTelnetShownWidth)) return "";
+  return address;
 }
 
 }  // namespace
@@ -130,18 +137,16 @@ std::string TelnetFile::addressOf(int n) {
   }
   const std::string_view entry(bytes, sizeof bytes);
   if (entry.find_first_not_of(' ') == std::string_view::npos) return "";
-  std::string_view host;
-  int port = 0;
-  if (!readEntry(entry, host, port)) {
+  std::string address = addressIn(entry);
+  if (address.empty()) {
     if (!damageNoted_ && log_ != nullptr) {
       log_->note("telnet: entry " + std::to_string(n) + " of " + name_ +
                  " is damaged, so its board shows no telnet line (later damaged entries are "
                  "not noted)");
     }
     damageNoted_ = true;
-    return "";
   }
-  return telnetAddressText(host, port);
+  return address;
 }
 
 }  // namespace hrmd

@@ -41,8 +41,9 @@ class TelnetFile {
   // "bbs.example.net", "bbs.example.net:2323", "[2001:db8::1]:2323"), or
   // empty: for a record without one, while the file is not open, and for n
   // outside 1 to the record count. A read that fails closes the file for
-  // the rest of the call; a damaged entry gives no address. Both are noted
-  // in the log, damaged entries only the first time.
+  // the rest of the call; a damaged entry gives no address (so does one whose
+  // address is longer than kTelnetShownWidth or names a host no caller can
+  // reach). Both are noted in the log, damaged entries only the first time.
   std::string addressOf(int n);
 
  private:

@@ -68,6 +68,23 @@ std::string workingDirectory() {
   return absolute ? std::string(logical) : std::string(".");
 }
 
+// "; did you mean DIR/current?" when the door was started in the install
+// root instead of its link (--database db for db/current): the root holds
+// `current`, a directory, and no database of its own.
+std::string installRootHint(DatabaseFiles& files, const std::string& directory) {
+  bool linkThere = false;
+  try {
+    const int fd = files.open("current");
+    struct stat st;
+    linkThere = fd >= 0 && files.fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (fd >= 0) files.close(fd);
+  } catch (const OperationFailed&) {
+    // No hint: the line says what was not found all the same.
+  }
+  if (!linkThere) return "";
+  return "; did you mean " + directory + (directory.ends_with('/') ? "" : "/") + "current?";
+}
+
 // Reads the group file through; "" when it was read, else why not.
 std::string groupFileProblem(Door& door, DatabaseFiles& files, const Layout& layout,
                              int recordCount) {
@@ -110,8 +127,10 @@ void checkDatabasePresent(Door& door, DatabaseFiles& files, const Layout& layout
   if (problem.empty()) return;
   // The caller reads only that there is no database; the sysop learns
   // which file and where.
+  const std::string directory = workingDirectory();
+  const std::string hint = problem == "not found" ? installRootHint(files, directory) : "";
   door.log.note("no database: " + layout.groupFileName(kCheckedKey) + " " + problem + " in " +
-                workingDirectory());
+                directory + hint);
   showDatabaseMissing(door);
 }
 

@@ -12,7 +12,8 @@ namespace hrmd {
 // database": it goes to no error trap, is neither retried nor reported.
 // Returns when the file was read. Otherwise notes in the door log which
 // file could not be read, why and in which directory ("no database:
-// HMBBS.ALF not found in /bbs/doors/hrmd/db/current"), shows the
+// HMBBS.ALF not found in /bbs/doors/hrmd/db/current"; in a directory that
+// holds `current`, "…; did you mean /bbs/doors/hrmd/db/current?"), shows the
 // database-missing notice under the error trap, waits for a key and returns
 // the caller to the BBS without the good-bye (never returns). An empty line in the file
 // ends the lookup early; the file was readable, so the check passes.

@@ -89,13 +89,20 @@ TEST_F(TelnetLineTest, RedrawsShowTheLineAgainWithoutReading) {
       << f.host.transcript();
 }
 
-TEST_F(TelnetLineTest, AnAddressTooLongForTheLineIsCutTo79Columns) {
-  // Not from quillbrn, which refuses such a host: the door keeps its line.
-  const std::string host(kTelnetHostWidth, 'a');
-  dir.write("HRMDTEL.DAT", telnetEntry(host, 2323) + kBlankTelnetEntry + kBlankTelnetEntry);
-  const std::string shown = browse("M");
-  const std::string line = "Telnet          " + host + "\n";
-  ASSERT_NE(shown.find(kValues1 + line + kPrompt), std::string::npos) << shown;
+TEST_F(TelnetLineTest, AnAddressTooLongForTheLineGivesNoLine) {
+  // Not from quillbrn, which refuses such an address: cut to the line, it
+  // would send callers to another port ("...hhhh.net:65") or to port 23.
+  const std::string host63(kTelnetHostWidth, 'a');
+  const std::string host60 = std::string(56, 'h') + ".net";
+  dir.write("HRMDTEL.DAT",
+            telnetEntry(host63, 2323) + telnetEntry(host60, 65535) + telnetEntry(host63, 23));
+  const std::string shown = browse("NNM");
+  EXPECT_NE(shown.find(kValues1 + kPrompt), std::string::npos) << shown;
+  EXPECT_NE(shown.find(kValues2 + kPrompt), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(host60), std::string::npos);
+  // An address of 63 characters fills the line to its 79 columns.
+  const std::string line = "Telnet          " + host63 + "\n";
+  EXPECT_NE(shown.find(line + kPrompt), std::string::npos) << shown;
   EXPECT_EQ(line.size() - 1, 79u);
 }
 

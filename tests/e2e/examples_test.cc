@@ -130,8 +130,9 @@ const Way kWays[] = {
      "drop/node1/DOOR32.SYS", Link::kTerminal},
     {"EnigmaSocket", "enigma", "enigma/menu-socket.hjson", "cmd", "args", "", 0, "/enigma-bbs",
      "drop/node1/DOOR32.SYS", Link::kPort},
-    {"MagickaStdio", "magicka", "magicka/doors.ini", "command", nullptr, "{node}", 0, "/bbs",
-     "node1/door32.sys", Link::kTerminal},
+    // Magicka passes the socket in stdio mode too; the script ignores it.
+    {"MagickaStdio", "magicka", "magicka/doors.ini", "command", nullptr, "{node} {socket}", 0,
+     "/bbs", "node1/door32.sys", Link::kTerminal},
     {"MagickaSocket", "magicka", "magicka/doors-socket.ini", "command", nullptr, "{node} {socket}",
      0, "/bbs", "node1/door32.sys", Link::kSocket, true},
     {"Mystic", "mystic", "mystic/menu.txt", "Data", nullptr, "", 0, "/mystic", "temp1/door32.sys",
@@ -363,9 +364,16 @@ TEST_P(ExampleWay, FitsTheBbsAndTakesACallToTheMainMenuAndBack) {
   ASSERT_FALSE(text.empty()) << "no script examples/" << way.folder << "/"
                              << script.filename().string();
   if (text.find("\"$@\"") == std::string::npos) {
+    // Each argument is used by a command, or the script's comment says it
+    // ignores it ("ignores $2").
+    std::string used;
+    for (const std::string& each : commands(text)) used += each + "\n";
     for (size_t i = 1; i < writtenWords.size(); ++i) {
-      EXPECT_NE(text.find("$" + std::to_string(i)), std::string::npos)
-          << script << " leaves out argument " << i << " of " << written;
+      const std::string argument = "$" + std::to_string(i);
+      EXPECT_TRUE(used.find(argument) != std::string::npos ||
+                  text.find("ignores " + argument) != std::string::npos)
+          << script << " leaves out argument " << i << " of " << written
+          << " and does not say it ignores it";
     }
   }
   ASSERT_FALSE(commands(text).empty()) << script;

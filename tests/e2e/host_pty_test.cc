@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -199,6 +200,9 @@ TEST_F(DoorInPty, KeysTypedBeforeTheDoorIsReadyAreKept) {
 
 TEST_F(DoorInPty, ABadStartIsOneLineAndStatus2) {
   const std::string shortFile = file("DOOR.SYS", "COM0:\r\n38400\r\n");
+  // A FIFO nobody writes to: the door must not wait at its open.
+  const std::string fifo = dir_ + "/DOOR32.SYS";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     std::vector<std::string> args;
     std::string line;
@@ -209,6 +213,7 @@ TEST_F(DoorInPty, ABadStartIsOneLineAndStatus2) {
       {{"-D", shortFile},
        "harrowmeldine: drop file " + shortFile +
            ": has 2 lines, and a DOOR.SYS file needs at least 20"},
+      {{"-D", fifo}, "harrowmeldine: drop file " + fifo + ": not a plain file"},
       {{"-L", "--colour"}, "harrowmeldine: unknown option --colour (try --help)"},
       {{"-H", "77"}, "harrowmeldine: -H 77: no such open descriptor"},
   };

@@ -1,8 +1,12 @@
 #include "launch/drop_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -359,6 +363,54 @@ TEST_F(DropFileOnDisk, EveryFaultIsOneLineNamingTheFile) {
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
+}
+
+// readDropFile run in a child, so an open or read that waits for a writer
+// cannot hold the test: the child's error text, or "still waiting" when no
+// answer came within `seconds` (the child is then killed).
+std::string errorOfReadInChild(const std::string& path, int seconds) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    DropFileValues values;
+    std::string error;
+    if (readDropFile(path, values, error)) error = "read";
+    (void)!write(out[1], error.data(), error.size());
+    _exit(0);
+  }
+  close(out[1]);
+  std::string text;
+  pollfd p{out[0], POLLIN, 0};
+  bool answered = false;
+  while (poll(&p, 1, seconds * 1000) > 0) {
+    char buffer[512];
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) {
+      answered = true;
+      break;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  if (!answered) kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return answered ? text : "still waiting";
+}
+
+// A FIFO in the drop file's place, with no BBS writing to it or with one
+// that holds it open and writes nothing, is a bad drop file at once: the
+// door is never held before it has a caller to answer to.
+TEST_F(DropFileOnDisk, AFifoInItsPlaceIsRefusedWithoutWaiting) {
+  const std::string fifo = dir_ + "/DOOR32.SYS";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string refused = "drop file " + fifo + ": not a plain file";
+  EXPECT_EQ(errorOfReadInChild(fifo, 10), refused) << "no writer";
+  const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(errorOfReadInChild(fifo, 10), refused) << "a writer that sends nothing";
+  close(writer);
 }
 
 }  // namespace

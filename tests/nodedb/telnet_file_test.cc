@@ -106,24 +106,55 @@ TEST(TelnetFileTest, AFileThatCannotBeUsedGivesNoAddressesAndOneLineWhy) {
 
 TEST(TelnetFileTest, ADamagedEntryGivesNoAddressAndIsNotedOnce) {
   ScratchDirectory dir;
-  const std::vector<std::string> entries = {
-      telnetEntry("bbs.example.net", "2323"),
-      telnetEntry("\x1b[2J.example.net", "23"),  // would clear the caller's screen
-      telnetEntry("bbs.example.net", "99999"),
-      telnetEntry("bbs.example.net", ""),
-      telnetEntry("bbs example.net", "23"),
-      telnetEntry("", "23"),
-      telnetEntry("bbs.example.net", "2 3"),
+  const std::string host60 = std::string(56, 'h') + ".net";
+  const std::string host57 = std::string(53, 'h') + ".net";
+  const std::string host63 = std::string(59, 'h') + ".net";
+  const struct {
+    std::string entry;
+    std::string shown;  // empty: damaged
+  } rows[] = {
+      {telnetEntry("bbs.example.net", "2323"), "bbs.example.net:2323"},
+      {telnetEntry("\x1b[2J.example.net", "23"), ""},  // would clear the caller's screen
+      {telnetEntry("bbs.example.net", "99999"), ""},
+      {telnetEntry("bbs.example.net", ""), ""},
+      {telnetEntry("bbs example.net", "23"), ""},
+      {telnetEntry("", "23"), ""},
+      {telnetEntry("bbs.example.net", "2 3"), ""},
+      {telnetEntry("bbs.example.net", "0"), ""},
+      {telnetEntry("bbs.example.net", "00000"), ""},
+      {telnetEntry("bbs.example.net", "65535"), "bbs.example.net:65535"},
+      // The telnet line shows 63 characters: a longer address would send
+      // callers to a host or a port cut short.
+      {telnetEntry(host60, "65535"), ""},
+      {telnetEntry(host63, "2323"), ""},
+      {telnetEntry(host57, "65535"), host57 + ":65535"},
+      {telnetEntry(host63, "23"), host63},
+      // Hosts no caller can reach.
+      {telnetEntry("::", "23"), ""},
+      {telnetEntry("::1", "2323"), ""},
+      {telnetEntry("0:0:0:0:0:0:0:1", "23"), ""},
+      {telnetEntry("::ffff:127.0.0.1", "23"), ""},
+      {telnetEntry("127.0.0.1", "2323"), ""},
+      {telnetEntry("127.1", "23"), ""},
+      {telnetEntry("0.0.0.0", "23"), ""},
+      {telnetEntry("localhost", "23"), ""},
+      {telnetEntry("bbs.localhost", "23"), ""},
+      {telnetEntry("::ffff:192.0.2.1", "2323"), "[::ffff:192.0.2.1]:2323"},
   };
-  dir.write("HRMDTEL.DAT", joined(entries));
+  std::string bytes;
+  for (const auto& row : rows) bytes += row.entry;
+  dir.write("HRMDTEL.DAT", bytes);
   RecordingLog log;
   FailingFiles disk;
   TelnetFile telnet(disk);
-  telnet.open(static_cast<int>(entries.size()), log);
-  for (int n = 2; n <= static_cast<int>(entries.size()); ++n) {
-    EXPECT_EQ(telnet.addressOf(n), "") << n;
+  const int count = static_cast<int>(std::size(rows));
+  telnet.open(count, log);
+  ASSERT_TRUE(telnet.isOpen());
+  // The good entries still count, after damaged ones as before them.
+  for (int n = 2; n <= count; ++n) {
+    EXPECT_EQ(telnet.addressOf(n), rows[n - 1].shown) << n << ": " << rows[n - 1].entry;
   }
-  EXPECT_EQ(telnet.addressOf(1), "bbs.example.net:2323") << "the good entries still count";
+  EXPECT_EQ(telnet.addressOf(1), rows[0].shown);
   EXPECT_EQ(log.lines, std::vector<std::string>{
                            "telnet: entry 2 of HRMDTEL.DAT is damaged, so its board shows no "
                            "telnet line (later damaged entries are not noted)"});

@@ -22,6 +22,7 @@ enum class DiskCall {
   kWrite,
   kFsync,
   kFstat,
+  kFchmod,
   kStat,
   kLstat,
   kRename,
@@ -81,6 +82,10 @@ class FailingDisk : public Disk {
   int fstat(int fd, struct stat* st) override {
     if (failing(DiskCall::kFstat, pathOf(fd))) return -1;
     return real_.fstat(fd, st);
+  }
+  int fchmod(int fd, mode_t mode) override {
+    if (failing(DiskCall::kFchmod, pathOf(fd))) return -1;
+    return real_.fchmod(fd, mode);
   }
   int stat(const char* path, struct stat* st) override {
     if (failing(DiskCall::kStat, path)) return -1;

@@ -164,6 +164,58 @@ TEST(CheckDatabasePresent, TheLogSaysWhichFileCouldNotBeReadWhyAndWhere) {
   EXPECT_TRUE(d.log.lines.empty());
 }
 
+// Started in the install root (--database db where db/current was meant):
+// the line asks whether the link was meant, only when the root has one to
+// a directory and the group file is simply not there.
+TEST(CheckDatabasePresent, InTheInstallRootTheLogAsksWhetherCurrentWasMeant) {
+  struct Case {
+    const char* name;
+    void (*prepare)(ScratchDirectory&);
+    int err;  // the group file's open fails with this errno, 0: as it is
+    const char* why;
+    bool hint;
+  } cases[] = {
+      {"the link to a build",
+       [](ScratchDirectory& dir) {
+         std::filesystem::create_directory(dir.path() / "db-20260105-040000");
+         std::filesystem::create_directory_symlink("db-20260105-040000", dir.path() / "current");
+       },
+       0, "not found", true},
+      {"a directory of that name",
+       [](ScratchDirectory& dir) { std::filesystem::create_directory(dir.path() / "current"); }, 0,
+       "not found", true},
+      {"a plain file of that name", [](ScratchDirectory& dir) { dir.write("current", "x"); }, 0,
+       "not found", false},
+      {"a dangling link",
+       [](ScratchDirectory& dir) {
+         std::filesystem::create_symlink("db-gone", dir.path() / "current");
+       },
+       0, "not found", false},
+      {"a group file that cannot be read",
+       [](ScratchDirectory& dir) {
+         std::filesystem::create_directory(dir.path() / "current");
+         dir.write("HMBBS.ALF", "A   1\r\n");
+       },
+       EACCES, "cannot be read (Permission denied)", false},
+  };
+  for (const Case& c : cases) {
+    LoggedDoor d;
+    c.prepare(d.dir);
+    if (c.err != 0) d.disk.failOpen("HMBBS.ALF", c.err);
+    try {
+      checkDatabasePresent(d.door, d.disk, 0);
+      ADD_FAILURE() << c.name << ": the check passed";
+    } catch (const EndOfCall& end) {
+      EXPECT_EQ(end.reason, CallEnd::kReturnToBbs) << c.name;
+    }
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_THAT(d.log.lines,
+                ElementsAre("no database: HMBBS.ALF " + std::string(c.why) + " in " + here +
+                            (c.hint ? "; did you mean " + here + "/current?" : "")))
+        << c.name;
+  }
+}
+
 // A build removed under the door (entered through the link `current`,
 // which a rebuild has since switched) has no path any more: the log names
 // the directory as the sysop gave it, not ".".

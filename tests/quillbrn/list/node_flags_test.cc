@@ -9,6 +9,10 @@ namespace {
 
 TEST(NodeFlagsTest, ReadsTheTelnetAddressAsTheInternetFlagsGiveIt) {
   const std::string host63 = std::string(55, 'a') + ".example";  // 63 characters
+  const std::string host60 = std::string(56, 'h') + ".net";
+  const std::string host57 = std::string(53, 'h') + ".net";
+  const std::string unreachable =
+      " is a loopback or unspecified address, which no caller can reach";
   const struct {
     std::string flags;
     const char* systemName;
@@ -59,12 +63,20 @@ TEST(NodeFlagsTest, ReadsTheTelnetAddressAsTheInternetFlagsGiveIt) {
       {"ITN:bbs.example.net:0", "", "", 23, "ITN port '0' is not a port number (1 to 65535)"},
       {"ITN:bbs.example.net:99999999999", "", "", 23,
        "ITN port '99999999999' is not a port number (1 to 65535)"},
+      // 2^64 + 2323: digits past the width would wrap round to a port.
+      {"ITN:bbs.example.net:18446744073709553939", "", "", 23,
+       "ITN port '18446744073709553939' is not a port number (1 to 65535)"},
+      {"ITN:bbs.example.net:65535", "", "bbs.example.net", 65535, ""},
+      {"ITN:bbs.example.net:65536", "", "", 23,
+       "ITN port '65536' is not a port number (1 to 65535)"},
       // A port is five digits at most, leading zeros and all.
       {"ITN:bbs.example.net:00023", "", "bbs.example.net", 23, ""},
       {"ITN:bbs.example.net:000023", "", "", 23,
        "ITN port '000023' is not a port number (1 to 65535)"},
       {"ITN:bbs.example.net:23x", "", "", 23, "ITN port '23x' is not a port number (1 to 65535)"},
       {"ITN:[2001:db8::1", "", "", 23, "ITN '[2001:db8::1' is not host:port"},
+      {"ITN:[2001:db8::1]x", "", "", 23, "ITN '[2001:db8::1]x' is not host:port"},
+      {"ITN:[2001:db8::1]2323", "", "", 23, "ITN '[2001:db8::1]2323' is not host:port"},
       {"ITN:\x1b[2J.example.net", "", "", 23,
        "ITN host '\\x1b[2J.example.net' is not a host name or an IP address"},
       // The address must fit the record screen's 63 columns, port and all.
@@ -73,6 +85,34 @@ TEST(NodeFlagsTest, ReadsTheTelnetAddressAsTheInternetFlagsGiveIt) {
        "telnet address '" + host63 +
            ":2323' is longer than the 63 characters a record screen "
            "shows"},
+      {"ITN:" + host60 + ":65535", "", "", 23,
+       "telnet address '" + host60 +
+           ":65535' is longer than the 63 characters a record screen "
+           "shows"},
+      {"ITN:" + host57 + ":65535", "", host57, 65535, ""},
+      {"ITN:65535,INA:" + host60, "", "", 23,
+       "telnet address '" + host60 +
+           ":65535' is longer than the 63 characters a record screen "
+           "shows"},
+      // Addresses that would take a caller's telnet program to the caller's
+      // own machine, or nowhere.
+      {"ITN:::", "", "", 23, "ITN host '::'" + unreachable},
+      {"ITN:[::1]", "", "", 23, "ITN host '::1'" + unreachable},
+      {"ITN:[::1]:2323", "", "", 23, "ITN host '::1'" + unreachable},
+      {"ITN:[::ffff:127.0.0.1]:2323", "", "", 23, "ITN host '::ffff:127.0.0.1'" + unreachable},
+      {"ITN:127.0.0.1:2323", "", "", 23, "ITN host '127.0.0.1'" + unreachable},
+      {"ITN:127.45.1.9", "", "", 23, "ITN host '127.45.1.9'" + unreachable},
+      {"ITN:0.0.0.0", "", "", 23, "ITN host '0.0.0.0'" + unreachable},
+      {"ITN:127.0x1", "", "", 23, "ITN host '127.0x1'" + unreachable},
+      {"ITN:bbs.localhost", "", "", 23, "ITN host 'bbs.localhost'" + unreachable},
+      {"ITN:localhost", "", "", 23, "ITN host 'localhost' is not a host name or an IP address"},
+      {"ITN:2323,INA:[::1]", "", "", 23, "INA host '::1'" + unreachable},
+      {"ITN,INA:127.0.0.1", "", "", 23, "INA host '127.0.0.1'" + unreachable},
+      {"ITN", "127.0.0.1", "", 23, "system name '127.0.0.1'" + unreachable},
+      // Their neighbours are addresses like any other.
+      {"ITN:[::ffff:192.0.2.1]:2323", "", "::ffff:192.0.2.1", 2323, ""},
+      {"ITN:128.0.0.1", "", "128.0.0.1", 23, ""},
+      {"ITN:localhost.example.net", "", "localhost.example.net", 23, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.flags);

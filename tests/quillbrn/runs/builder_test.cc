@@ -12,6 +12,7 @@
 #include "quillbrn/list_writer.h"
 #include "quillbrn/quillbrn_run.h"
 #include "quillbrn/runs/builder_options.h"
+#include "quillbrn/runs/summary.h"
 #include "support/failing_files.h"
 #include "support/scratch_directory.h"
 
@@ -110,6 +111,33 @@ TEST(QuillbrnTest, ABadCommandLineGetsOneLineAndStatusTwo) {
   }
 }
 
+// Phone numbers cut to their field: the summary names the --country that
+// would keep them whole, the codes that keep most first, and none when
+// dropping a code would not make them fit.
+TEST(QuillbrnTest, CutPhoneNumbersNameTheCountryThatKeepsThem) {
+  const struct {
+    std::vector<std::string> phones;
+    std::string line;
+  } cases[] = {
+      {{"1-805-555-0100", "1-805-555-0101", "44-1234-567890"},
+       "3 fields cut (phone 3); --country 1 keeps 2 phone numbers whole by dropping their country "
+       "code, --country 44 keeps 1"},
+      {{"1-805-555-0100-9999"}, "1 field cut (phone 1)"},
+      {{"-Unpublished-extra-"}, "1 field cut (phone 1)"},
+  };
+  for (const auto& c : cases) {
+    FitResult fit;
+    for (const std::string& phone : c.phones) {
+      NodeEntry entry;
+      entry.phone = phone;
+      fitEntry(entry, {}, fit, FitNotes::kCountsOnly);
+    }
+    const std::vector<std::string> lines = summaryLines("HRMD.DAT", fit, 0, 0, false);
+    ASSERT_EQ(lines.size(), 2u) << c.line;
+    EXPECT_EQ(lines[1], c.line);
+  }
+}
+
 TEST(QuillbrnTest, BuildsTheDefaultListAndSumsUpOneFactALine) {
   ScratchDirectory dir;
   dir.write("NODELIST.BBS", kSmallList);
@@ -120,7 +148,8 @@ TEST(QuillbrnTest, BuildsTheDefaultListAndSumsUpOneFactALine) {
             "quillbrn: 3 of 6 entries skipped with a net or node above 999 (net 2, node 1): a "
             "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
             "quillbrn: 1 bad line skipped\n"
-            "quillbrn: 5 fields cut (phone 3, city 1, BBS name 1)\n");
+            "quillbrn: 5 fields cut (phone 3, city 1, BBS name 1); --country 1 keeps 3 phone "
+            "numbers whole by dropping their country code\n");
   EXPECT_EQ(run.err, "quillbrn: NODELIST.BBS:5: unknown keyword 'Point'\n");
   for (const char* name : kDatabaseFiles) EXPECT_TRUE(fs::exists(name)) << name;
   EXPECT_EQ(filesIn(dir.path()), 17);  // no temporary file left behind

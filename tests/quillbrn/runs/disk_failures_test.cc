@@ -2,6 +2,7 @@
 // scratch directory, the failure injected through FailingDisk.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,13 +262,42 @@ TEST_F(DiskFailureTest, AStaleTemporaryThatCannotBeRemovedIsLeft) {
   EXPECT_TRUE(fs::exists(stale));
 }
 
-// An old build whose lock or removal fails is kept, named among those a
-// later install removes; the new build is installed all the same.
+// A build of another user's (root's, left by cron) that this run is denied
+// the removal of says whose it is, so the sysop knows who can remove it.
+TEST_F(DiskFailureTest, AnOldBuildOfAnotherUserSaysWhoseItIs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the old build to another user";
+  ASSERT_EQ(run(real_, {"-q", "--install", "root", "OLD"}, kTestNow - 2 * kWeek).status,
+            kExitBuilt);
+  ASSERT_EQ(run(real_, {"-q", "--install", "root", "OLD"}, kTestNow - kWeek).status, kExitBuilt);
+  ASSERT_EQ(::chown("root/db-20261228-040000", 65534, 65534), 0);
+  FailingDisk disk(real_);
+  disk.fail(DiskCall::kUnlink, "HMBBS.ALF", EACCES);
+  const Outcome outcome = run(disk, {"--install", "root", "LIST"});
+  EXPECT_EQ(outcome.status, kExitBuilt);
+  const passwd* other = ::getpwuid(65534);
+  const std::string owner = other != nullptr
+                                ? std::string("user ") + other->pw_name + " (uid 65534)"
+                                : std::string("uid 65534");
+  EXPECT_EQ(outcome.out, "quillbrn: 3 records written to root/" + kNewBuild +
+                             " (now root/current)\n"
+                             "quillbrn: 1 older build could not be removed "
+                             "(root/db-20261228-040000: Permission denied, it belongs to " +
+                             owner + ", who can remove it)\n");
+}
+
+// An old build whose lock or removal fails is kept, and the summary says
+// why: a door holds it (its lock is taken), or it could not be removed, with
+// the reason; the new build is installed all the same.
 TEST_F(DiskFailureTest, AnOldBuildThatCannotGoIsKept) {
+  const std::string held =
+      "1 older build in use by a door, left for a later install (root/db-20261228-040000)";
+  const std::string stuck = "1 older build could not be removed (root/db-20261228-040000: ";
   const std::vector<Failure> failures = {
-      {"its lock", DiskCall::kFlock, kDataFileName, ENOLCK, ""},
-      {"a file's removal", DiskCall::kUnlink, "HMBBS.ALF", EACCES, ""},
-      {"its directory's removal", DiskCall::kRmdir, "db-20261228-040000", EBUSY, ""},
+      {"a door holds it", DiskCall::kFlock, kDataFileName, EWOULDBLOCK, held},
+      {"its lock", DiskCall::kFlock, kDataFileName, ENOLCK, stuck + "No locks available)"},
+      {"a file's removal", DiskCall::kUnlink, "HMBBS.ALF", EACCES, stuck + "Permission denied)"},
+      {"its directory's removal", DiskCall::kRmdir, "db-20261228-040000", EBUSY,
+       stuck + "Device or resource busy)"},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.step);
@@ -282,9 +312,7 @@ TEST_F(DiskFailureTest, AnOldBuildThatCannotGoIsKept) {
     EXPECT_EQ(outcome.status, kExitBuilt);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out, "quillbrn: 3 records written to root/" + kNewBuild +
-                               " (now root/current)\n"
-                               "quillbrn: 1 older build in use by a door, left for a later install "
-                               "(root/db-20261228-040000)\n");
+                               " (now root/current)\nquillbrn: " + f.message + "\n");
     EXPECT_EQ(fs::read_symlink("root/current"), kNewBuild);
     EXPECT_TRUE(fs::is_directory("root/db-20261228-040000"));
   }

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -201,6 +203,68 @@ TEST(InstallTest, KeepsTheBuildTheLinkLeadsToHoweverItIsWritten) {
         << text;
     EXPECT_EQ(namesIn(root / kept).size(), 16u) << text;
   }
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// A sysop's cron job as root with umask 077 still leaves a build the door,
+// run as the BBS's user, can enter and read: every folder quillbrn makes is
+// 0755 and every file 0644, whatever the umask.
+TEST(InstallTest, TheBuildIsReadableByAllWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{077}, mode_t{027}}) {
+    ScratchDirectory dir;
+    dir.write("LIST", list(""));
+    fs::create_directory("out");
+    const mode_t before = ::umask(mask);
+    const fs::path root = dir.path() / "doors" / "hrmd";
+    std::ostringstream out;
+    std::ostringstream err;
+    const int installed =
+        runQuillbrn({"-q", "--install", root.string(), "LIST"}, out, err, kMonday);
+    const int written = runQuillbrn({"-q", "-o", "out", "LIST"}, out, err, kMonday);
+    ::umask(before);
+    ASSERT_EQ(installed, kExitBuilt) << err.str();
+    ASSERT_EQ(written, kExitBuilt) << err.str();
+    for (const fs::path& folder : {root.parent_path(), root, root / "db-20260105-040000"}) {
+      EXPECT_EQ(modeOf(folder), 0755u) << folder << " under umask " << mask;
+    }
+    EXPECT_EQ(modeOf(root / ".quillbrn.lock"), 0644u) << "umask " << mask;
+    for (const fs::path& build : {root / "db-20260105-040000", dir.path() / "out"}) {
+      for (const auto& entry : fs::directory_iterator(build)) {
+        EXPECT_EQ(modeOf(entry.path()), 0644u) << entry.path() << " under umask " << mask;
+      }
+    }
+  }
+}
+
+// Root building into a folder the BBS's user owns: the summary says whose
+// the folder is and what follows from it.
+TEST(InstallTest, ABuildIntoAnotherUsersRootSaysWhoseItIs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the root to another user";
+  ScratchDirectory dir;
+  dir.write("LIST", list(""));
+  fs::create_directory("db");
+  ASSERT_EQ(::chown("db", 65534, 65534), 0);
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(runQuillbrn({"--install", "db", "LIST"}, out, err, kMonday), kExitBuilt) << err.str();
+  const passwd* other = ::getpwuid(65534);
+  const std::string owner = other != nullptr
+                                ? std::string("user ") + other->pw_name + " (uid 65534)"
+                                : std::string("uid 65534");
+  EXPECT_EQ(out.str(),
+            "quillbrn: 1 record written to db/db-20260105-040000 (now db/current)\n"
+            "quillbrn: 1 field cut (phone 1); --country 1 keeps 1 phone number whole by "
+            "dropping their country code\n"
+            "quillbrn: db belongs to " +
+                owner +
+                " and this build to user root (uid 0), readable by all; an install run as " +
+                owner + " cannot remove it: run quillbrn as that user\n");
+  EXPECT_EQ(err.str(), "");
 }
 
 TEST(BuildDirectoryNameTest, IsTheUtcTimeOfTheBuild) {

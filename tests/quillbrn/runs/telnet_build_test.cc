@@ -54,6 +54,43 @@ TEST(TelnetBuildTest, WritesTheTelnetFileBesideTheDataFileAndCountsItsAddresses)
                 entry("mail.example.net", 60177) + kNoAddress + kNoAddress);
 }
 
+// Flags no caller could use are a note under -v and a board without an
+// address, never a failed build.
+TEST(TelnetBuildTest, AnAddressNoCallerCanUseIsANoteAndTheBuildGoesOn) {
+  ScratchDirectory dir;
+  const std::string host60 = std::string(56, 'h') + ".net";
+  const std::string body =
+      "Host,100,Anvil_Net,Conway_AR,Ann_Example,Unpublished,9600,CM,ITN:anvil.example.net:"
+      "99999999999\r\n"
+      ",1,Loop,Conway_AR,Bo_Example,Unpublished,9600,CM,ITN:[::1]\r\n"
+      ",2,Nowhere,Conway_AR,Cy_Example,Unpublished,9600,CM,ITN:::\r\n"
+      ",3,Long,Conway_AR,Di_Example,Unpublished,9600,CM,ITN:" +
+      host60 +
+      ":65535\r\n"
+      ",4,Tail,Conway_AR,Ed_Example,Unpublished,9600,CM,ITN:[2001:db8::1]x\r\n"
+      ",5,Fine,Conway_AR,Fy_Example,Unpublished,9600,CM,ITN:fine.example.net:65535\r\n";
+  dir.write("NODELIST.BBS", checkedNodeList(";A Anvil Nodelist -- Day number 002", body));
+  const Outcome run = quillbrn({"-v"});
+  EXPECT_EQ(run.status, kExitBuilt) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "NODELIST.BBS:2: ITN port '99999999999' is not a port number (1 to 65535); no telnet "
+            "address\n"
+            "NODELIST.BBS:3: ITN host '::1' is a loopback or unspecified address, which no caller "
+            "can reach; no telnet address\n"
+            "NODELIST.BBS:4: ITN host '::' is a loopback or unspecified address, which no caller "
+            "can reach; no telnet address\n"
+            "NODELIST.BBS:5: telnet address '" +
+                host60 +
+                ":65535' is longer than the 63 characters a record screen shows; no telnet "
+                "address\n"
+                "NODELIST.BBS:6: ITN '[2001:db8::1]x' is not host:port; no telnet address\n"
+                "quillbrn: 6 records written to HRMD.DAT\n"
+                "quillbrn: 1 record with a telnet address\n");
+  EXPECT_EQ(dir.read("HRMDTEL.DAT"), kNoAddress + kNoAddress + kNoAddress + kNoAddress +
+                                         kNoAddress + entry("fine.example.net", 65535));
+}
+
 TEST(TelnetBuildTest, NoTelnetLeavesTheFileOutAndTakesAnOldOneAway) {
   ScratchDirectory dir;
   dir.write("NODELIST.BBS", kList);

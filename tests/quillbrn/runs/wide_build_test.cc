@@ -107,7 +107,8 @@ TEST(WideBuildTest, TheDroppedBoardsLineShowsUnderQuietUntilClassicIsChosen) {
            "quillbrn: the records are of 2 zones (1, 2), which a classic database does not "
            "show: boards of the same net and node in two zones look alike on the screen; "
            "--wide shows each board's zone\n"
-           "quillbrn: 3 fields cut (phone 3)\n"},
+           "quillbrn: 3 fields cut (phone 3); --country 1 keeps 2 phone numbers whole by "
+           "dropping their country code, --country 49 keeps 1\n"},
       {{"-q", "--wide", "NODELIST.002"},
        "quillbrn: 1 of 7 entries skipped with a node above 32767: a node list numbers zones, "
        "nets and nodes 0 to 32767 only\n"},

@@ -142,21 +142,24 @@ DirectoryIdentity identityOf(Disk& disk, const fs::path& path) {
 // A running door holds a shared lock on the data file of its build. An old
 // build is removed only while this holds that file's lock exclusively, so
 // no door can be in it; a build without a data file has no door in it. A
-// data file that cannot be opened or locked keeps its build.
-bool removeUnlessInUse(Disk& disk, const fs::path& build) {
+// data file that cannot be opened or locked keeps its build. Returns 0
+// when the build went, EWOULDBLOCK when a door holds it, else why it could
+// not be removed.
+int removeUnlessInUse(Disk& disk, const fs::path& build) {
   // A build of either layout: the data file its build wrote.
   fs::path data = build / kClassicLayout.dataFileName;
   struct stat st {};
   if (disk.lstat(data.c_str(), &st) != 0) data = build / kWideLayout.dataFileName;
   int fd = disk.open(data.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0 && errno != ENOENT) return false;
+  if (fd < 0 && errno != ENOENT) return errno;
   if (fd >= 0 && disk.flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
     disk.close(fd);
-    return false;
+    return err;
   }
   const std::error_code ec = removeTree(disk, build);
   if (fd >= 0) disk.close(fd);
-  return !ec;
+  return ec.value();
 }
 
 // Points ROOT/current at the build `name`. The new link is made under a
@@ -199,6 +202,9 @@ InstallLock::InstallLock(Disk& disk, fs::path root) : disk_(disk), root_(std::mo
     throw BuildError(path.string() +
                      " is not a plain file; remove it so quillbrn can lock the install");
   }
+  // Readable by all, so an install run as another user can take the lock
+  // too; only its owner can set that, and the lock works all the same.
+  if (st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0644) disk_.fchmod(fd_, 0644);
   if (disk_.flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
     disk_.close(fd_);
@@ -257,12 +263,15 @@ int removeStaleTemporaries(Disk& disk, const fs::path& directory, std::time_t no
   return removed;
 }
 
-PendingFile::PendingFile(Disk& disk, const fs::path& path, const std::string& bytes)
+PendingFile::PendingFile(Disk& disk, const fs::path& path, const std::string& bytes,
+                         Readers readers)
     : disk_(&disk), path_(path) {
   const fs::path directory = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   written_ = directory / path.filename();
   fd_ = createTemporary(disk, directory, path.filename().string(), temp_);
   try {
+    if (readers == Readers::kAll && disk.fchmod(fd_, 0644) != 0)
+      fail("cannot write " + written_.string(), errno);
     writeAll(disk, fd_, bytes, written_);
     if (disk.fstat(fd_, &stat_) != 0) fail("cannot write " + written_.string(), errno);
   } catch (...) {
@@ -353,7 +362,8 @@ void writeDatabase(Disk& disk, const fs::path& directory, const std::vector<Data
   // failure removes the temporary files of those not yet renamed.
   std::vector<PendingFile> pending;
   pending.reserve(files.size());
-  for (const DatabaseFile& f : files) pending.emplace_back(disk, directory / f.name, f.contents);
+  for (const DatabaseFile& f : files)
+    pending.emplace_back(disk, directory / f.name, f.contents, Readers::kAll);
   for (PendingFile& file : pending) file.waitUntilOnDisk();
   // The data file goes last: the door's presence check looks for the
   // group files, and its open of HRMD.DAT then finds the new one. A
@@ -368,8 +378,9 @@ void writeDatabase(Disk& disk, const fs::path& directory, const std::vector<Data
   syncDirectory(disk, directory);
 }
 
-struct stat writeFileAtomically(Disk& disk, const fs::path& path, const std::string& contents) {
-  PendingFile file(disk, path, contents);
+struct stat writeFileAtomically(Disk& disk, const fs::path& path, const std::string& contents,
+                                Readers readers) {
+  PendingFile file(disk, path, contents, readers);
   file.commit();
   return file.written();
 }
@@ -394,16 +405,17 @@ InstallResult installDatabase(Disk& disk, const InstallLock& lock,
   }
   // The build doors start in until now, known by what the link leads to:
   // a sysop may have set it by hand as "db-X/" or as a full path.
+  InstallResult result;
   const DirectoryIdentity previous = identityOf(disk, link);
+  if (disk.stat(root.c_str(), &st) == 0 && st.st_uid != ::geteuid()) result.rootOwner = st.st_uid;
 
   // A fresh directory: two builds in one second get "-2", "-3" ...
   std::string base = buildDirectoryName(now);
   std::string name = base;
-  for (int n = 2; disk.mkdir((root / name).c_str(), 0755) != 0; ++n) {
+  for (int n = 2; makePublicDirectory(disk, root / name) != 0; ++n) {
     if (errno != EEXIST || n > 99) fail("cannot create " + (root / name).string(), errno);
     name = base + "-" + std::to_string(n);
   }
-  InstallResult result;
   result.directory = root / name;
   try {
     writeDatabase(disk, result.directory, files);
@@ -419,18 +431,20 @@ InstallResult installDatabase(Disk& disk, const InstallLock& lock,
   const DirectoryIdentity fresh = identityOf(disk, result.directory);
   std::vector<std::string> names;
   disk.listDirectory(root.c_str(), names);
-  std::vector<fs::path> older;
+  std::vector<KeptBuild> older;
   for (const std::string& entry : names) {
     if (!isBuildDirectoryName(entry)) continue;
     const fs::path path = root / entry;
     if (disk.lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     const DirectoryIdentity identity = identityOf(disk, path);
     if (!identity.known || identity == fresh || identity == previous) continue;
-    older.push_back(path);
+    older.push_back({path, 0, st.st_uid});
   }
-  std::sort(older.begin(), older.end());
-  for (const fs::path& path : older) {
-    if (!removeUnlessInUse(disk, path)) result.inUse.push_back(path);
+  std::sort(older.begin(), older.end(),
+            [](const KeptBuild& a, const KeptBuild& b) { return a.path < b.path; });
+  for (KeptBuild& build : older) {
+    build.err = removeUnlessInUse(disk, build.path);
+    if (build.err != 0) result.kept.push_back(build);
   }
   return result;
 }

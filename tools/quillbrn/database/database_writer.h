@@ -24,6 +24,7 @@
 #include <ctime>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,12 @@
 
 namespace hrmd::quillbrn {
 
-// Throws BuildError naming the file and the reason; temporary files are
+// Who may read a file written: as the umask says, or everyone (0644, the
+// database's files, which doors run as another user read).
+enum class Readers { kAsUmaskSays, kAll };
+
+// Every file is made readable by all (0644) whatever the umask, each
+// directory made 0755. Throws BuildError naming the file and the reason; temporary files are
 // removed first. A failed sync of the directory once the files are renamed
 // in is a failure too ("cannot write into DIR: reason"). The files are renamed in one by one, so a
 // run killed between two renames leaves a mixed database: only an install is safe under a crash.
@@ -44,7 +50,8 @@ void writeDatabase(Disk& disk, const std::filesystem::path& directory,
 // the inode and modification time of the file now at `path`. Throws
 // BuildError; on failure the old file is as it was.
 struct stat writeFileAtomically(Disk& disk, const std::filesystem::path& path,
-                                const std::string& contents);
+                                const std::string& contents,
+                                Readers readers = Readers::kAsUmaskSays);
 
 // One file on its way to `path`, as writeFileAtomically writes it, in
 // steps: its bytes are written under a temporary name beside it and the
@@ -55,7 +62,8 @@ struct stat writeFileAtomically(Disk& disk, const std::filesystem::path& path,
 // and removes the temporary file.
 class PendingFile {
  public:
-  PendingFile(Disk& disk, const std::filesystem::path& path, const std::string& bytes);
+  PendingFile(Disk& disk, const std::filesystem::path& path, const std::string& bytes,
+              Readers readers = Readers::kAsUmaskSays);
   ~PendingFile();
   PendingFile(PendingFile&& other) noexcept;
   PendingFile(const PendingFile&) = delete;
@@ -110,9 +118,19 @@ class InstallLock {
   int fd_ = -1;
 };
 
+// An older build an install left where it is.
+struct KeptBuild {
+  std::filesystem::path path;
+  int err = 0;      // EWOULDBLOCK: a door holds it; else why it could not be removed
+  uid_t owner = 0;  // the build directory's
+};
+
 struct InstallResult {
-  std::filesystem::path directory;           // the new build, ROOT/db-...
-  std::vector<std::filesystem::path> inUse;  // older builds a door still reads, kept
+  std::filesystem::path directory;  // the new build, ROOT/db-...
+  std::vector<KeptBuild> kept;      // older builds not removed, by path
+  // ROOT's owner, when another user than this run's: its builds are this
+  // run's, which an install run as that user cannot remove.
+  std::optional<uid_t> rootOwner;
 };
 
 // Installs into the root `lock` holds; `now` names the new directory.

@@ -12,7 +12,7 @@ namespace hrmd::quillbrn {
 
 // One entry: the host left-aligned and space-filled, the port right-aligned
 // ("   23"); all spaces for an address without a host.
-// REQUIRES: telnetAddressText(host, port) fits kTelnetHostWidth, as
+// REQUIRES: telnetAddressText(host, port) fits kTelnetShownWidth, as
 // readBoardFlags makes sure; 1 <= port <= 65535.
 std::string telnetEntry(const TelnetAddress& address);
 

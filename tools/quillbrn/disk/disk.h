@@ -24,6 +24,7 @@ class Disk {
   // Sets the disk to work on a file's bytes without waiting: best effort.
   virtual void startWriteback(int fd) = 0;
   virtual int fstat(int fd, struct stat* st) = 0;
+  virtual int fchmod(int fd, mode_t mode) = 0;
   virtual int stat(const char* path, struct stat* st) = 0;
   virtual int lstat(const char* path, struct stat* st) = 0;
   virtual int rename(const char* from, const char* to) = 0;

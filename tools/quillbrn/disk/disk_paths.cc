@@ -1,5 +1,6 @@
 #include "quillbrn/disk/disk_paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,6 +19,20 @@ std::error_code lastError() {
 
 }  // namespace
 
+int makePublicDirectory(Disk& disk, const fs::path& path) {
+  if (disk.mkdir(path.c_str(), 0755) != 0) return -1;
+  // The mode is set on the directory made, opened without following a
+  // link: one planted in its place since is never changed through.
+  const int fd = disk.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  int err = fd < 0 ? errno : 0;
+  if (fd >= 0 && disk.fchmod(fd, 0755) != 0) err = errno;
+  if (fd >= 0) disk.close(fd);
+  if (err == 0) return 0;
+  disk.rmdir(path.c_str());
+  errno = err;
+  return -1;
+}
+
 std::error_code createDirectories(Disk& disk, const fs::path& path) {
   struct stat st {};
   if (disk.stat(path.c_str(), &st) == 0) {
@@ -29,7 +44,7 @@ std::error_code createDirectories(Disk& disk, const fs::path& path) {
   if (!parent.empty() && parent != path && path.has_relative_path()) {
     if (std::error_code ec = createDirectories(disk, parent)) return ec;
   }
-  if (disk.mkdir(path.c_str(), 0777) == 0) return {};
+  if (makePublicDirectory(disk, path) == 0) return {};
   // A path ending in "/" names its directory twice: made once is enough.
   const std::error_code ec = lastError();
   if (ec.value() == EEXIST && disk.stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};

@@ -38,6 +38,10 @@ int PosixDisk::fstat(int fd, struct stat* st) {
   return ::fstat(fd, st);
 }
 
+int PosixDisk::fchmod(int fd, mode_t mode) {
+  return ::fchmod(fd, mode);
+}
+
 int PosixDisk::stat(const char* path, struct stat* st) {
   return ::stat(path, st);
 }

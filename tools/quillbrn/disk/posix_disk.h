@@ -14,6 +14,7 @@ class PosixDisk : public Disk {
   int fsync(int fd) override;
   void startWriteback(int fd) override;
   int fstat(int fd, struct stat* st) override;
+  int fchmod(int fd, mode_t mode) override;
   int stat(const char* path, struct stat* st) override;
   int lstat(const char* path, struct stat* st) override;
   int rename(const char* from, const char* to) override;

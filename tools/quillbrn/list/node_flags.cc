@@ -9,6 +9,7 @@
 #include "quillbrn/report/report_text.h"
 #include "text/decimal_number.h"
 #include "text/fields.h"
+#include "text/unreachable_host.h"
 
 namespace hrmd::quillbrn {
 
@@ -118,27 +119,37 @@ class TelnetReader {
                        " is not a port number (1 to 65535)");
       }
     }
-    std::string_view host = parts->host;
-    if (host.empty()) {
-      std::optional<std::string_view> fallback = defaultHost();
+    Host host{parts->host, "ITN host"};
+    if (host.text.empty()) {
+      std::optional<Host> fallback = defaultHost();
       if (!fallback) return;
       host = *fallback;
-    } else if (!isHost(host)) {
-      return problem("ITN host " + quoted(host, kFlagShown) +
+    } else if (!isHost(host.text)) {
+      return problem("ITN host " + quoted(host.text, kFlagShown) +
                      " is not a host name or an IP address");
     }
-    const std::string shown = telnetAddressText(host, port);
-    if (shown.size() > static_cast<size_t>(kTelnetHostWidth)) {
-      return problem("telnet address " + quoted(shown, kFlagShown) + " is longer than the " +
-                     std::to_string(kTelnetHostWidth) + " characters a record screen shows");
+    if (isUnreachableHost(host.text)) {
+      return problem(std::string(host.from) + " " + quoted(host.text, kFlagShown) +
+                     " is a loopback or unspecified address, which no caller can reach");
     }
-    out_.telnet = {std::string(host), port};
+    const std::string shown = telnetAddressText(host.text, port);
+    if (shown.size() > static_cast<size_t>(kTelnetShownWidth)) {
+      return problem("telnet address " + quoted(shown, kFlagShown) + " is longer than the " +
+                     std::to_string(kTelnetShownWidth) + " characters a record screen shows");
+    }
+    out_.telnet = {std::string(host.text), port};
   }
 
  private:
+  // A host and where it came from, as a note names it ("INA host").
+  struct Host {
+    std::string_view text;
+    const char* from;
+  };
+
   // INA's host, or the system name's; nullopt (with the problem noted)
   // when neither gives one.
-  std::optional<std::string_view> defaultHost() {
+  std::optional<Host> defaultHost() {
     std::optional<Flag> ina;
     forEachFlag(flags_, [&](const Flag& flag) {
       if (flag.name == "INA" && !flag.value.empty()) ina = flag;
@@ -146,11 +157,11 @@ class TelnetReader {
     });
     if (ina) {
       const std::optional<HostPort> parts = splitHostPort(ina->value);
-      if (parts && isHost(parts->host)) return parts->host;
+      if (parts && isHost(parts->host)) return Host{parts->host, "INA host"};
       problem("INA " + quoted(ina->value, kFlagShown) + " is not a host name or an IP address");
       return std::nullopt;
     }
-    if (isHost(systemName_)) return systemName_;
+    if (isHost(systemName_)) return Host{systemName_, "system name"};
     problem("ITN names no host, and neither an INA flag nor the system name gives one");
     return std::nullopt;
   }

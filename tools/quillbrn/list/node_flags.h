@@ -26,7 +26,9 @@ struct BoardFlags {
 
 // Reads `flags` (the fields after the baud rate, as the list joins them
 // with commas) with `systemName` (the entry's name field as written): the
-// first ITN counts, at its own host, else INA's, else the system name.
+// first ITN counts, at its own host, else INA's, else the system name. A
+// host no caller can reach (isUnreachableHost), or an address longer than
+// the record screen shows (kTelnetShownWidth), gives none.
 BoardFlags readBoardFlags(std::string_view flags, std::string_view systemName);
 
 // Whether `flags` holds MO: the board takes no human callers.

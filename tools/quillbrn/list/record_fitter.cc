@@ -72,7 +72,9 @@ class Fitter {
     record.reserve(static_cast<size_t>(layout_.recordLength));
     number(record, 1, e.net);
     number(record, 2, e.node);
-    text(record, e, 3, withoutCountryCode(e.phone));
+    const std::string_view phone = withoutCountryCode(e.phone);
+    text(record, e, 3, phone);
+    if (phone.size() > static_cast<size_t>(layout_.fieldWidths[3])) countCountryCode(phone);
     record += baud(e);
     text(record, e, 5, e.city);
     text(record, e, 6, e.bbsName);
@@ -102,6 +104,18 @@ class Fitter {
       }
     }
     return phone;
+  }
+
+  // A phone number cut to its field that would fit without its country
+  // code ("1-805-555-0187"), counted by that code for the summary's hint.
+  void countCountryCode(std::string_view phone) {
+    const size_t dash = phone.find('-');
+    if (dash == 0 || dash > 3 || dash == std::string_view::npos) return;
+    for (char c : phone.substr(0, dash)) {
+      if (c < '0' || c > '9') return;
+    }
+    if (phone.size() - dash - 1 > static_cast<size_t>(layout_.fieldWidths[3])) return;
+    ++out_.cutPhonesByCountry[std::string(phone.substr(0, dash))];
   }
 
   // Appends `value` to `record` as field `field`: cut to the field's width

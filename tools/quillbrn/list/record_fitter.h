@@ -62,6 +62,8 @@ struct FitResult {
   // Values cut to their field, by field number 1 to 8.
   // (A wide record's zone, field 9, is a number, never cut.)
   std::array<int, kFieldCount + 1> cutByField{};
+  // Phone numbers cut that --country CC would keep whole, by CC ("1").
+  std::map<std::string, int> cutPhonesByCountry;
   // Fields in which control characters were replaced by "?", by field.
   std::array<int, kFieldCount + 1> controlByField{};
   std::vector<FitNote> notes;

@@ -70,7 +70,7 @@ void checkRecords(const RunContext& run, const ReadList& read, const std::string
 // beside them.
 struct Written {
   std::string where;
-  std::string keptInUse;
+  std::vector<std::string> notes;  // the install's, after the summary
   std::filesystem::path directory;
 };
 
@@ -80,8 +80,10 @@ Written writeFiles(RunContext& run, const FitResult& fit) {
   if (o.telnetFile) files.push_back(telnetFile(fit.telnet, o.layout()));
   if (run.lock) {
     InstallResult installed = installDatabase(run.disk, *run.lock, files, run.now);
-    return {installed.directory.string() + " (now " + *o.installRoot + "/current)",
-            inUseText(installed.inUse), installed.directory};
+    std::vector<std::string> notes = keptBuildLines(installed.kept);
+    if (installed.rootOwner) notes.push_back(otherOwnerText(*o.installRoot, *installed.rootOwner));
+    return {installed.directory.string() + " (now " + *o.installRoot + "/current)", notes,
+            installed.directory};
   }
   std::string directory = o.outputDirectory.value_or(".");
   if (!o.telnetFile) removeOldTelnetFile(run.disk, directory, o.layout());
@@ -89,7 +91,7 @@ Written writeFiles(RunContext& run, const FitResult& fit) {
   // The other layout's files go once this build is in place: a door that
   // finds both reads the wide one, a whole database either way.
   removeLayoutFiles(run.disk, directory, otherLayout(o.layout()));
-  return {directory == "." ? std::string(o.layout().dataFileName) : directory, "", directory};
+  return {directory == "." ? std::string(o.layout().dataFileName) : directory, {}, directory};
 }
 
 // -v: every note of the fitter and the reader, in the list's order.
@@ -152,7 +154,7 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
   const Written written = writeFiles(run, read.fit);
   if (!record.empty()) {
     try {
-      writeFileAtomically(run.disk, written.directory / kBuildRecordName, record);
+      writeFileAtomically(run.disk, written.directory / kBuildRecordName, record, Readers::kAll);
     } catch (const BuildError& e) {
       run.warn(std::string(e.what()) + "; the database is built, but the next run builds it again");
     }
@@ -169,7 +171,7 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
   std::vector<std::string> lines =
       summaryLines(written.where, read.fit, contents.badLines.size(),
                    contents.skippedUnderBadNet.size(), o.telnetFile, o.layout());
-  if (!written.keptInUse.empty()) lines.push_back(written.keptInUse);
+  lines.insert(lines.end(), written.notes.begin(), written.notes.end());
   for (const std::string& line : lines) run.out << "quillbrn: " << line << "\n";
 }
 

@@ -1,7 +1,14 @@
 #include "quillbrn/runs/summary.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <utility>
 
 #include "nodedb/sort_key.h"
 #include "quillbrn/list/node_flags.h"
@@ -33,6 +40,25 @@ std::string byFieldText(const std::array<int, kFieldCount + 1>& counts, int& tot
     parts += std::string(fieldName(f)) + " " + std::to_string(counts[f]);
   }
   return parts;
+}
+
+// "; --country 1 keeps 8052 phone numbers whole by dropping their country
+// code" for the cut phone numbers that would fit without it, the codes
+// that keep most first (three at most): "" when none would.
+std::string countryHint(const std::map<std::string, int>& byCountry) {
+  std::vector<std::pair<int, std::string>> codes;
+  for (const auto& [code, count] : byCountry) codes.emplace_back(count, code);
+  std::stable_sort(codes.begin(), codes.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::string hint;
+  for (size_t i = 0; i < codes.size() && i < 3; ++i) {
+    const auto& [count, code] = codes[i];
+    hint += (i == 0 ? "; --country " : ", --country ") + code + " keeps " +
+            (i == 0 ? counted(static_cast<size_t>(count), "phone number", "phone numbers") +
+                          " whole by dropping their country code"
+                    : std::to_string(count));
+  }
+  return hint;
 }
 
 }  // namespace
@@ -96,7 +122,7 @@ std::vector<std::string> summaryLines(const std::string& where, const FitResult&
   std::string parts = byFieldText(fit.cutByField, total);
   if (total > 0) {
     lines.push_back(counted(static_cast<size_t>(total), "field", "fields") + " cut (" + parts +
-                    ")");
+                    ")" + countryHint(fit.cutPhonesByCountry));
   }
   parts = byFieldText(fit.controlByField, total);
   if (total > 0) {
@@ -110,15 +136,55 @@ std::vector<std::string> summaryLines(const std::string& where, const FitResult&
   return lines;
 }
 
-std::string inUseText(const std::vector<std::filesystem::path>& inUse) {
-  if (inUse.empty()) return "";
-  std::string names;
-  for (const std::filesystem::path& path : inUse) {
-    names += (names.empty() ? "" : ", ") + path.string();
+std::string userText(uid_t uid) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  const std::string number = "uid " + std::to_string(uid);
+  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+    return number;
+  return std::string("user ") + found->pw_name + " (" + number + ")";
+}
+
+std::vector<std::string> keptBuildLines(const std::vector<KeptBuild>& kept) {
+  std::vector<std::string> lines;
+  std::string held;
+  std::string stuck;
+  size_t heldCount = 0;
+  for (const KeptBuild& build : kept) {
+    if (build.err == EWOULDBLOCK) {
+      held += (held.empty() ? "" : ", ") + build.path.string();
+      ++heldCount;
+      continue;
+    }
+    stuck += (stuck.empty() ? "" : ", ") + build.path.string() + ": " + std::strerror(build.err);
+    if ((build.err == EACCES || build.err == EPERM) && build.owner != ::geteuid()) {
+      stuck += ", it belongs to " + userText(build.owner) + ", who can remove it";
+    }
   }
-  return std::to_string(inUse.size()) +
-         (inUse.size() == 1 ? " older build in use by a door" : " older builds in use by doors") +
-         ", left for a later install (" + names + ")";
+  if (heldCount > 0) {
+    lines.push_back(
+        std::to_string(heldCount) +
+        (heldCount == 1 ? " older build in use by a door" : " older builds in use by doors") +
+        ", left for a later install (" + held + ")");
+  }
+  const size_t stuckCount = kept.size() - heldCount;
+  if (stuckCount > 0) {
+    lines.push_back(counted(stuckCount, "older build", "older builds") + " could not be removed (" +
+                    stuck + ")");
+  }
+  return lines;
+}
+
+std::string otherOwnerText(const std::string& root, uid_t owner) {
+  const uid_t self = ::geteuid();
+  std::string text = root + " belongs to " + userText(owner) + " and this build to " +
+                     userText(self) + ", readable by all";
+  if (owner != 0) {
+    text +=
+        "; an install run as " + userText(owner) + " cannot remove it: run quillbrn as that user";
+  }
+  return text;
 }
 
 }  // namespace hrmd::quillbrn

@@ -2,11 +2,14 @@
 // list too large for a database, the older builds an install kept.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "quillbrn/database/database_writer.h"
 #include "quillbrn/list/node_entry.h"
 #include "quillbrn/list/record_fitter.h"
 #include "quillbrn/runs/builder_options.h"
@@ -28,10 +31,22 @@ std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>
 // `layout` is the database's, whose numbers the boards skipped did not fit.
 std::vector<std::string> summaryLines(const std::string& where, const FitResult& fit,
                                       size_t badLines, size_t underBadNet, bool telnet,
-                                      const Layout& layout);
+                                      const Layout& layout = kClassicLayout);
 
-// "1 older build in use by a door, left for a later install (ROOT/db-...)",
-// or nothing when every older build could go.
-std::string inUseText(const std::vector<std::filesystem::path>& inUse);
+// The older builds an install kept, a line for those doors hold ("1 older
+// build in use by a door, left for a later install (ROOT/db-...)") and one
+// for those that could not be removed, each with its reason ("1 older
+// build could not be removed (ROOT/db-...: Permission denied, it belongs
+// to user root (uid 0), who can remove it)"); none when every one went.
+std::vector<std::string> keptBuildLines(const std::vector<KeptBuild>& kept);
+
+// "user sbbs (uid 1000)", or "uid 1000" for a uid with no name.
+std::string userText(uid_t uid);
+
+// The note of a build into a ROOT another user owns: "ROOT belongs to user
+// sbbs (uid 1000) and this build to user root (uid 0), readable by all; an
+// install run as user sbbs (uid 1000) cannot remove it: run quillbrn as
+// that user".
+std::string otherOwnerText(const std::string& root, uid_t owner);
 
 }  // namespace hrmd::quillbrn
