@@ -6,7 +6,11 @@
 // - the next week's list made from a weekly difference file and built,
 //   against building that list directly;
 // - this build of quillbrn (-O3) against the same sources at -O2;
-// - the peak memory of the build, against the list's size.
+// - the peak memory of the build, against the list's size;
+// - a wide build (--wide) of the same list, and of the whole of it, against
+//   the same awk split, no worse than the classic build's ratio; and of the
+//   1996 world list when the real lists are there (HRMD_NODELISTS_DIR),
+//   read where they lie.
 // The lists are written by the bench (tests/quillbrn/shaped_node_list.h);
 // nothing real is copied.
 #include <unistd.h>
@@ -90,6 +94,34 @@ void timeRow(FiguresTable& table, const std::string& figure, const std::string& 
              verdictAtMost(c, target)});
 }
 
+// The real lists' folder: the environment's HRMD_NODELISTS_DIR, else the
+// one compiled in.
+fs::path nodeListsDirectory() {
+  const char* set = std::getenv("HRMD_NODELISTS_DIR");
+  return set != nullptr && *set != '\0' ? fs::path(set) : fs::path(HRMD_NODELISTS_DIR);
+}
+
+// The 1996 world list, read where it lies: its zone 1 built classic, and
+// the whole of it built wide, each against awk's split of the list.
+void realListRows(FiguresTable& table, const std::string& quillbrn, const fs::path& out) {
+  const fs::path list = nodeListsDirectory() / "fidonet-1996.362";
+  if (!fs::exists(list)) {
+    table.add({"quillbrn on the 1996 world list", "not measured",
+               "no " + list.string() + " (set HRMD_NODELISTS_DIR)", "", ""});
+    return;
+  }
+  const ProgramRun awk{{"awk", "-F,", "{n+=NF}", list.string()}};
+  const Comparison classic = processesInTurns(
+      {{quillbrn, "-q", "--classic", "--zone", "1", "-o", out.string(), list.string()}}, awk,
+      kBuildTargetTimesAwk);
+  timeRow(table, "quillbrn --zone 1 on the 1996 world list (classic)",
+          "awk -F, '{n+=NF}' of that list", classic, kBuildTargetTimesAwk);
+  const Comparison wide = processesInTurns(
+      {{quillbrn, "-q", "--wide", "-o", out.string(), list.string()}}, awk, classic.ratio);
+  timeRow(table, "quillbrn --wide on the whole 1996 world list (33,699 boards)",
+          "awk -F, '{n+=NF}' of that list", wide, classic.ratio);
+}
+
 }  // namespace
 }  // namespace hrmd::bench
 
@@ -102,7 +134,9 @@ int main() {
   std::fflush(stdout);
 
   const hrmd::testing::ShapedLists lists = hrmd::testing::shapedNodeLists();
-  for (const char* sub : {"out", "zip", "diff", "direct", "o2"}) fs::create_directory(dir / sub);
+  for (const char* sub : {"out", "zip", "diff", "direct", "o2", "wide", "real"}) {
+    fs::create_directory(dir / sub);
+  }
   const fs::path list = dir / "NODELIST.359";
   writeFile(list, lists.list);
   writeFile(dir / "NODEDIFF.001", lists.diff);
@@ -147,6 +181,21 @@ int main() {
                        build(HRMD_QUILLBRN_O2_BINARY, "o2", list), kO3TargetTimesO2);
   timeRow(table, "this tree's quillbrn at -O3 (make bench's build) on the list",
           "the same sources at -O2", levels, kO3TargetTimesO2);
+
+  // The wide layout: the same list, and the whole of it, which a classic
+  // database cannot hold; against the same split, no worse than the
+  // classic build's ratio.
+  const ProgramRun awk{{"awk", "-F,", "{n+=NF}", list.string()}};
+  const Comparison wideZone = processesInTurns(
+      {{quillbrn, "-q", "--wide", "--zone", "1", "-o", (dir / "wide").string(), list.string()}},
+      awk, plain.ratio);
+  timeRow(table, "quillbrn --wide --zone 1 on the list", "awk -F, '{n+=NF}' of the list", wideZone,
+          plain.ratio);
+  const Comparison wideWhole = processesInTurns(
+      {{quillbrn, "-q", "--wide", "-o", (dir / "wide").string(), list.string()}}, awk, plain.ratio);
+  timeRow(table, "quillbrn --wide on the whole list (every zone)", "awk -F, '{n+=NF}' of the list",
+          wideWhole, plain.ratio);
+  realListRows(table, quillbrn, dir / "real");
 
   // Peak memory, turn about with the program's own start-up (its shared
   // libraries, which a list does not change), median of a few runs.

@@ -16,7 +16,11 @@
 //   data file in one read, turn about, and a search by Phone to its first
 //   record screen in a pseudo-terminal, against the same key's list-all;
 // - the peak memory of a door;
-// - the resident size of a door after a flood of keys, against before it.
+// - the resident size of a door after a flood of keys, against before it;
+// - on a wide database of the 1996 world list (33,699 boards, read where
+//   it lies in HRMD_NODELISTS_DIR, when it is there): memory per idle door
+//   against the classic door on the classic database, the key to the next
+//   record screen and each key's search, as above.
 // Everything runs the real door and builder in pseudo-terminals; the
 // database is 9,999 generated boards, as big as one can be. A ratio comes
 // with the interval it is known to, and where that interval spans the
@@ -388,7 +392,10 @@ EchoReferences echoReferences() {
               microseconds(percentile(relayed, 0.99)) + " p99"};
 }
 
-void screenFigures(const std::string& dir, const EchoReferences& references, long& peakKiB) {
+// `on` follows each figure's name: where it was measured, when not on the
+// classic database.
+void screenFigures(const std::string& dir, const EchoReferences& references, long& peakKiB,
+                   const std::string& on = "") {
   auto door = doorAtMainMenu(dir);
   if (!door->waitFor(kMainMenuPrompt, 60)) fail("latency door: no main menu");
   door->send("A");
@@ -430,7 +437,7 @@ void screenFigures(const std::string& dir, const EchoReferences& references, lon
   }
   const std::string writeFigure = bench::printed("%.0f median, %.0f most", median(writes),
                                                  *std::max_element(writes.begin(), writes.end()));
-  rows.add({"write calls per record screen (" + std::to_string(kWriteKeys) + " screens)",
+  rows.add({"write calls per record screen (" + std::to_string(kWriteKeys) + " screens)" + on,
             writeFigure, "a screen of " + std::to_string(screenBytes) + " bytes, median", "1",
             verdict(median(writes) <= kWriteTarget)});
   const double mid = median(times);
@@ -440,10 +447,10 @@ void screenFigures(const std::string& dir, const EchoReferences& references, lon
                                     " bytes: " + microseconds(median(echoes)) + " median, " +
                                     microseconds(percentile(echoes, 0.99)) + " p99";
   rows.add({"key to the whole next record screen, median (" + std::to_string(kLatencyKeys) +
-                " keys, " + std::to_string(screenBytes) + " bytes median)",
+                " keys, " + std::to_string(screenBytes) + " bytes median)" + on,
             microseconds(mid) + ", " + bench::ratioText(c) + " the echo", echoReference,
             "< 3x the echo", bench::verdictAtMost(c, kScreenTargetTimesEcho)});
-  rows.add({"key to the whole next record screen, 99th percentile", microseconds(p99),
+  rows.add({"key to the whole next record screen, 99th percentile" + on, microseconds(p99),
             references.process, "none", ""});
   peakKiB = std::max(peakKiB, door->figures().vmHwmKiB);
 
@@ -522,32 +529,38 @@ double turnOf(const std::function<void()>& what) {
 // Each key's search through the door's own functions (the text as
 // compared, the group lookup, the run's positions, the scan), beside one
 // read of the whole data file.
-void searchFigures(const std::string& dir) {
+struct Search {
+  SortKey key;
+  const char* typed;
+};
+const Search kClassicSearches[] = {{SortKey::kNet, "12"},      {SortKey::kNode, "00"},
+                                   {SortKey::kPhone, "950-5"}, {SortKey::kBaud, " 96"},
+                                   {SortKey::kCity, "da"},     {SortKey::kBbs, "SA"},
+                                   {SortKey::kSysop, "smi"}};
+
+// `layout` is the database's in `dir`; `on` follows each figure's name.
+void searchFigures(const std::string& dir, const Layout& layout = kClassicLayout,
+                   const std::vector<Search>& searches = {std::begin(kClassicSearches),
+                                                          std::end(kClassicSearches)},
+                   const std::string& on = "") {
   const std::filesystem::path back = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   SystemDatabaseFiles files;
   NodeDatabase db(files);
-  db.openNodeDatabase();
+  db.openNodeDatabase(layout);
   IndexBuffer buffer;
+  buffer.sizeFor(std::max(kRecordCapacity, db.recordCount()));
 
-  const std::string data = dir + "/HRMD.DAT";
+  const std::string data = dir + "/" + std::string(layout.dataFileName);
   std::vector<char> bytes(std::filesystem::file_size(data));
   const auto wholeRead = [&] {
     std::FILE* file = std::fopen(data.c_str(), "rb");
     if (file == nullptr || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-      fail("cannot read HRMD.DAT in one read");
+      fail("cannot read the data file in one read");
     }
     std::fclose(file);
   };
 
-  struct Search {
-    SortKey key;
-    const char* typed;
-  };
-  const Search searches[] = {{SortKey::kNet, "12"},      {SortKey::kNode, "00"},
-                             {SortKey::kPhone, "950-5"}, {SortKey::kBaud, " 96"},
-                             {SortKey::kCity, "da"},     {SortKey::kBbs, "SA"},
-                             {SortKey::kSysop, "smi"}};
   for (const Search& search : searches) {
     size_t matches = 0;
     // Turn about with the read, round after round, until the interval of
@@ -559,9 +572,9 @@ void searchFigures(const std::string& dir) {
         },
         [&] { return turnOf(wholeRead); }, kSearchTargetRatio, {20, 1000, 3});
     rows.add({"search by " + std::string(sortKeyInfo(search.key).displayName) + " for '" +
-                  search.typed + "' (" + std::to_string(matches) + " matches)",
+                  search.typed + "' (" + std::to_string(matches) + " matches)" + on,
               microseconds(c.measured) + ", " + bench::ratioText(c),
-              "HRMD.DAT in one read: " + microseconds(c.reference),
+              std::string(layout.dataFileName) + " in one read: " + microseconds(c.reference),
               "< " + std::to_string(static_cast<int>(kSearchTargetRatio)) + "x one read",
               bench::verdictAtMost(c, kSearchTargetRatio)});
   }
@@ -728,6 +741,66 @@ void keyFloodFigure(const std::string& dir) {
 }
 
 }  // namespace
+// ---- The wide database --------------------------------------------------
+
+// The real lists' folder: the environment's HRMD_NODELISTS_DIR, else the
+// one compiled in.
+std::filesystem::path nodeListsDirectory() {
+  const char* set = std::getenv("HRMD_NODELISTS_DIR");
+  return set != nullptr && *set != '\0' ? std::filesystem::path(set)
+                                        : std::filesystem::path(HRMD_NODELISTS_DIR);
+}
+
+constexpr double kWideMemoryTarget = 0.10;
+
+// The 1996 world list built wide, read where it lies: the memory of an
+// idle door on it against the classic door on the classic database, and
+// the figures of a record screen and of the searches on it.
+void wideFigures(const std::string& classicDir, const EchoReferences& references) {
+  const std::filesystem::path list = nodeListsDirectory() / "fidonet-1996.362";
+  if (!std::filesystem::exists(list)) {
+    rows.add({"the wide database of the 1996 world list", "not measured",
+              "no " + list.string() + " (set HRMD_NODELISTS_DIR)", "", ""});
+    return;
+  }
+  const std::string dir = classicDir + "/wide";
+  std::filesystem::create_directories(dir);
+  const std::string command =
+      std::string("'") + builderBinary() + "' -q --wide -o '" + dir + "' '" + list.string() + "'";
+  if (std::system(command.c_str()) != 0) fail("the builder failed on the 1996 list, --wide");
+  const std::string on = " [wide, 1996 world list]";
+  for (int count : {1, 50}) {
+    // Turn about, a few rounds for one door: its share of the libraries'
+    // pages moves with whatever else the machine runs.
+    std::vector<double> classics;
+    std::vector<double> wides;
+    for (int round = 0; round < (count == 1 ? 7 : 1); ++round) {
+      classics.push_back(meanPssKiB(doorAt(classicDir), count, kMainMenuPrompt));
+      wides.push_back(meanPssKiB(doorAt(dir), count, kMainMenuPrompt));
+    }
+    const double classic = median(classics);
+    const double wide = median(wides);
+    const double change = wide / classic - 1;
+    rows.add({"memory per idle door at the main menu (PSS), " + std::to_string(count) +
+                  (count == 1 ? " door" : " doors at once") + on,
+              bench::printed("%.0f kB (%+.1f%%)", wide, 100 * change),
+              bench::printed("the classic door on %d classic boards: %.0f kB", kBoards, classic),
+              "within 10%", verdict(change <= kWideMemoryTarget)});
+  }
+  // The wide doors' peak apart from the classic doors' figure: a call holds
+  // what its database needs, 4 bytes a board for each of its lists.
+  long peakKiB = 0;
+  screenFigures(dir, references, peakKiB, on);
+  rows.add({"peak memory of a door" + on, bench::printed("%.2f MiB", peakKiB / 1024.0),
+            bench::printed("a classic door idle at its main menu: %.2f MiB", idleDoorKiB / 1024.0),
+            "none", ""});
+  const std::vector<Search> searches = {{SortKey::kNet, "124"},     {SortKey::kNode, "1"},
+                                        {SortKey::kPhone, "7-095"}, {SortKey::kBaud, " 96"},
+                                        {SortKey::kCity, "da"},     {SortKey::kBbs, "SA"},
+                                        {SortKey::kSysop, "smi"}};
+  searchFigures(dir, kWideLayout, searches, on);
+}
+
 }  // namespace hrmd
 
 int main() {
@@ -757,6 +830,7 @@ int main() {
             bench::printed("a door idle at its main menu: %.2f MiB", idleDoorKiB / 1024.0),
             "< 4 MiB", verdict(peakKiB / 1024.0 < kMemoryTargetMiB)});
   keyFloodFigure(dir);
+  wideFigures(dir, references);
   printTable();
   std::filesystem::remove_all(dir);
   return 0;

@@ -20,6 +20,11 @@ struct RecordBrowser {
   std::array<int, 8> fieldColours{};
   // The displayed fields 1 to 7 of the record last read (entry 0 unused).
   std::array<std::string, 8> shownRecord;
+  // Its zone, as stored, in a wide database; empty in a classic one.
+  std::string shownZone;
+  // The layout of the database the record was read from, which decides
+  // the screen it is drawn on.
+  const Layout* layout = &kClassicLayout;
   // That record's telnet address; empty for none (no telnet line).
   std::string shownTelnet;
 };

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/wide_record_screen.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
 #include "errors/locations.h"
@@ -44,11 +45,14 @@ bool readShownRecord(Door& door, NodeDatabase& database, const Selection& select
   }
   // Field 8, the sysop's last name, is searched but never shown.
   for (int f = 1; f <= kShownFields; ++f) browser.shownRecord[f] = std::move(record.field[f]);
+  browser.layout = &database.layout();
+  browser.shownZone = std::move(record.field[kZoneField]);
   browser.shownTelnet = database.telnet().addressOf(recordNumber);
   return true;
 }
 
 void drawRecordScreen(Door& door, const Selection& selection, const RecordBrowser& browser) {
+  if (browser.layout->wide()) return drawWideRecordScreen(door, selection, browser);
   const std::array<std::string, 8>& field = browser.shownRecord;
   const std::array<int, 8>& colour = browser.fieldColours;
   door.passLocation(location::kBrowserDraw);
@@ -70,6 +74,10 @@ void drawRecordScreen(Door& door, const Selection& selection, const RecordBrowse
   write(door, colour[5], field[5] + "   ");
   write(door, colour[6], field[6] + "      ");
   printLine(door, colour[7], field[7]);
+  drawRecordScreenEnd(door, selection, browser);
+}
+
+void drawRecordScreenEnd(Door& door, const Selection& selection, const RecordBrowser& browser) {
   if (!browser.shownTelnet.empty()) {
     write(door, kHeadingColour, kTelnetHeading);
     printLine(

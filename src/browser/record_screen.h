@@ -23,6 +23,12 @@ bool readShownRecord(Door& door, NodeDatabase& database, const Selection& select
 // the key and the minutes left: the pending text as the lead line, the two heading and value
 // line pairs, an empty line and the prompt line, whose end stays open. Then
 // starts the input wait.
+// A record of a wide database is drawn on the wide screen
+// (browser/wide_record_screen.h).
 void drawRecordScreen(Door& door, const Selection& selection, const RecordBrowser& browser);
+
+// The end both screens share: the telnet line when the record has an
+// address, an empty line and the prompt line; then the input wait.
+void drawRecordScreenEnd(Door& door, const Selection& selection, const RecordBrowser& browser);
 
 }  // namespace hrmd

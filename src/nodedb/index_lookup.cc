@@ -13,7 +13,10 @@ namespace hrmd {
 
 namespace {
 
-constexpr int kEntryLength = 4;
+// The longest position entry of any layout.
+constexpr int kLongestEntry = 8;
+static_assert(kClassicLayout.positionEntryLength <= kLongestEntry &&
+              kWideLayout.positionEntryLength <= kLongestEntry);
 constexpr int kEntriesPerChunk = 4096;
 // A well-formed group line is a key part and at most four digits; anything
 // past this many bytes of a line is damage and is not kept.
@@ -100,34 +103,38 @@ bool groupMatches(std::string_view line, std::string_view text, int keyPartLengt
 }
 
 // The record number of one entry, as readFileNumber reads it, with four
-// digits (all but the first thousand records of a big database) read at
-// once: a run can be the whole file.
-int entryNumber(const char* entry) {
-  unsigned d[kEntryLength];
-  for (int i = 0; i < kEntryLength; ++i) d[i] = static_cast<unsigned char>(entry[i]) - 48u;
-  if ((d[0] < 10) & (d[1] < 10) & (d[2] < 10) & (d[3] < 10)) {
-    return static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+// digits (all but the first thousand records of a big classic database)
+// read at once: a run can be the whole file.
+int entryNumber(const char* entry, int entryLength) {
+  if (entryLength == 4) {
+    unsigned d[4];
+    for (int i = 0; i < 4; ++i) d[i] = static_cast<unsigned char>(entry[i]) - 48u;
+    if ((d[0] < 10) & (d[1] < 10) & (d[2] < 10) & (d[3] < 10)) {
+      return static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+    }
   }
-  return readFileNumber(std::string_view(entry, kEntryLength));
+  return readFileNumber(std::string_view(entry, static_cast<size_t>(entryLength)));
 }
 
-// Reads the record numbers of the `count` entries from entry `first` (from
-// 1) on and hands each to `take`, in order. The entries come a few thousand
-// at a time, not one by one: a run can be the whole file. Throws 62 at the
-// first entry past the end of the file, after handing over those before it.
+// Reads the record numbers of the `count` entries of `entryLength` bytes
+// from entry `first` (from 1) on and hands each to `take`, in order. The
+// entries come a few thousand at a time, not one by one: a run can be the
+// whole file. Throws 62 at the first entry past the end of the file, after
+// handing over those before it.
 template <typename Take>
-void readEntries(IndexFile& file, int64_t first, int64_t count, Take take) {
-  char chunk[kEntriesPerChunk * kEntryLength];
-  int64_t offset = (first - 1) * kEntryLength;
+void readEntries(IndexFile& file, int entryLength, int64_t first, int64_t count, Take take) {
+  char chunk[kEntriesPerChunk * kLongestEntry];
+  const size_t length = static_cast<size_t>(entryLength);
+  int64_t offset = (first - 1) * entryLength;
   while (count > 0) {
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(count, kEntriesPerChunk));
-    const size_t got = file.readAt(chunk, wanted * kEntryLength, offset) / kEntryLength;
+    const size_t got = file.readAt(chunk, wanted * length, offset) / length;
     for (size_t i = 0; i < got; ++i) {
-      take(entryNumber(chunk + i * kEntryLength));
+      take(entryNumber(chunk + i * length, entryLength));
     }
     if (got < wanted) throw OperationFailed(kInputPastEnd);
     count -= static_cast<int64_t>(wanted);
-    offset += static_cast<int64_t>(wanted) * kEntryLength;
+    offset += static_cast<int64_t>(wanted) * entryLength;
   }
 }
 
@@ -146,10 +153,15 @@ int readFileNumber(std::string_view text) {
 
 KeyRange findKeyRange(DatabaseFiles& files, SortKey key, std::string_view searchText,
                       int recordCount) {
-  const int keyPartLength = sortKeyInfo(key).keyPartLength;
+  return findKeyRange(files, kClassicLayout, key, searchText, recordCount);
+}
+
+KeyRange findKeyRange(DatabaseFiles& files, const Layout& layout, SortKey key,
+                      std::string_view searchText, int recordCount) {
+  const int keyPartLength = layout.keyPartLength(key);
   KeyRange range;
   range.last = recordCount;
-  IndexFile file(files, groupFileName(key));
+  IndexFile file(files, layout.groupFileName(key));
   GroupReader reader(file);
   std::string line;
   line.reserve(kLongestGroupLine);
@@ -161,7 +173,7 @@ KeyRange findKeyRange(DatabaseFiles& files, SortKey key, std::string_view search
     // one-character text has exactly one line per character, so the next
     // line always ends it.
     while (readGroupLine(reader, line)) {
-      if (keyPartLength == 3 && groupMatches(line, searchText, keyPartLength)) continue;
+      if (keyPartLength > 1 && groupMatches(line, searchText, keyPartLength)) continue;
       // positionOf is at least 0, so this cannot overflow.
       range.last = positionOf(line, keyPartLength) - 1;
       break;
@@ -172,24 +184,34 @@ KeyRange findKeyRange(DatabaseFiles& files, SortKey key, std::string_view search
 }
 
 void loadIndexRange(DatabaseFiles& files, SortKey key, const KeyRange& range, IndexBuffer& buffer) {
+  loadIndexRange(files, kClassicLayout, key, range, buffer);
+}
+
+void loadIndexRange(DatabaseFiles& files, const Layout& layout, SortKey key, const KeyRange& range,
+                    IndexBuffer& buffer) {
   if (!range.found || range.last < range.first) return;
-  if (range.first < 1 || range.last > kRecordCapacity) throw OperationFailed(kBadRecordNumber);
-  IndexFile file(files, positionFileName(key));
+  if (range.first < 1 || range.last > std::min(layout.recordCapacity, buffer.positions())) {
+    throw OperationFailed(kBadRecordNumber);
+  }
+  const int entryLength = layout.positionEntryLength;
+  IndexFile file(files, layout.positionFileName(key));
   const int64_t length = file.length();
   // Only whole entries are read; a run reaching past them is past the end.
-  if (static_cast<int64_t>(range.last) * kEntryLength > length) {
+  if (static_cast<int64_t>(range.last) * entryLength > length) {
     throw OperationFailed(kInputPastEnd);
   }
   int p = range.first;
-  readEntries(file, range.first, range.last - range.first + 1, [&](int n) { buffer[p++] = n; });
+  readEntries(file, entryLength, range.first, range.last - range.first + 1,
+              [&](int n) { buffer[p++] = n; });
 }
 
-std::string positionFileMismatch(DatabaseFiles& files, int recordCount) {
-  const int64_t wanted = static_cast<int64_t>(recordCount) * kEntryLength;
+std::string positionFileMismatch(DatabaseFiles& files, int recordCount, const Layout& layout) {
+  const int entryLength = layout.positionEntryLength;
+  const int64_t wanted = static_cast<int64_t>(recordCount) * entryLength;
   std::string first;
   int others = 0;
   for (int k = keyNumber(SortKey::kNet); k <= keyNumber(SortKey::kSysop); ++k) {
-    const std::string name = positionFileName(sortKeyFromNumber(k));
+    const std::string name = layout.positionFileName(sortKeyFromNumber(k));
     int64_t length = 0;
     try {
       IndexFile file(files, name);
@@ -202,10 +224,11 @@ std::string positionFileMismatch(DatabaseFiles& files, int recordCount) {
       ++others;
       continue;
     }
-    first = length % kEntryLength == 0
-                ? name + " holds " + std::to_string(length / kEntryLength) + " positions"
+    first = length % entryLength == 0
+                ? name + " holds " + std::to_string(length / entryLength) + " positions"
                 : name + " has " + std::to_string(length) + " bytes, not whole positions,";
-    first += " but " + std::string(kDataFileName) + " " + std::to_string(recordCount) + " records";
+    first +=
+        " but " + std::string(layout.dataFileName) + " " + std::to_string(recordCount) + " records";
   }
   if (first.empty()) return "";
   if (others > 0) {
@@ -216,15 +239,22 @@ std::string positionFileMismatch(DatabaseFiles& files, int recordCount) {
 }
 
 void loadWholeIndex(DatabaseFiles& files, SortKey key, int recordCount, WholeIndex& out) {
+  loadWholeIndex(files, kClassicLayout, key, recordCount, out);
+}
+
+void loadWholeIndex(DatabaseFiles& files, const Layout& layout, SortKey key, int recordCount,
+                    WholeIndex& out) {
   out.recordNumbers.clear();
-  if (out.recordNumbers.capacity() < static_cast<size_t>(kRecordCapacity)) {
-    out.recordNumbers.reserve(kRecordCapacity);
-  }
-  IndexFile file(files, positionFileName(key));
+  // Room for the database's records, never for the largest the layout
+  // could hold.
+  const size_t wanted = static_cast<size_t>(std::clamp(recordCount, 0, layout.recordCapacity));
+  if (out.recordNumbers.capacity() < wanted) out.recordNumbers.reserve(wanted);
+  const int entryLength = layout.positionEntryLength;
+  IndexFile file(files, layout.positionFileName(key));
   const int64_t length = file.length();
-  int64_t wholeEntries = length / kEntryLength;
-  int64_t n = std::min<int64_t>({std::max(recordCount, 0), wholeEntries, kRecordCapacity});
-  readEntries(file, 1, n, [&](int number) { out.recordNumbers.push_back(number); });
+  int64_t wholeEntries = length / entryLength;
+  int64_t n = std::min<int64_t>({std::max(recordCount, 0), wholeEntries, layout.recordCapacity});
+  readEntries(file, entryLength, 1, n, [&](int number) { out.recordNumbers.push_back(number); });
 }
 
 }  // namespace hrmd

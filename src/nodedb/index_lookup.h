@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nodedb/database_files.h"
+#include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
 
 namespace hrmd {
@@ -21,12 +22,18 @@ struct KeyRange {
   int last = 0;
 };
 
-// Record numbers by position, positions 1 to kRecordCapacity, allocated once.
-// A lookup fills only the positions of its run.
+// Record numbers by position, positions 1 to kRecordCapacity (a classic
+// database's most), allocated once; sizeFor makes room for the positions
+// of the database a call reads. A lookup fills only the positions of its run.
 class IndexBuffer {
  public:
   IndexBuffer() : recordNumbers_(kRecordCapacity + 1, 0) {}
-  // REQUIRES: 1 <= position <= kRecordCapacity.
+  // Holds positions 1 to `positions` from now on, and no more: a call
+  // holds what its database needs, not what the largest could.
+  void sizeFor(int positions) { recordNumbers_.assign(static_cast<size_t>(positions) + 1, 0); }
+  // The last position it holds.
+  int positions() const { return static_cast<int>(recordNumbers_.size()) - 1; }
+  // REQUIRES: 1 <= position <= positions().
   int at(int position) const { return recordNumbers_[position]; }
   int& operator[](int position) { return recordNumbers_[position]; }
 
@@ -40,11 +47,18 @@ class IndexBuffer {
 // line. Throws OperationFailed (53 when the file is missing).
 KeyRange findKeyRange(DatabaseFiles& files, SortKey key, std::string_view searchText,
                       int recordCount);
+// The same in a database of `layout`: its group file, its key parts.
+KeyRange findKeyRange(DatabaseFiles& files, const Layout& layout, SortKey key,
+                      std::string_view searchText, int recordCount);
 
 // Fills `buffer` for positions range.first to range.last from the position
 // file. Throws OperationFailed: 63 for a position below 1 or above
 // kRecordCapacity, 62 for a position past the end of the file.
 void loadIndexRange(DatabaseFiles& files, SortKey key, const KeyRange& range, IndexBuffer& buffer);
+// The same in a database of `layout`; 63 for a position the buffer does not
+// hold.
+void loadIndexRange(DatabaseFiles& files, const Layout& layout, SortKey key, const KeyRange& range,
+                    IndexBuffer& buffer);
 
 // The whole position file for list-all.
 struct WholeIndex {
@@ -55,13 +69,17 @@ struct WholeIndex {
 };
 // `out` is reused so list-all allocates nothing per call.
 void loadWholeIndex(DatabaseFiles& files, SortKey key, int recordCount, WholeIndex& out);
+void loadWholeIndex(DatabaseFiles& files, const Layout& layout, SortKey key, int recordCount,
+                    WholeIndex& out);
 
 // Why the position files do not belong with a data file of `recordCount`
 // records, as a line for the door log: the first (in key order) whose
 // length is not one entry per record, how many more are off too, and that
 // the database wants rebuilding. "" when every one that can be looked at
 // matches; one missing or unreadable is left to the lookups to report.
-std::string positionFileMismatch(DatabaseFiles& files, int recordCount);
+// `layout` is the database's: its position files and entry length.
+std::string positionFileMismatch(DatabaseFiles& files, int recordCount,
+                                 const Layout& layout = kClassicLayout);
 
 // Reads a decimal number as the files hold them: blanks before the digits
 // are skipped and reading stops at the first byte that is not a digit; no

@@ -33,12 +33,20 @@ class NodeDatabase {
   // record count, noting in `log` when they belong to another build.
   // It takes the file holdDataFile holds, when it holds one.
   void openNodeDatabase(DoorLog& log = noDoorLog());
+  // The same for a database of `layout`: its data file, record length,
+  // capacity, telnet file and position files. `layout` is one of the
+  // tables of nodedb/layout.h, which outlive every database. A file held
+  // for another layout is let go and this one's opened by name.
+  void openNodeDatabase(const Layout& layout, DoorLog& log = noDoorLog());
   // Opens HRMD.DAT and takes its shared lock at once, for the door to call
   // as it enters the database directory: `quillbrn --install` leaves a
   // build whose data file a door holds, so the build the caller came into
   // stays for the whole call. Never fails: when the file cannot be had,
   // openNodeDatabase opens it by name as ever.
   void holdDataFile();
+  // The same for the data file of `layout`: the door holds the one of the
+  // layout its directory holds (nodedb/layout_choice.h).
+  void holdDataFile(const Layout& layout);
   // Closes every file, the one held included. Closing a file that is not open is not an error.
   void close();
   bool isOpen() const;
@@ -46,8 +54,11 @@ class NodeDatabase {
   int recordCount() const;
   // Reads record n (1-based).
   NodeRecord readNodeRecord(int n);
+  // The layout of the database open, or of the data file held; classic
+  // before either.
+  const Layout& layout() const { return *layout_; }
   // Reads the `count` records from record `first` on into `out`, which holds
-  // count * kRecordLength bytes, in as few positioned reads as the system
+  // count * layout().recordLength bytes, in as few positioned reads as the system
   // allows. Returns how many whole records came: fewer than `count` when
   // the file ends before them (a trailing fragment counted as a record, or a
   // file cut short since it was opened); the bytes after those are
@@ -65,6 +76,7 @@ class NodeDatabase {
   DatabaseFiles& files_;
   int fd_ = -1;
   int held_ = -1;  // held since the door entered the directory, not yet open
+  const Layout* layout_ = &kClassicLayout;
   int recordCount_ = 0;
   TelnetFile telnet_;
 };

@@ -1,4 +1,5 @@
-// One 95-byte record of HRMD.DAT: eight fixed-width text fields. And the
+// One record of the data file: fixed-width text fields, eight in a classic
+// 95-byte record of HRMD.DAT, nine in a wide one (nodedb/layout.h). And the
 // entry of the telnet file beside it, one per record.
 #pragma once
 
@@ -6,17 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
 
 namespace hrmd {
 
 struct NodeRecord {
-  // field[1] to field[8], each exactly kFieldWidths[n] bytes as stored, fill
-  // included; field[0] is unused.
-  std::array<std::string, kFieldCount + 1> field;
+  // field[1] to field[layout.fieldCount], each exactly the layout's width
+  // of field n as stored, fill included; field[0] and those past the
+  // layout's count are unused (empty).
+  std::array<std::string, kMaxFieldCount + 1> field;
 };
 
-// The telnet file: entry n is the telnet address of record n of HRMD.DAT,
+// The telnet file (HRMDTEL.DAT beside a classic data file, the layout's
+// telnetFileName beside a wide one): entry n is the telnet address of record n,
 // kTelnetEntryLength bytes with no header and no line ends. The host is
 // left-aligned and filled with spaces in its field, the port right-aligned
 // digits in its own ("bbs.example.net" then "   23"); an entry of spaces has

@@ -38,7 +38,7 @@ constexpr Verdict kReadShort = failedWith(kInputPastEnd);
 class FieldPrefix {
  public:
   // Bytes a comparison may read from the start of a field.
-  static constexpr size_t kReach = 24;
+  static constexpr size_t kReach = 56;
 
   FieldPrefix(std::string_view text, int fieldWidth, bool folded)
       : folded_(folded),
@@ -90,8 +90,11 @@ class FieldPrefix {
   uint64_t text_[kReach / 8];
   uint64_t mask_[kReach / 8];
 };
-static_assert(*std::max_element(kFieldWidths.begin(), kFieldWidths.end()) <=
-              static_cast<int>(FieldPrefix::kReach));
+static_assert(*std::max_element(kClassicLayout.fieldWidths.begin(),
+                                kClassicLayout.fieldWidths.end()) <=
+                  static_cast<int>(FieldPrefix::kReach) &&
+              *std::max_element(kWideLayout.fieldWidths.begin(), kWideLayout.fieldWidths.end()) <=
+                  static_cast<int>(FieldPrefix::kReach));
 
 // The early stop: the run is in the key's order, so once a field begins
 // with a later character than the text, no later record can match.
@@ -101,15 +104,21 @@ bool pastTheText(const char* field, std::string_view text, bool folded) {
   return static_cast<unsigned char>(first) > static_cast<unsigned char>(text[0]);
 }
 
+// Records of a block of about 64 KiB: kScanBlockRecords classic ones.
+int blockRecordsOf(const Layout& layout) {
+  return kScanBlockRecords * kClassicLayout.recordLength / layout.recordLength;
+}
+
 // The scan of one run: the verdicts by record number, filled a block at a
 // time, and the walk over them.
 class RunScan {
  public:
   RunScan(NodeDatabase& database, SortKey key, std::string_view text)
       : database_(database),
+        layout_(database.layout()),
         info_(sortKeyInfo(key)),
         text_(text),
-        prefix_(text, kFieldWidths[info_.fieldSearched], info_.fieldFolded),
+        prefix_(text, layout_.fieldWidths[info_.fieldSearched], info_.fieldFolded),
         verdicts_(static_cast<size_t>(database.recordCount()) + 1, Verdict::kUnneeded) {}
 
   // Marks the records of the run as needed, up to the first record number
@@ -128,11 +137,12 @@ class RunScan {
   void readNeeded() {
     const int count = database_.recordCount();
     // The slack lets the comparison of the last record's field read on.
-    std::vector<char> block(static_cast<size_t>(std::min(count, kScanBlockRecords)) *
-                                kRecordLength +
+    const int blockRecords = blockRecordsOf(layout_);
+    std::vector<char> block(static_cast<size_t>(std::min(count, blockRecords)) *
+                                static_cast<size_t>(layout_.recordLength) +
                             FieldPrefix::kReach);
-    for (int start = 1; start <= count; start += kScanBlockRecords) {
-      const int end = std::min(count, start + kScanBlockRecords - 1);
+    for (int start = 1; start <= count; start += blockRecords) {
+      const int end = std::min(count, start + blockRecords - 1);
       int lo = start;
       while (lo <= end && verdicts_[lo] != Verdict::kNeeded) ++lo;
       if (lo > end) continue;
@@ -154,7 +164,7 @@ class RunScan {
       if (verdict == Verdict::kPastTheText) break;
       if (verdict != Verdict::kMatches) continue;
       matches.push_back(n);
-      if (matches.size() >= static_cast<size_t>(kRecordCapacity)) break;
+      if (matches.size() >= static_cast<size_t>(layout_.recordCapacity)) break;
     }
   }
 
@@ -173,8 +183,9 @@ class RunScan {
       if (verdicts_[n] != Verdict::kNeeded) continue;
       // Past the end the file holds now: each of these reads would have
       // come up short.
-      verdicts_[n] =
-          n - lo < got ? judge(block + static_cast<size_t>(n - lo) * kRecordLength) : kReadShort;
+      verdicts_[n] = n - lo < got
+                         ? judge(block + static_cast<size_t>(n - lo) * layout_.recordLength)
+                         : kReadShort;
     }
   }
 
@@ -190,13 +201,14 @@ class RunScan {
   }
 
   Verdict judge(const char* record) const {
-    const char* field = record + kFieldOffsets[info_.fieldSearched];
+    const char* field = record + layout_.fieldOffsets[info_.fieldSearched];
     if (info_.earlyStop && pastTheText(field, text_, info_.fieldFolded))
       return Verdict::kPastTheText;
     return prefix_.begins(field) ? Verdict::kMatches : Verdict::kDiffers;
   }
 
   NodeDatabase& database_;
+  const Layout& layout_;
   const SortKeyInfo& info_;
   std::string_view text_;
   FieldPrefix prefix_;

@@ -12,15 +12,17 @@
 
 namespace hrmd {
 
-// The most records the scan reads from the data file at once: about 64 KiB.
+// The most classic records the scan reads from the data file at once: about
+// 64 KiB (fewer wide ones, as many bytes).
 constexpr int kScanBlockRecords = 690;
 
 // Reads the records of positions range.first to range.last of `buffer` (as
 // loadIndexRange filled it) and puts into `matches`, in the run's order, the
 // record numbers whose key field (folded when the key folds it) begins with
 // `text`, the text as compared (searchTextFor). Stops at the first field
-// past the text when the key has the early stop, and once kRecordCapacity
-// records match. `matches` is emptied first and keeps its storage.
+// past the text when the key has the early stop, and once the layout's
+// record capacity of records match. The database's layout gives the
+// field's width and offset. `matches` is emptied first and keeps its storage.
 //
 // The records are read in blocks of the data file, in file order, and the
 // run is then walked in its own order; the result and the failures are

@@ -59,31 +59,37 @@ TelnetFile::~TelnetFile() {
 }
 
 void TelnetFile::open(int recordCount, DoorLog& log) {
+  open(kClassicLayout, recordCount, log);
+}
+
+void TelnetFile::open(const Layout& layout, int recordCount, DoorLog& log) {
+  name_ = layout.telnetFileName;
+  dataName_ = layout.dataFileName;
   close();
   log_ = &log;
   damageNoted_ = false;
   int fd = -1;
   try {
-    fd = openAnyFile(files_, kTelnetFileName);
+    fd = openAnyFile(files_, name_.c_str());
   } catch (const OperationFailed& failure) {
     // A database built before the telnet file, or with --no-telnet, has
     // none: that is no trouble to note on every call.
     if (failure.errorNumber() == kFileNotFound) return;
-    log.note(std::string("telnet: cannot open ") + kTelnetFileName + " (" + reasonOf(failure) +
-             ")" + kNoLinesThisCall);
+    log.note(std::string("telnet: cannot open ") + name_ + " (" + reasonOf(failure) + ")" +
+             kNoLinesThisCall);
     return;
   }
   struct stat st {};
   std::string trouble;
   const int64_t wanted = static_cast<int64_t>(recordCount) * kTelnetEntryLength;
   if (files_.fstat(fd, &st) != 0) {
-    trouble = std::string("cannot read ") + kTelnetFileName + " (" + std::strerror(errno) + ")";
+    trouble = std::string("cannot read ") + name_ + " (" + std::strerror(errno) + ")";
   } else if (!S_ISREG(st.st_mode)) {
-    trouble = std::string(kTelnetFileName) + " is not a plain file";
+    trouble = name_ + " is not a plain file";
   } else if (st.st_size != wanted) {
-    trouble = std::string(kTelnetFileName) + " has " + std::to_string(st.st_size) +
-              " bytes where the " + std::to_string(recordCount) + " records of " + kDataFileName +
-              " need " + std::to_string(wanted);
+    trouble = name_ + " has " + std::to_string(st.st_size) + " bytes where the " +
+              std::to_string(recordCount) + " records of " + dataName_ + " need " +
+              std::to_string(wanted);
   }
   if (!trouble.empty()) {
     files_.close(fd);
@@ -119,11 +125,11 @@ std::string TelnetFile::addressOf(int n) {
         files_.pread(fd_, bytes + got, sizeof bytes - got, offset + static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
-      giveUp(std::string("cannot read ") + kTelnetFileName + " (" + std::strerror(errno) + ")");
+      giveUp(std::string("cannot read ") + name_ + " (" + std::strerror(errno) + ")");
       return "";
     }
     if (r == 0) {
-      giveUp(std::string(kTelnetFileName) + " ends before entry " + std::to_string(n) +
+      giveUp(name_ + " ends before entry " + std::to_string(n) +
              " (cut short since the door opened it)");
       return "";
     }
@@ -134,7 +140,7 @@ std::string TelnetFile::addressOf(int n) {
   std::string address = addressIn(entry);
   if (address.empty()) {
     if (!damageNoted_ && log_ != nullptr) {
-      log_->note("telnet: entry " + std::to_string(n) + " of " + kTelnetFileName +
+      log_->note("telnet: entry " + std::to_string(n) + " of " + name_ +
                  " is damaged, so its board shows no telnet line (later damaged entries are "
                  "not noted)");
     }

@@ -12,6 +12,7 @@
 
 #include "host/door_log.h"
 #include "nodedb/database_files.h"
+#include "nodedb/layout.h"
 
 namespace hrmd {
 
@@ -30,6 +31,8 @@ class TelnetFile {
   // saying why. `log` must outlive this object; later troubles are noted in
   // it too.
   void open(int recordCount, DoorLog& log);
+  // The same beside a data file of `layout`: its telnet file.
+  void open(const Layout& layout, int recordCount, DoorLog& log);
   // Closing a file that is not open is not an error.
   void close();
   bool isOpen() const;
@@ -49,6 +52,8 @@ class TelnetFile {
 
   DatabaseFiles& files_;
   int fd_ = -1;
+  std::string name_{kClassicLayout.telnetFileName};    // for the log
+  std::string dataName_{kClassicLayout.dataFileName};  // the data file's beside it
   int recordCount_ = 0;
   DoorLog* log_ = nullptr;
   bool damageNoted_ = false;

@@ -11,7 +11,8 @@ Place listAllRecords(Door& door, NodeDatabase& database, SearchState& search, So
   selection.key = key;
   showWorkingNotice(door);
   if (!door.guarded(location::kWholeIndex, [&] {
-        loadWholeIndex(database.files(), key, database.recordCount(), search.wholeIndex);
+        loadWholeIndex(database.files(), database.layout(), key, database.recordCount(),
+                       search.wholeIndex);
       })) {
     // The trap gave up on the position file: nothing trustworthy to browse.
     return Place::keyMenu(key);

@@ -25,8 +25,8 @@ void showPartialEntriesNotice(Door& door) {
   printParagraph(door, 2, " for more details!");
 }
 
-void showEntryTemplate(Door& door, SortKey key) {
-  const int width = kFieldWidths[keyNumber(key)];
+void showEntryTemplate(Door& door, SortKey key, const Layout& layout) {
+  const int width = layout.entryTemplateWidth(key);
   // Both indents lose the same half, so the entry starts under the first dash.
   write(door, 7, spaces(handIndent(39, width)) + "(");
   write(door, 5, std::string(width, '-'));

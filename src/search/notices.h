@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
 
 namespace hrmd {
@@ -17,7 +18,8 @@ void showKeyBanner(Door& door, SortKey key, int recordCount);
 void showPartialEntriesNotice(Door& door);
 // The dashed frame as wide as the key's field; the cursor waits under its
 // first dash. Leaves colour 7.
-void showEntryTemplate(Door& door, SortKey key);
+// The frame is as wide as the key's entry in the layout's field widths.
+void showEntryTemplate(Door& door, SortKey key, const Layout& layout = kClassicLayout);
 // Ends the line the cursor is on, one empty line, then "Working! Please
 // Wait!".
 void showWorkingNotice(Door& door);

@@ -12,20 +12,24 @@ namespace hrmd {
 Place runSearch(Door& door, NodeDatabase& database, SearchState& search, SortKey key,
                 std::string_view typed) {
   showWorkingNotice(door);
-  search.searchText = searchTextFor(key, typed);
+  const Layout& layout = database.layout();
+  search.sizeFor(database);
+  search.searchText = layout.searchTextFor(key, typed);
   const std::string& text = search.searchText;
   Selection& selection = search.selection;
   selection.records.clear();
 
   KeyRange range;
   const int recordCount = database.recordCount();
-  if (!door.guarded(location::kGroupLookup,
-                    [&] { range = findKeyRange(database.files(), key, text, recordCount); })) {
+  if (!door.guarded(location::kGroupLookup, [&] {
+        range = findKeyRange(database.files(), layout, key, text, recordCount);
+      })) {
     return Place::keyMenu(key);
   }
   if (range.found) {
-    if (!door.guarded(location::kIndexRange,
-                      [&] { loadIndexRange(database.files(), key, range, search.indexBuffer); })) {
+    if (!door.guarded(location::kIndexRange, [&] {
+          loadIndexRange(database.files(), layout, key, range, search.indexBuffer);
+        })) {
       return Place::keyMenu(key);
     }
     if (!door.guarded(location::kSearchScan, [&] {

@@ -21,7 +21,7 @@ void eraseLastTyped(Door& door) {
   door.write();
 }
 
-void drawEntryScreen(Door& door, SortKey key, int recordCount) {
+void drawEntryScreen(Door& door, SortKey key, int recordCount, const Layout& layout) {
   const SearchRules& rules = searchRules(key);
   showKeyBanner(door, key, recordCount);
   door.passLocation(location::kSearchEntry);
@@ -29,7 +29,7 @@ void drawEntryScreen(Door& door, SortKey key, int recordCount) {
   // The prompt sets no colour: 2 after the notice, 7 after the banner.
   printCentredParagraph(door, kSameColour, rules.prompt);
   if (!rules.exampleLine.empty()) printCentredParagraph(door, 2, rules.exampleLine);
-  showEntryTemplate(door, key);
+  showEntryTemplate(door, key, layout);
   beginInputWait(door);
 }
 
@@ -37,8 +37,8 @@ void drawEntryScreen(Door& door, SortKey key, int recordCount) {
 
 Place runSearchEntry(Door& door, NodeDatabase& database, SearchState& search, SortKey key) {
   DoorSession& session = door.session;
-  const SearchRules& rules = searchRules(key);
-  drawEntryScreen(door, key, database.recordCount());
+  const int longest = longestEntry(database.layout(), key);
+  drawEntryScreen(door, key, database.recordCount(), database.layout());
   for (;;) {
     if (pollForLineKey(door) == "\r") {
       // An entry of spaces is not empty and is searched like any other.
@@ -48,7 +48,7 @@ Place runSearchEntry(Door& door, NodeDatabase& database, SearchState& search, So
     }
     // One surplus character per key in practice; each one is taken back
     // from the line and from the screen.
-    while (static_cast<int>(session.lineText.size()) > rules.longestEntry) {
+    while (static_cast<int>(session.lineText.size()) > longest) {
       session.lineText.pop_back();
       eraseLastTyped(door);
     }

@@ -47,4 +47,8 @@ const SearchRules& searchRules(SortKey key) {
   return kSearchRules[keyNumber(key)];
 }
 
+int longestEntry(const Layout& layout, SortKey key) {
+  return layout.wide() ? layout.entryTemplateWidth(key) : searchRules(key).longestEntry;
+}
+
 }  // namespace hrmd

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
 
 namespace hrmd {
@@ -19,5 +20,10 @@ struct SearchRules {
 };
 
 const SearchRules& searchRules(SortKey key);
+
+// The most characters the caller may type for `key` in a database of
+// `layout`: the row's for a classic one; a wide one's field width, the
+// frame's (five digits for NET and NODE), since its texts are whole.
+int longestEntry(const Layout& layout, SortKey key);
 
 }  // namespace hrmd

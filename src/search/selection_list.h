@@ -11,20 +11,30 @@ namespace hrmd {
 
 class SelectionList {
  public:
-  // Allocated once, for the largest database.
+  // Allocated once, for the largest classic database.
   SelectionList() { recordNumbers_.reserve(kRecordCapacity); }
+
+  // Holds up to `capacity` records from now on (the records of the
+  // database a call reads), its storage made for them at once.
+  void setCapacity(int capacity) {
+    capacity_ = capacity;
+    if (recordNumbers_.capacity() < static_cast<size_t>(capacity)) {
+      recordNumbers_.reserve(static_cast<size_t>(capacity));
+    }
+  }
 
   // Starts an empty selection.
   void clear() { recordNumbers_.clear(); }
   // Appends one record number after the last; false (and nothing changes)
   // when the list is full.
   bool append(int recordNumber) {
-    if (count() >= kRecordCapacity) return false;
+    if (count() >= capacity_) return false;
     recordNumbers_.push_back(recordNumber);
     return true;
   }
   // The record numbers themselves, for a scan to fill in place (scanRun
-  // keeps to kRecordCapacity, so the storage is never reallocated).
+  // keeps to the records of the database, so the storage is never
+  // reallocated).
   std::vector<int>& recordNumbers() { return recordNumbers_; }
   // The number of positions in use.
   int count() const { return static_cast<int>(recordNumbers_.size()); }
@@ -33,6 +43,7 @@ class SelectionList {
 
  private:
   std::vector<int> recordNumbers_;
+  int capacity_ = kRecordCapacity;
 };
 
 // What list-all or a search hands the browser.

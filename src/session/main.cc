@@ -18,6 +18,7 @@
 #include "launch/drop_file.h"
 #include "launch/fatal_end_line.h"
 #include "launch/log_file.h"
+#include "nodedb/layout_choice.h"
 #include "nodedb/node_database.h"
 #include "session/run_door.h"
 #include "terminal/fd_transport.h"
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
   // if rebuilds switch the directory's link to newer ones meanwhile.
   SystemDatabaseFiles files;
   NodeDatabase database(files);
-  database.holdDataFile();
+  // The data file of the layout the build wrote (nodedb/layout_choice.h).
+  database.holdDataFile(layoutInCurrentDirectory(files));
 
   DropFileValues drop;
   if (!line.dropFile.empty() && !readDropFile(line.dropFile, drop, error)) {

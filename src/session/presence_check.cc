@@ -86,14 +86,15 @@ std::string installRootHint(DatabaseFiles& files, const std::string& directory) 
 }
 
 // Reads the group file through; "" when it was read, else why not.
-std::string groupFileProblem(Door& door, DatabaseFiles& files, int recordCount) {
+std::string groupFileProblem(Door& door, DatabaseFiles& files, const Layout& layout,
+                             int recordCount) {
   door.passLocation(location::kPresenceCheck);
   try {
     // The range found is not needed: reading the file is the test.
-    (void)findKeyRange(files, kCheckedKey, "", recordCount);
+    (void)findKeyRange(files, layout, kCheckedKey, "", recordCount);
     return "";
   } catch (const OperationFailed& failure) {
-    return whyUnreadable(files, groupFileName(kCheckedKey), failure);
+    return whyUnreadable(files, layout.groupFileName(kCheckedKey), failure);
   }
 }
 
@@ -118,14 +119,18 @@ std::string groupFileProblem(Door& door, DatabaseFiles& files, int recordCount) 
 }  // namespace
 
 void checkDatabasePresent(Door& door, DatabaseFiles& files, int recordCount) {
-  const std::string problem = groupFileProblem(door, files, recordCount);
+  checkDatabasePresent(door, files, kClassicLayout, recordCount);
+}
+
+void checkDatabasePresent(Door& door, DatabaseFiles& files, const Layout& layout, int recordCount) {
+  const std::string problem = groupFileProblem(door, files, layout, recordCount);
   if (problem.empty()) return;
   // The caller reads only that there is no database; the sysop learns
   // which file and where.
   const std::string directory = workingDirectory();
   const std::string hint = problem == "not found" ? installRootHint(files, directory) : "";
-  door.log.note("no database: " + groupFileName(kCheckedKey) + " " + problem + " in " + directory +
-                hint);
+  door.log.note("no database: " + layout.groupFileName(kCheckedKey) + " " + problem + " in " +
+                directory + hint);
   showDatabaseMissing(door);
 }
 

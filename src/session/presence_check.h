@@ -3,6 +3,7 @@
 
 #include "door/door.h"
 #include "nodedb/database_files.h"
+#include "nodedb/layout.h"
 
 namespace hrmd {
 
@@ -19,5 +20,8 @@ namespace hrmd {
 // `recordCount` is the data file's, 0 before it is opened. The files are
 // read through `files`.
 void checkDatabasePresent(Door& door, DatabaseFiles& files, int recordCount);
+// The same for a database of `layout`: its group file of the BBS key
+// (HWBBS.ALF for a wide one).
+void checkDatabasePresent(Door& door, DatabaseFiles& files, const Layout& layout, int recordCount);
 
 }  // namespace hrmd

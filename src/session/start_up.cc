@@ -2,6 +2,7 @@
 
 #include "door/line_routines.h"
 #include "errors/locations.h"
+#include "nodedb/layout_choice.h"
 #include "screens/title_credits.h"
 #include "session/presence_check.h"
 
@@ -30,10 +31,13 @@ Place startUp(Call& call) {
   showTitleAndCredits(door);
   door.pause(3);
 
-  checkDatabasePresent(door, call.database.files(), call.database.recordCount());
+  // The names the build wrote say its layout; the check and the open then
+  // look only for that layout's files.
+  const Layout& layout = layoutInCurrentDirectory(call.database.files(), door.log);
+  checkDatabasePresent(door, call.database.files(), layout, call.database.recordCount());
   // Every index lookup closes its own file, so no index file is open here.
   // The telnet file opens with the data file; why it cannot is logged.
-  door.guarded(location::kOpenDatabase, [&] { call.database.openNodeDatabase(door.log); });
+  door.guarded(location::kOpenDatabase, [&] { call.database.openNodeDatabase(layout, door.log); });
   return Place::mainMenu();
 }
 

@@ -111,8 +111,8 @@ TEST_F(PresentDay, TheBuilderWritesEachRecordsTelnetAddressAndCountsThem) {
                 "quillbrn: 11 records written to " +
                 db_.string() +
                 "\n"
-                "quillbrn: 2 entries skipped with a net above 999: a database holds nets and "
-                "nodes 0 to 999 only\n"
+                "quillbrn: 2 of 13 entries skipped with a net above 999: a classic database "
+                "holds nets and nodes 0 to 999 only; --wide keeps every one\n"
                 "quillbrn: 7 records with a telnet address\n");
   EXPECT_EQ(readFile(db_ / "HRMDTEL.DAT"),
             entry("zc.lantern.example", 23) + kNone + entry("mill.example.net", 2323) +
@@ -202,8 +202,8 @@ TEST_F(PresentDay, CallersOnlyLeavesTheMailerOutAndSaysSo) {
   EXPECT_EQ(built.text,
             "quillbrn: 10 records written to " + db_.string() +
                 "\n"
-                "quillbrn: 2 entries skipped with a net above 999: a database holds nets and "
-                "nodes 0 to 999 only\n"
+                "quillbrn: 2 of 12 entries skipped with a net above 999: a classic database "
+                "holds nets and nodes 0 to 999 only; --wide keeps every one\n"
                 "quillbrn: 1 entry flagged MO left out (--callers-only)\n"
                 "quillbrn: 6 records with a telnet address\n");
   BbsSearch door(db_);

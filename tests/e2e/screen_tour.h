@@ -36,6 +36,22 @@ inline const std::vector<TourStep>& screenTour() {
   return steps;
 }
 
+// The call of the wide screenshot, over a wide build of the present-day
+// list (data/present-day/NODELIST.233): a Net search for 1200 and its
+// first board, then out.
+inline const std::vector<TourStep>& wideScreenTour() {
+  static const std::vector<TourStep> steps = {
+      {"", "", "minutes remaining)"},
+      {"", "A", "Press Choice (1 to 4)"},
+      {"", "2", "(-----)"},
+      {"record-wide", "1200\r", "Another Net)"},
+      {"", "M", "minutes remaining)"},
+      {"", "J", "Press (Y) or (N)"},
+      {"", "Y", "Returning to The Harrow Demo BBS"},
+  };
+  return steps;
+}
+
 // The door at `door`, run locally in `databaseDirectory` as a sysop tries
 // it by hand.
 inline CallerStart tourCall(const std::string& door, const std::string& databaseDirectory) {
@@ -62,14 +78,15 @@ struct TourResult {
 
 // Takes the call from start to good-bye; stops at the first step whose
 // text does not come.
-inline TourResult takeScreenTour(const CallerStart& start) {
+inline TourResult takeScreenTour(const CallerStart& start,
+                                 const std::vector<TourStep>& steps = screenTour()) {
   TourResult result;
   ScriptedCaller caller(start);
   if (!caller.started()) {
     result.failure = "the door did not start";
     return result;
   }
-  for (const TourStep& step : screenTour()) {
+  for (const TourStep& step : steps) {
     caller.send(step.keys);
     if (!caller.waitFor(step.until)) {
       result.failure = std::string("after \"") + step.keys + "\", no \"" + step.until +

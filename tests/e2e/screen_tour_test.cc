@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "e2e/door_call.h"
@@ -38,6 +39,25 @@ TEST(ScreenTour, ReachesEveryScreenAndEndsBackAtTheBbs) {
     screen.feed(tour.shots[i].bytes);
     EXPECT_GE(screen.findRow(expected[i].shows), 0) << expected[i].name << ":\n" << screen.text();
   }
+}
+
+// The wide screenshot's call: a wide build's record screen, its address
+// with the zone.
+TEST(ScreenTour, TheWideCallShowsAWideRecord) {
+  ScratchDirectory dir{Cwd::kKeep};
+  const std::string command = std::string("'") + HRMD_QUILLBRN_BINARY + "' -q --wide -o '" +
+                              dir.path().string() + "' '" + HRMD_SAMPLE_DIR +
+                              "/../present-day/NODELIST.233'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const TourResult tour = takeScreenTour(tourCall(HRMD_DOOR_BINARY, dir.path()), wideScreenTour());
+  ASSERT_EQ(tour.failure, "");
+  EXPECT_EQ(tour.exitStatus, 0);
+  ASSERT_EQ(tour.shots.size(), 1u);
+  EXPECT_EQ(tour.shots[0].name, "record-wide");
+  VtermScreen screen;
+  screen.feed(tour.shots[0].bytes);
+  EXPECT_GE(screen.findRow("21:1200/0 "), 0) << screen.text();
+  EXPECT_GE(screen.findRow("Telnet          big.example.net"), 0) << screen.text();
 }
 
 }  // namespace

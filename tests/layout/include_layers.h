@@ -41,14 +41,14 @@ inline const std::vector<Layer> kLayers = {
     {"quillbrn/disk", {"text", "quillbrn/report"}},
     {"quillbrn/intake", {"text", "quillbrn/report", "quillbrn/disk"}},
     {"quillbrn/list",
-     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "quillbrn/report", "quillbrn/disk",
-      "quillbrn/intake"}},
+     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h", "quillbrn/report",
+      "quillbrn/disk", "quillbrn/intake"}},
     {"quillbrn/database",
-     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "quillbrn/report", "quillbrn/disk",
-      "quillbrn/intake", "quillbrn/list"}},
+     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h", "quillbrn/report",
+      "quillbrn/disk", "quillbrn/intake", "quillbrn/list"}},
     {"quillbrn/runs",
-     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "quillbrn/report", "quillbrn/disk",
-      "quillbrn/intake", "quillbrn/list", "quillbrn/database"}},
+     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h", "quillbrn/report",
+      "quillbrn/disk", "quillbrn/intake", "quillbrn/list", "quillbrn/database"}},
 };
 
 struct LayerViolation {

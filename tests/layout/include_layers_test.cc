@@ -59,6 +59,7 @@ TEST(IncludeLayers, DecidesEachFolderPairByTheTable) {
       {"terminal", "door/door.h", false, false},
       {"session", "quillbrn/runs/builder.h", false, false},
       {"quillbrn/list", "nodedb/sort_key.h", false, true},
+      {"quillbrn/list", "nodedb/layout.h", false, true},
       {"quillbrn/database", "nodedb/node_record.h", false, true},
       {"quillbrn/intake", "text/case_folding.h", false, true},
       {"quillbrn/runs", "quillbrn/list/node_entry.h", false, true},
@@ -129,9 +130,8 @@ TEST(IncludeLayers, NamesTheFileAndLineOfAPlantedWrongInclude) {
   EXPECT_EQ(violations[2].line, 2);
   EXPECT_EQ(violations[2].reason,
             "quillbrn/runs/ may include only itself, text/, nodedb/sort_key.h, "
-            "nodedb/node_record.h, quillbrn/report/, quillbrn/disk/, quillbrn/intake/, "
-            "quillbrn/list/ and "
-            "quillbrn/database/");
+            "nodedb/node_record.h, nodedb/layout.h, quillbrn/report/, quillbrn/disk/, "
+            "quillbrn/intake/, quillbrn/list/ and quillbrn/database/");
 }
 
 }  // namespace

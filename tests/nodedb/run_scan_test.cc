@@ -274,31 +274,33 @@ std::vector<int> plainlyRead(NodeDatabase& db, SortKey key, const std::string& t
 // few, so that fields share their beginnings, and lie on both sides of the
 // letters and of the top bit, where the folding of eight bytes at a time
 // could go wrong.
-TEST(RunScanTest, GeneratedDatabasesSelectWhatReadingRecordByRecordSelects) {
+// The test below over a database of `layout`.
+void expectGeneratedDatabasesAgree(const Layout& layout, unsigned seed) {
   ScratchDirectory dir;
-  std::mt19937 random(5);
+  std::mt19937 random(seed);
   const std::string bytes = "aAzZ@[`{09 -\x80\xC1\xE1\xFA";
   auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
   for (int round = 0; round < 120; ++round) {
     const SortKey key = sortKeyFromNumber(static_cast<int>(pick(kKeyCount)) + 1);
     const SortKeyInfo& info = sortKeyInfo(key);
-    const size_t width = static_cast<size_t>(kFieldWidths[info.fieldSearched]);
+    const size_t width = static_cast<size_t>(layout.fieldWidths[info.fieldSearched]);
+    const size_t offset = static_cast<size_t>(layout.fieldOffsets[info.fieldSearched]);
     const int count = static_cast<int>(pick(2 * kBlock + 20)) + 1;
     std::string data;
     std::vector<std::string> fields(static_cast<size_t>(count) + 1);
     for (int r = 1; r <= count; ++r) {
-      std::string record(kRecordLength, ' ');
+      std::string record(static_cast<size_t>(layout.recordLength), ' ');
       for (char& c : record) c = bytes[pick(bytes.size())];
       // Fields that share a long beginning, so that later words count too.
       if (pick(2) == 0) {
-        record.replace(kFieldOffsets[info.fieldSearched], width - 2, width - 2, 'a');
+        record.replace(offset, width - 2, width - 2, 'a');
       }
       data += record;
-      fields[static_cast<size_t>(r)] = record.substr(kFieldOffsets[info.fieldSearched], width);
+      fields[static_cast<size_t>(r)] = record.substr(offset, width);
     }
-    dir.write("HRMD.DAT", data);
+    dir.write(std::string(layout.dataFileName), data);
     testing::TestDatabase db;
-    db.openNodeDatabase();
+    db.openNodeDatabase(layout);
 
     // The key's order: its field, folded where the key folds it, byte by
     // unsigned byte, as std::string compares its bytes.
@@ -321,11 +323,22 @@ TEST(RunScanTest, GeneratedDatabasesSelectWhatReadingRecordByRecordSelects) {
       std::string typed = fields[pick(fields.size() - 1) + 1].substr(0, pick(width + 1));
       if (!typed.empty() && pick(3) == 0) typed.back() = bytes[pick(bytes.size())];
       if (pick(10) == 0) typed = fields[1] + "a";
-      const std::string text = searchTextFor(key, typed);
+      const std::string text = layout.searchTextFor(key, typed);
       EXPECT_EQ(scan(db, key, text, run).matches, plainlyRead(db, key, text, run))
-          << "round " << round << ", " << info.keyString << " " << ::testing::PrintToString(text);
+          << layout.name << " round " << round << ", " << info.keyString << " "
+          << ::testing::PrintToString(text);
     }
   }
+}
+
+TEST(RunScanTest, GeneratedDatabasesSelectWhatReadingRecordByRecordSelects) {
+  expectGeneratedDatabasesAgree(kClassicLayout, 5);
+}
+
+// The wide layout's fields are longer than the bytes the comparison of
+// classic fields ever reads, and its records of another length.
+TEST(RunScanTest, GeneratedWideDatabasesSelectWhatReadingRecordByRecordSelects) {
+  expectGeneratedDatabasesAgree(kWideLayout, 27);
 }
 
 // A data file with one bad spot: every read that takes in record `bad`

@@ -14,13 +14,15 @@
 namespace hrmd::testing {
 
 // The record numbers a search for `typed` selects, in the key's order.
+// The database's layout (db.layout()) gives the files and the text.
 inline std::vector<int> doorSearch(NodeDatabase& db, SortKey key, std::string_view typed,
                                    IndexBuffer& buffer) {
-  const std::string text = searchTextFor(key, typed);
+  const Layout& layout = db.layout();
+  const std::string text = layout.searchTextFor(key, typed);
   std::vector<int> selected;
-  const KeyRange range = findKeyRange(db.files(), key, text, db.recordCount());
+  const KeyRange range = findKeyRange(db.files(), layout, key, text, db.recordCount());
   if (!range.found) return selected;
-  loadIndexRange(db.files(), key, range, buffer);
+  loadIndexRange(db.files(), layout, key, range, buffer);
   scanRun(db, key, text, range, buffer, selected);
   return selected;
 }

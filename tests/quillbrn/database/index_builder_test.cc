@@ -25,11 +25,12 @@ PosixDisk disk;
 using hrmd::testing::doorSearch;
 using hrmd::testing::ScratchDirectory;
 
-std::string recordOf(const std::vector<std::string>& fields) {
+std::string recordOf(const std::vector<std::string>& fields,
+                     const Layout& layout = kClassicLayout) {
   std::string record;
-  for (int f = 1; f <= kFieldCount; ++f) {
+  for (int f = 1; f <= layout.fieldCount; ++f) {
     std::string value = fields[f - 1];
-    value.resize(kFieldWidths[f], ' ');
+    value.resize(static_cast<size_t>(layout.fieldWidths[f]), ' ');
     record += value;
   }
   return record;
@@ -78,8 +79,10 @@ TEST(BuildDatabaseFilesTest, GroupsAndPositionsOfASmallDatabase) {
 // Builds many records of look-alike values and checks, for every key, that
 // what the door's search selects through the index files is exactly what a
 // filter over all records in the key's order selects.
-TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
-  std::mt19937 random(20261222);
+// The test below for a database of `layout`. A wide database's numbers
+// are whole numbers of five digits, as the builder writes them.
+void expectEverySearchFindsExactlyTheMatchingRecords(const Layout& layout, unsigned seed) {
+  std::mt19937 random(seed);
   // Letters of both cases, characters on either side of the letters, blanks,
   // digits and high bytes, so folding, grouping and early stops all matter.
   const std::string pool = "AaBbDdLlSsZz 019-[`~\xe9\x80\xff";
@@ -95,19 +98,29 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
   };
   constexpr int kRecords = 1500;
   std::vector<std::string> records;
+  const auto number = [&] {
+    // Few nets and nodes, so that zones share them; now and then a large one.
+    const int n = random() % 8 == 0 ? std::uniform_int_distribution<int>(0, 32767)(random)
+                                    : std::uniform_int_distribution<int>(0, 30)(random);
+    return wholeNumberField(n, 5);
+  };
   for (int r = 0; r < kRecords; ++r) {
     std::vector<std::string> fields;
-    for (int f = 1; f <= kFieldCount; ++f) {
+    for (int f = 1; f <= layout.fieldCount; ++f) {
+      if (layout.numbersWhole && (f <= 2 || f == kZoneField)) {
+        fields.push_back(number());
+        continue;
+      }
       // Short values make many records share a prefix.
-      int longest = std::min(kFieldWidths[f], 5);
+      int longest = std::min(layout.fieldWidths[f], 5);
       fields.push_back(text(f <= 2 ? numberPool : pool, longest));
     }
-    records.push_back(recordOf(fields));
+    records.push_back(recordOf(fields, layout));
   }
   ScratchDirectory dir;
-  writeDatabase(disk, dir.path(), buildDatabaseFiles(records));
+  writeDatabase(disk, dir.path(), buildDatabaseFiles(records, layout));
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(layout);
   ASSERT_EQ(db.recordCount(), kRecords);
   IndexBuffer buffer;
   WholeIndex whole;
@@ -115,26 +128,39 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
   for (int k = 1; k <= kKeyCount; ++k) {
     SortKey key = sortKeyFromNumber(k);
     SCOPED_TRACE(std::string(sortKeyInfo(key).keyString));
-    const int longestEntry = searchRules(key).longestEntry;
+    const int longestEntry = hrmd::longestEntry(layout, key);
     const bool folded = sortKeyInfo(key).fieldFolded;
     const int field = sortKeyInfo(key).fieldSearched;
+    auto fieldOf = [&](int n, int f) {
+      return records[n - 1].substr(static_cast<size_t>(layout.fieldOffsets[f]),
+                                   static_cast<size_t>(layout.fieldWidths[f]));
+    };
     auto compared = [&](int n) {
-      std::string value = records[n - 1].substr(kFieldOffsets[field], kFieldWidths[field]);
+      std::string value = fieldOf(n, field);
       return folded ? foldUpper(value) : value;
+    };
+    // The whole order: the field, then the layout's tie-breaking fields.
+    auto sortedBy = [&](int n) {
+      std::string value = compared(n);
+      for (int f : layout.thenBy[k]) {
+        if (f != 0) value += fieldOf(n, f);
+      }
+      return value;
     };
 
     // The position file holds every record once, in the key's order, ties
     // in input order.
-    loadWholeIndex(db.files(), key, db.recordCount(), whole);
-    ASSERT_EQ(std::filesystem::file_size(positionFileName(key)), 4u * kRecords);
+    loadWholeIndex(db.files(), layout, key, db.recordCount(), whole);
+    ASSERT_EQ(std::filesystem::file_size(layout.positionFileName(key)),
+              static_cast<uintmax_t>(layout.positionEntryLength) * kRecords);
     std::vector<int> order = whole.recordNumbers;
     std::vector<bool> seen(kRecords + 1, false);
     for (size_t p = 0; p < order.size(); ++p) {
       ASSERT_FALSE(seen[order[p]]);
       seen[order[p]] = true;
       if (p == 0) continue;
-      std::string before = compared(order[p - 1]);
-      std::string here = compared(order[p]);
+      std::string before = sortedBy(order[p - 1]);
+      std::string here = sortedBy(order[p]);
       ASSERT_TRUE(before < here || (before == here && order[p - 1] < order[p])) << p;
     }
 
@@ -143,7 +169,9 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
       if (q % 2 == 0) {
         // A prefix of an existing value, in a random mix of cases.
         int n = std::uniform_int_distribution<int>(1, kRecords)(random);
-        std::string value = records[n - 1].substr(kFieldOffsets[field], kFieldWidths[field]);
+        std::string value = fieldOf(n, field);
+        // A wide number as a caller writes it, without its zeros.
+        if (layout.numbersWhole && k <= 2) value = numberShown(value);
         int length = std::uniform_int_distribution<int>(1, longestEntry)(random);
         typed = value.substr(0, std::min<size_t>(length, value.size()));
         for (char& c : typed) {
@@ -153,14 +181,23 @@ TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
         typed = text(k <= 2 ? numberPool : pool, longestEntry);
       }
       if (typed.empty()) typed.push_back(' ');
-      std::string searched = searchTextFor(key, typed);
+      std::string searched = layout.searchTextFor(key, typed);
       std::vector<int> expected;
       for (int n : order) {
         if (compared(n).compare(0, searched.size(), searched) == 0) expected.push_back(n);
       }
-      EXPECT_EQ(doorSearch(db, key, typed, buffer), expected) << "typed '" << typed << "'";
+      EXPECT_EQ(doorSearch(db, key, typed, buffer), expected)
+          << layout.name << " typed '" << typed << "'";
     }
   }
+}
+
+TEST(BuildDatabaseFilesTest, EverySearchFindsExactlyTheMatchingRecords) {
+  expectEverySearchFindsExactlyTheMatchingRecords(kClassicLayout, 20261222);
+}
+
+TEST(BuildDatabaseFilesTest, EveryWideSearchFindsExactlyTheMatchingRecords) {
+  expectEverySearchFindsExactlyTheMatchingRecords(kWideLayout, 20270102);
 }
 
 }  // namespace

@@ -145,8 +145,8 @@ TEST(QuillbrnTest, BuildsTheDefaultListAndSumsUpOneFactALine) {
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,
             "quillbrn: 3 records written to HRMD.DAT\n"
-            "quillbrn: 3 entries skipped with a net or node above 999 (net 2, node 1): a "
-            "database holds nets and nodes 0 to 999 only\n"
+            "quillbrn: 3 of 6 entries skipped with a net or node above 999 (net 2, node 1): a "
+            "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
             "quillbrn: 1 bad line skipped\n"
             "quillbrn: 5 fields cut (phone 3, city 1, BBS name 1); --country 1 keeps 3 phone "
             "numbers whole by dropping their country code\n");
@@ -174,8 +174,8 @@ TEST(QuillbrnTest, VerboseListsEachSkipAndCutWithItsLine) {
             "LIST.TXT:7: net 2401 is above 999, entry skipped\n"
             "LIST.TXT:8: net 2401 is above 999, entry skipped\n"
             "quillbrn: 3 records written to HRMD.DAT\n"
-            "quillbrn: 3 entries skipped with a net or node above 999 (net 2, node 1): a "
-            "database holds nets and nodes 0 to 999 only\n"
+            "quillbrn: 3 of 6 entries skipped with a net or node above 999 (net 2, node 1): a "
+            "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
             "quillbrn: 1 bad line skipped\n"
             "quillbrn: 2 fields cut (city 1, BBS name 1)\n");
 }
@@ -225,8 +225,8 @@ TEST(QuillbrnTest, NumbersTooLongToReadKeepTheirLeadingDigits) {
             "LIST:3: node 1000000000... (1001 digits) is above 999, entry skipped\n"
             "LIST:4: net 777777777... (40 digits) is above 999, entry skipped\n"
             "quillbrn: 1 record written to HRMD.DAT\n"
-            "quillbrn: 2 entries skipped with a net or node above 999 (net 1, node 1): a "
-            "database holds nets and nodes 0 to 999 only\n"
+            "quillbrn: 2 of 3 entries skipped with a net or node above 999 (net 1, node 1): a "
+            "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
             "quillbrn: 1 field cut (baud 1)\n");
   hrmd::testing::TestDatabase db;
   db.openNodeDatabase();
@@ -237,7 +237,8 @@ TEST(QuillbrnTest, QuietPrintsNothingAndOutputGoesWhereAsked) {
   ScratchDirectory dir;
   dir.write("LIST", kSmallList);
   fs::create_directory("db");
-  Outcome run = quillbrn({"-q", "-o", "db", "LIST"});
+  // --classic: the sysop knows the classic database leaves boards out.
+  Outcome run = quillbrn({"-q", "--classic", "-o", "db", "LIST"});
   EXPECT_EQ(run.status, kExitBuilt);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -253,8 +254,8 @@ TEST(QuillbrnTest, FiltersChooseTheEntriesAndTheSummarySaysHowManyWereLeftOut) {
   EXPECT_EQ(run.status, kExitBuilt);
   EXPECT_EQ(run.out,
             "quillbrn: 2 records written to HRMD.DAT\n"
-            "quillbrn: 1 entry skipped with a node above 999: a database holds nets and nodes 0 "
-            "to 999 only\n"
+            "quillbrn: 1 of 3 entries skipped with a node above 999: a classic database holds "
+            "nets and nodes 0 to 999 only; --wide keeps every one\n"
             "quillbrn: 1 bad line skipped\n"
             "quillbrn: 3 entries outside the filters\n"
             "quillbrn: 2 fields cut (city 1, BBS name 1)\n");

@@ -28,7 +28,6 @@ namespace {
 
 constexpr char kCurrentLink[] = "current";
 // A position file holds one four-character record number for each record.
-constexpr off_t kPositionEntryLength = 4;
 constexpr char kBuildPrefix[] = "db-";
 
 std::string reason(int err) {
@@ -147,7 +146,10 @@ DirectoryIdentity identityOf(Disk& disk, const fs::path& path) {
 // when the build went, EWOULDBLOCK when a door holds it, else why it could
 // not be removed.
 int removeUnlessInUse(Disk& disk, const fs::path& build) {
-  fs::path data = build / kDataFileName;
+  // A build of either layout: the data file its build wrote.
+  fs::path data = build / kClassicLayout.dataFileName;
+  struct stat st {};
+  if (disk.lstat(data.c_str(), &st) != 0) data = build / kWideLayout.dataFileName;
   int fd = disk.open(data.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0 && errno != ENOENT) return errno;
   if (fd >= 0 && disk.flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -219,22 +221,30 @@ InstallLock::~InstallLock() {
 }
 
 bool isWholeDatabase(Disk& disk, const fs::path& directory, bool withTelnetFile) {
+  return isWholeDatabase(disk, directory, withTelnetFile, kClassicLayout);
+}
+
+bool isWholeDatabase(Disk& disk, const fs::path& directory, bool withTelnetFile,
+                     const Layout& layout) {
   auto sizeOf = [&](const std::string& name) -> std::optional<off_t> {
     struct stat st {};
     if (disk.stat((directory / name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
       return std::nullopt;
     return st.st_size;
   };
-  const std::optional<off_t> data = sizeOf(kDataFileName);
-  if (!data || *data == 0 || *data % kRecordLength != 0) return false;
-  const off_t records = *data / kRecordLength;
+  const std::optional<off_t> data = sizeOf(std::string(layout.dataFileName));
+  if (!data || *data == 0 || *data % layout.recordLength != 0) return false;
+  const off_t records = *data / layout.recordLength;
   for (int k = 1; k <= kKeyCount; ++k) {
     const SortKey key = sortKeyFromNumber(k);
-    if (sizeOf(positionFileName(key)) != records * kPositionEntryLength) return false;
-    if (!isSoundGroupFile(disk, directory / groupFileName(key), key, static_cast<int>(records)))
+    if (sizeOf(layout.positionFileName(key)) != records * layout.positionEntryLength) return false;
+    if (!isSoundGroupFile(disk, directory / layout.groupFileName(key), key,
+                          static_cast<int>(records), layout)) {
       return false;
+    }
   }
-  return !withTelnetFile || sizeOf(kTelnetFileName) == records * kTelnetEntryLength;
+  return !withTelnetFile ||
+         sizeOf(std::string(layout.telnetFileName)) == records * kTelnetEntryLength;
 }
 
 int removeStaleTemporaries(Disk& disk, const fs::path& directory, std::time_t now) {
@@ -337,6 +347,11 @@ void PendingFile::commit() {
   syncDirectory(*disk_, path_.parent_path().empty() ? fs::path(".") : path_.parent_path());
 }
 
+// The data file of either layout, which goes in last.
+static bool isDataFile(const std::string& name) {
+  return name == kClassicLayout.dataFileName || name == kWideLayout.dataFileName;
+}
+
 void writeDatabase(Disk& disk, const fs::path& directory, const std::vector<DatabaseFile>& files) {
   struct stat st {};
   if (disk.stat(directory.c_str(), &st) != 0)
@@ -355,10 +370,10 @@ void writeDatabase(Disk& disk, const fs::path& directory, const std::vector<Data
   // rename replaces whatever has the final name, a link included, and
   // never writes through it.
   for (size_t i = files.size(); i-- > 0;) {
-    if (files[i].name != kDataFileName) pending[i].putInPlace();
+    if (!isDataFile(files[i].name)) pending[i].putInPlace();
   }
   for (size_t i = 0; i < files.size(); ++i) {
-    if (files[i].name == kDataFileName) pending[i].putInPlace();
+    if (isDataFile(files[i].name)) pending[i].putInPlace();
   }
   syncDirectory(disk, directory);
 }

@@ -147,6 +147,9 @@ InstallResult installDatabase(Disk& disk, const InstallLock& lock,
 // whatever the record beside it says. `withTelnetFile`: the build has a
 // telnet file too, of one entry for each record.
 bool isWholeDatabase(Disk& disk, const std::filesystem::path& directory, bool withTelnetFile);
+// The same for a database of `layout`: its files, its lengths.
+bool isWholeDatabase(Disk& disk, const std::filesystem::path& directory, bool withTelnetFile,
+                     const Layout& layout);
 
 // A temporary file older than this is one a run that did not finish (a
 // crash, a kill, a power cut) left behind: a run writes its files within

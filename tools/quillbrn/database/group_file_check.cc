@@ -25,9 +25,10 @@ std::optional<int> positionOf(std::string_view digits, size_t longest) {
 
 }  // namespace
 
-bool isSoundGroupFile(Disk& disk, const std::filesystem::path& path, SortKey key, int records) {
+bool isSoundGroupFile(Disk& disk, const std::filesystem::path& path, SortKey key, int records,
+                      const Layout& layout) {
   if (records < 1) return false;
-  const size_t keyPart = static_cast<size_t>(sortKeyInfo(key).keyPartLength);
+  const size_t keyPart = static_cast<size_t>(layout.keyPartLength(key));
   const size_t longestPosition = std::to_string(records).size();
   // At most one line for each record.
   const size_t largest = static_cast<size_t>(records) * (keyPart + longestPosition + 2);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
 #include "quillbrn/disk/disk.h"
 
@@ -16,6 +17,9 @@ namespace hrmd::quillbrn {
 // decimal digits alone, the first 1 and each after it greater, none past
 // `records` (the entries of the key's position file). A file larger than
 // such lines could make is not read, and is not sound.
-bool isSoundGroupFile(Disk& disk, const std::filesystem::path& path, SortKey key, int records);
+// `layout` is the database's: its key parts (the whole field for NET and
+// NODE).
+bool isSoundGroupFile(Disk& disk, const std::filesystem::path& path, SortKey key, int records,
+                      const Layout& layout = kClassicLayout);
 
 }  // namespace hrmd::quillbrn

@@ -20,18 +20,34 @@ namespace {
 // reads lie close together.
 class KeyFields {
  public:
-  KeyFields(const SortKeyInfo& info, std::string_view data, size_t count)
-      : width_(static_cast<size_t>(kFieldWidths[info.fieldSearched])) {
-    const size_t offset = static_cast<size_t>(kFieldOffsets[info.fieldSearched]);
+  // The key's field, then the fields that break its ties (thenBy), as one
+  // text per record: the sort orders them all, the group file reads only
+  // the key's own field at their start.
+  KeyFields(const Layout& layout, const SortKeyInfo& info, std::string_view data, size_t count)
+      : width_(widthOf(layout, info)) {
+    const size_t length = static_cast<size_t>(layout.recordLength);
+    const std::array<int, 2>& thenBy = layout.thenBy[keyNumber(info.key)];
     bytes_.reserve(count * width_);
-    for (size_t r = 0; r < count; ++r)
-      bytes_.append(data.substr(r * kRecordLength + offset, width_));
+    for (size_t r = 0; r < count; ++r) {
+      appendField(layout, data, r * length, info.fieldSearched);
+      for (int f : thenBy) {
+        if (f != 0) appendField(layout, data, r * length, f);
+      }
+    }
     if (info.fieldFolded) {
       for (char& c : bytes_) c = foldUpper(c);
     }
   }
 
   size_t width() const { return width_; }
+
+  static size_t widthOf(const Layout& layout, const SortKeyInfo& info) {
+    size_t width = static_cast<size_t>(layout.fieldWidths[info.fieldSearched]);
+    for (int f : layout.thenBy[keyNumber(info.key)]) {
+      if (f != 0) width += static_cast<size_t>(layout.fieldWidths[f]);
+    }
+    return width;
+  }
   // Record `n`'s field (1-based).
   std::string_view field(int n) const {
     return std::string_view(bytes_).substr(static_cast<size_t>(n - 1) * width_, width_);
@@ -42,6 +58,11 @@ class KeyFields {
   }
 
  private:
+  void appendField(const Layout& layout, std::string_view data, size_t record, int field) {
+    bytes_.append(data.substr(record + static_cast<size_t>(layout.fieldOffsets[field]),
+                              static_cast<size_t>(layout.fieldWidths[field])));
+  }
+
   size_t width_;
   std::string bytes_;
 };
@@ -88,20 +109,19 @@ void appendRightAligned(std::string& out, int n, size_t width) {
   out.append(digits, std::min(length, width));
 }
 
-// Each record number right-aligned in its four bytes, as "  12".
-std::string positionFile(const std::vector<int>& order) {
+// Each record number right-aligned in its entry's bytes, as "  12".
+std::string positionFile(const std::vector<int>& order, size_t entryLength) {
   std::string out;
-  out.reserve(order.size() * 4);
-  for (int n : order) appendRightAligned(out, n, 4);
+  out.reserve(order.size() * entryLength);
+  for (int n : order) appendRightAligned(out, n, entryLength);
   return out;
 }
 
 // One line per group: the key part as the search compares it and the
 // group's first position. A group is a run of equal key parts, which the
 // sort made contiguous.
-std::string groupFile(const SortKeyInfo& info, const KeyFields& fields,
+std::string groupFile(size_t keyPartLength, const KeyFields& fields,
                       const std::vector<int>& order) {
-  const size_t keyPartLength = static_cast<size_t>(info.keyPartLength);
   std::string out;
   std::string_view previous;
   for (size_t p = 0; p < order.size(); ++p) {
@@ -117,20 +137,23 @@ std::string groupFile(const SortKeyInfo& info, const KeyFields& fields,
 
 }  // namespace
 
-std::vector<DatabaseFile> buildDatabaseFiles(const std::vector<std::string>& records) {
+std::vector<DatabaseFile> buildDatabaseFiles(const std::vector<std::string>& records,
+                                             const Layout& layout) {
   std::vector<DatabaseFile> files;
   std::string data;
-  data.reserve(records.size() * kRecordLength);
+  data.reserve(records.size() * static_cast<size_t>(layout.recordLength));
   for (const std::string& r : records) data += r;
+  const size_t entryLength = static_cast<size_t>(layout.positionEntryLength);
   for (int k = 1; k <= kKeyCount; ++k) {
     const SortKey key = sortKeyFromNumber(k);
     const SortKeyInfo& info = sortKeyInfo(key);
-    const KeyFields fields(info, data, records.size());
+    const KeyFields fields(layout, info, data, records.size());
     std::vector<int> order = sortedRecordNumbers(fields, records.size());
-    files.push_back({positionFileName(key), positionFile(order)});
-    files.push_back({groupFileName(key), groupFile(info, fields, order)});
+    files.push_back({layout.positionFileName(key), positionFile(order, entryLength)});
+    files.push_back({layout.groupFileName(key),
+                     groupFile(static_cast<size_t>(layout.keyPartLength(key)), fields, order)});
   }
-  files.insert(files.begin(), {kDataFileName, std::move(data)});
+  files.insert(files.begin(), {std::string(layout.dataFileName), std::move(data)});
   return files;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
 
 namespace hrmd::quillbrn {
@@ -15,11 +16,17 @@ struct DatabaseFile {
   std::string contents;  // the bytes to write
 };
 
-// REQUIRES: records.size() <= kRecordCapacity, each record kRecordLength bytes.
+// REQUIRES: records.size() <= layout.recordCapacity, each record
+// layout.recordLength bytes.
 // HRMD.DAT first, then the position and group file of each key: each key's
 // record numbers in the order of its field as the door's search compares
 // it (folded to upper case for the keys whose field folds), byte by byte as
 // unsigned numbers, ties in record order.
-std::vector<DatabaseFile> buildDatabaseFiles(const std::vector<std::string>& records);
+//
+// The files and their layouts are `layout`'s: a wide database's Net key is
+// ordered by net, then zone, then node, its Node key by node, zone, net
+// (the layout's thenBy), so a net's boards of every zone stand together.
+std::vector<DatabaseFile> buildDatabaseFiles(const std::vector<std::string>& records,
+                                             const Layout& layout = kClassicLayout);
 
 }  // namespace hrmd::quillbrn

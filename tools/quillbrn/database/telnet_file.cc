@@ -11,8 +11,8 @@ std::string telnetEntry(const TelnetAddress& address) {
   return entry + port;
 }
 
-DatabaseFile telnetFile(const std::vector<TelnetAddress>& addresses) {
-  DatabaseFile file{kTelnetFileName, {}};
+DatabaseFile telnetFile(const std::vector<TelnetAddress>& addresses, const Layout& layout) {
+  DatabaseFile file{std::string(layout.telnetFileName), {}};
   file.contents.reserve(addresses.size() * kTelnetEntryLength);
   for (const TelnetAddress& address : addresses) file.contents += telnetEntry(address);
   return file;

@@ -16,7 +16,9 @@ namespace hrmd::quillbrn {
 // readBoardFlags makes sure; 1 <= port <= 65535.
 std::string telnetEntry(const TelnetAddress& address);
 
-// The whole file, one entry per record, named kTelnetFileName.
-DatabaseFile telnetFile(const std::vector<TelnetAddress>& addresses);
+// The whole file, one entry per record, named as `layout` names it
+// (kTelnetFileName for a classic database).
+DatabaseFile telnetFile(const std::vector<TelnetAddress>& addresses,
+                        const Layout& layout = kClassicLayout);
 
 }  // namespace hrmd::quillbrn

@@ -8,8 +8,8 @@ namespace hrmd::quillbrn {
 
 namespace {
 
-constexpr std::string_view kFieldNames[kFieldCount + 1] = {
-    "", "net", "node", "phone", "baud", "city", "BBS name", "sysop", "last name"};
+constexpr std::string_view kFieldNames[kMaxFieldCount + 1] = {
+    "", "net", "node", "phone", "baud", "city", "BBS name", "sysop", "last name", "zone"};
 
 // "%03d" without snprintf, which once cost a tenth of a build: every
 // record's net and node have three digits.
@@ -36,8 +36,8 @@ bool wanted(const std::set<int>& values, int value) {
 
 class Fitter {
  public:
-  Fitter(const EntryFilters& filters, FitResult& out, FitNotes notes)
-      : filters_(filters), out_(out), notes_(notes == FitNotes::kMade) {}
+  Fitter(const EntryFilters& filters, FitResult& out, FitNotes notes, const Layout& layout)
+      : filters_(filters), out_(out), notes_(notes == FitNotes::kMade), layout_(layout) {}
 
   void fit(const NodeEntry& e) {
     if (!filters_.keeps(e)) {
@@ -50,34 +50,39 @@ class Fitter {
       note(e, [] { return "flagged MO (no human callers), entry left out (--callers-only)"; });
       return;
     }
-    if (e.net > kLargestNumber) {
-      ++out_.netTooBig;
-      note(e, [&] {
-        return "net " + numberText(e.net, e.netDigits) + " is above 999, entry skipped";
-      });
+    const int largest = layout_.largestNumber;
+    auto above = [largest] { return " is above " + std::to_string(largest) + ", entry skipped"; };
+    if (layout_.wide() && e.zone > largest) {
+      ++out_.zoneTooBig;
+      note(e, [&] { return "zone " + std::to_string(e.zone) + above(); });
       return;
     }
-    if (e.node > kLargestNumber) {
+    if (e.net > largest) {
+      ++out_.netTooBig;
+      note(e, [&] { return "net " + numberText(e.net, e.netDigits) + above(); });
+      return;
+    }
+    if (e.node > largest) {
       ++out_.nodeTooBig;
-      note(e, [&] {
-        return "node " + numberText(e.node, e.nodeDigits) + " is above 999, entry skipped";
-      });
+      note(e, [&] { return "node " + numberText(e.node, e.nodeDigits) + above(); });
       return;
     }
     // Each field is written straight into the record.
     std::string record;
-    record.reserve(kRecordLength);
-    record += threeDigits(e.net);
-    record += threeDigits(e.node);
+    record.reserve(static_cast<size_t>(layout_.recordLength));
+    number(record, 1, e.net);
+    number(record, 2, e.node);
     const std::string_view phone = withoutCountryCode(e.phone);
     text(record, e, 3, phone);
-    if (phone.size() > static_cast<size_t>(kFieldWidths[3])) countCountryCode(phone);
+    if (phone.size() > static_cast<size_t>(layout_.fieldWidths[3])) countCountryCode(phone);
     record += baud(e);
     text(record, e, 5, e.city);
     text(record, e, 6, e.bbsName);
     text(record, e, 7, e.sysopName);
     text(record, e, 8, e.sysopLastName);
+    if (layout_.fieldCount >= kZoneField) number(record, kZoneField, e.zone);
     out_.records.push_back(std::move(record));
+    ++out_.zones[e.zone];
     if (!flags.telnet.host.empty()) ++out_.withTelnet;
     if (notes_ && !flags.telnetProblem.empty()) {
       out_.telnetNotes.push_back({e.lineNumber, std::move(flags.telnetProblem)});
@@ -109,7 +114,7 @@ class Fitter {
     for (char c : phone.substr(0, dash)) {
       if (c < '0' || c > '9') return;
     }
-    if (phone.size() - dash - 1 > static_cast<size_t>(kFieldWidths[3])) return;
+    if (phone.size() - dash - 1 > static_cast<size_t>(layout_.fieldWidths[3])) return;
     ++out_.cutPhonesByCountry[std::string(phone.substr(0, dash))];
   }
 
@@ -132,7 +137,7 @@ class Fitter {
       note(e,
            [&] { return std::string(fieldName(field)) + " has control characters, shown as '?'"; });
     }
-    const size_t width = kFieldWidths[field];
+    const size_t width = static_cast<size_t>(layout_.fieldWidths[field]);
     if (value.size() > width) {
       ++out_.cutByField[field];
       note(e, [&] {
@@ -150,19 +155,31 @@ class Fitter {
   // to read whole has its leading ones, so it keeps them too.
   std::string baud(const NodeEntry& e) {
     std::string out = baudField(e.baud);
-    if (out.size() > static_cast<size_t>(kFieldWidths[4])) {
+    if (out.size() > static_cast<size_t>(layout_.fieldWidths[4])) {
       ++out_.cutByField[4];
       note(e, [&] {
         return "baud " + numberText(e.baud, e.baudDigits) + " cut to '" + out.substr(0, 3) + "'";
       });
-      out.resize(kFieldWidths[4]);
+      out.resize(static_cast<size_t>(layout_.fieldWidths[4]));
     }
     return out;
+  }
+
+  // Appends `n` as field `field`: three digits in a classic record, the
+  // wide layout's five with zeros in front. REQUIRES: 0 <= n <= the
+  // layout's largest number.
+  void number(std::string& record, int field, int n) const {
+    if (layout_.wide()) {
+      record += wholeNumberField(n, layout_.fieldWidths[field]);
+    } else {
+      record += threeDigits(n);
+    }
   }
 
   const EntryFilters& filters_;
   FitResult& out_;
   bool notes_;
+  const Layout& layout_;
 };
 
 }  // namespace
@@ -172,7 +189,7 @@ bool EntryFilters::keeps(const NodeEntry& entry) const {
 }
 
 std::string_view fieldName(int field) {
-  return field >= 1 && field <= kFieldCount ? kFieldNames[field] : "";
+  return field >= 1 && field <= kMaxFieldCount ? kFieldNames[field] : "";
 }
 
 std::string baudField(long baud) {
@@ -181,8 +198,9 @@ std::string baudField(long baud) {
   return hundreds;
 }
 
-void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out, FitNotes notes) {
-  Fitter(filters, out, notes).fit(entry);
+void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out, FitNotes notes,
+              const Layout& layout) {
+  Fitter(filters, out, notes, layout).fit(entry);
 }
 
 }  // namespace hrmd::quillbrn

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
 #include "quillbrn/list/node_entry.h"
 #include "quillbrn/list/node_flags.h"
@@ -33,8 +34,8 @@ struct EntryFilters {
   bool keeps(const NodeEntry& entry) const;
 };
 
-// The largest net or node number a record's three digits hold.
-constexpr int kLargestNumber = 999;
+// The largest net or node number a classic record's three digits hold.
+constexpr int kLargestNumber = kClassicLayout.largestNumber;
 
 // "net", "BBS name", "last name": field n's name in the summary and notes.
 std::string_view fieldName(int field);
@@ -46,7 +47,7 @@ struct FitNote {
 };
 
 struct FitResult {
-  // Complete 95-byte records in input order.
+  // Complete records of the layout in input order.
   std::vector<std::string> records;
   // The telnet address of each record, in the same order; no host for none.
   std::vector<TelnetAddress> telnet;
@@ -55,7 +56,11 @@ struct FitResult {
   int mailOnly = 0;  // left out by --callers-only
   int netTooBig = 0;
   int nodeTooBig = 0;
+  int zoneTooBig = 0;  // a wide record's zone above 32767
+  // The zones of the records written, and how many of each.
+  std::map<int, int> zones;
   // Values cut to their field, by field number 1 to 8.
+  // (A wide record's zone, field 9, is a number, never cut.)
   std::array<int, kFieldCount + 1> cutByField{};
   // Phone numbers cut that --country CC would keep whole, by CC ("1").
   std::map<std::string, int> cutPhonesByCountry;
@@ -76,8 +81,11 @@ enum class FitNotes { kMade, kCountsOnly };
 // address, and counts and notes what was skipped or cut: entries are fitted
 // as they are read, in input order. The counts are the same with
 // FitNotes::kCountsOnly; notes and telnetNotes are then left empty.
+// `layout` gives the fields' widths and the largest numbers: a wide record
+// holds zone, net and node 0 to 32767, each filled with zeros to its five
+// digits ("05020").
 void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out,
-              FitNotes notes = FitNotes::kMade);
+              FitNotes notes = FitNotes::kMade, const Layout& layout = kClassicLayout);
 
 // Baud rate in hundreds, right-aligned in three characters (9600 gives
 // " 96", 300 gives "  3").

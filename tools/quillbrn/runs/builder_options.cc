@@ -28,6 +28,10 @@ const char kHelpText[] =
     "  --country CC       drop the country code CC- from telephone numbers\n"
     "  --callers-only     leave out the boards flagged MO (no human callers)\n"
     "  --no-telnet        write no telnet file; the door then shows no telnet lines\n"
+    "  --wide             write a wide database: every board with its whole address\n"
+    "                     (2:5020/1234) and whole texts, up to 999,999 boards\n"
+    "  --classic          write the classic database (the default) knowingly: -q\n"
+    "                     then leaves out the count of boards it cannot hold\n"
     "  --csv              read net,node,phone,baud,city,bbs,sysop[,last name]\n"
     "                     (the default for a file ending in .csv)\n"
     "  --diff NODEDIFF    apply the difference file NODEDIFF to NODELIST, write\n"
@@ -63,6 +67,8 @@ enum class Option {
   kCountry,
   kCallersOnly,
   kNoTelnet,
+  kWide,
+  kClassic,
   kCsv,
   kStrict,
   kQuiet,
@@ -85,6 +91,8 @@ constexpr Row kOptions[] = {
     {"--country", "", true, Option::kCountry},
     {"--callers-only", "", false, Option::kCallersOnly},
     {"--no-telnet", "", false, Option::kNoTelnet},
+    {"--wide", "", false, Option::kWide},
+    {"--classic", "", false, Option::kClassic},
     {"--csv", "", false, Option::kCsv},
     {"--strict", "", false, Option::kStrict},
     {"--quiet", "-q", false, Option::kQuiet},
@@ -183,6 +191,12 @@ void apply(const Row& row, std::string_view name, const std::string& value, Give
     case Option::kNoTelnet:
       o.telnetFile = false;
       return;
+    case Option::kWide:
+      o.wide = true;
+      return;
+    case Option::kClassic:
+      o.classicChosen = true;
+      return;
     case Option::kCsv:
       given.csv = true;
       return;
@@ -216,6 +230,7 @@ void finish(Given& given) {
   if (o.outputDirectory && o.installRoot)
     badCommandLine("-o and --install cannot be used together");
   if (o.quiet && o.verbose) badCommandLine("-q and -v cannot be used together");
+  if (o.wide && o.classicChosen) badCommandLine("--wide and --classic cannot be used together");
   if (given.keep && !o.fromDirectory) {
     badCommandLine("--keep counts the lists --from writes; it needs --from");
   }

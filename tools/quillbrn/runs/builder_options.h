@@ -22,7 +22,10 @@ struct BuilderOptions {
   // --keep N: of the lists --from wrote into DIR, the newest N stay.
   size_t keep = 2;
   EntryFilters filters;
-  bool telnetFile = true;  // false: --no-telnet
+  bool telnetFile = true;      // false: --no-telnet
+  bool wide = false;           // --wide: the wide layout
+  bool classicChosen = false;  // --classic: the classic layout, knowingly
+  const Layout& layout() const { return wide ? kWideLayout : kClassicLayout; }
   bool strict = false;
   bool quiet = false;
   bool verbose = false;

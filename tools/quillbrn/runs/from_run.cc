@@ -101,6 +101,7 @@ std::string choicesLine(const BuilderOptions& o) {
   std::string text;
   if (o.filters.callersOnly) text += " --callers-only";
   if (!o.telnetFile) text += " --no-telnet";
+  if (o.wide) text += " --wide";
   return "choices:" + (text.empty() ? std::string(" none") : text) + "\n";
 }
 
@@ -177,7 +178,7 @@ void runFrom(RunContext& run) {
   keepNewestLists(run, plan, written);
   std::string record = buildRecord(newest, plan.newestList(), o.filters) + choicesLine(o);
   if (recorded && sameBuild(*recorded, record) &&
-      isWholeDatabase(run.disk, database, o.telnetFile)) {
+      isWholeDatabase(run.disk, database, o.telnetFile, o.layout())) {
     if (!o.quiet) {
       run.out << "quillbrn: the database in " << database.string()
               << " is up to date: it was built from this list with these filters; nothing "

@@ -13,9 +13,11 @@
 #include "quillbrn/database/build_record.h"
 #include "quillbrn/database/database_writer.h"
 #include "quillbrn/database/index_builder.h"
+#include "quillbrn/database/layout_files.h"
 #include "quillbrn/database/telnet_file.h"
 #include "quillbrn/intake/node_list_checksum.h"
 #include "quillbrn/report/build_error.h"
+#include "quillbrn/runs/layout_summary.h"
 #include "quillbrn/runs/summary.h"
 
 namespace hrmd::quillbrn {
@@ -25,8 +27,8 @@ namespace {
 // Without a telnet file of its own, the new data file must not be read
 // beside the telnet file of an earlier build in the same directory: that
 // one goes first, before anything of the new build is in place.
-void removeOldTelnetFile(Disk& disk, const std::filesystem::path& directory) {
-  const std::filesystem::path old = directory / kTelnetFileName;
+void removeOldTelnetFile(Disk& disk, const std::filesystem::path& directory, const Layout& layout) {
+  const std::filesystem::path old = directory / layout.telnetFileName;
   struct stat st {};
   if (disk.lstat(old.c_str(), &st) != 0) return;
   const int removed = S_ISDIR(st.st_mode) ? disk.rmdir(old.c_str()) : disk.unlink(old.c_str());
@@ -54,7 +56,7 @@ void checkRecords(const RunContext& run, const ReadList& read, const std::string
                      listName + "; nothing written (--strict)");
   }
   const size_t records = read.fit.records.size();
-  if (records > static_cast<size_t>(kRecordCapacity)) {
+  if (records > static_cast<size_t>(o.layout().recordCapacity)) {
     // The counts by zone, region and net need every entry: read again.
     throw BuildError(tooManyRecords(o, readNodeList(text, o.format).entries, records));
   }
@@ -74,8 +76,8 @@ struct Written {
 
 Written writeFiles(RunContext& run, const FitResult& fit) {
   const BuilderOptions& o = run.options;
-  std::vector<DatabaseFile> files = buildDatabaseFiles(fit.records);
-  if (o.telnetFile) files.push_back(telnetFile(fit.telnet));
+  std::vector<DatabaseFile> files = buildDatabaseFiles(fit.records, o.layout());
+  if (o.telnetFile) files.push_back(telnetFile(fit.telnet, o.layout()));
   if (run.lock) {
     InstallResult installed = installDatabase(run.disk, *run.lock, files, run.now);
     std::vector<std::string> notes = keptBuildLines(installed.kept);
@@ -84,9 +86,12 @@ Written writeFiles(RunContext& run, const FitResult& fit) {
             installed.directory};
   }
   std::string directory = o.outputDirectory.value_or(".");
-  if (!o.telnetFile) removeOldTelnetFile(run.disk, directory);
+  if (!o.telnetFile) removeOldTelnetFile(run.disk, directory, o.layout());
   writeDatabase(run.disk, directory, files);
-  return {directory == "." ? kDataFileName : directory, {}, directory};
+  // The other layout's files go once this build is in place: a door that
+  // finds both reads the wide one, a whole database either way.
+  removeLayoutFiles(run.disk, directory, otherLayout(o.layout()));
+  return {directory == "." ? std::string(o.layout().dataFileName) : directory, {}, directory};
 }
 
 // -v: every note of the fitter and the reader, in the list's order.
@@ -112,10 +117,10 @@ ReadList readList(const RunContext& run, const std::string& text) {
   ReadList read;
   FitResult& fit = read.fit;
   const FitNotes fitNotes = o.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
-  read.contents =
-      readNodeList(text, o.format,
-                   {[&](NodeEntry&& entry) { fitEntry(entry, o.filters, fit, fitNotes); },
-                    [&](const NodeEntry& entry) { return o.filters.keeps(entry); }});
+  read.contents = readNodeList(
+      text, o.format,
+      {[&](NodeEntry&& entry) { fitEntry(entry, o.filters, fit, fitNotes, o.layout()); },
+       [&](const NodeEntry& entry) { return o.filters.keeps(entry); }});
   fit.outsideFilters += read.contents.notWanted;
   return read;
 }
@@ -155,10 +160,17 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
     }
   }
   if (o.verbose) printNotes(run, read, listName);
-  if (o.quiet) return;
+  if (o.quiet) {
+    // Boards left out are news even under -q, until the sysop says the
+    // classic database is meant (--classic) or builds a wide one.
+    const std::string dropped = o.classicChosen ? "" : droppedLine(read.fit, o.layout());
+    if (!dropped.empty()) run.out << "quillbrn: " << dropped << "\n";
+    return;
+  }
   const NodeListContents& contents = read.contents;
-  std::vector<std::string> lines = summaryLines(written.where, read.fit, contents.badLines.size(),
-                                                contents.skippedUnderBadNet.size(), o.telnetFile);
+  std::vector<std::string> lines =
+      summaryLines(written.where, read.fit, contents.badLines.size(),
+                   contents.skippedUnderBadNet.size(), o.telnetFile, o.layout());
   lines.insert(lines.end(), written.notes.begin(), written.notes.end());
   for (const std::string& line : lines) run.out << "quillbrn: " << line << "\n";
 }

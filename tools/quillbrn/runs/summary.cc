@@ -13,6 +13,7 @@
 #include "nodedb/sort_key.h"
 #include "quillbrn/list/node_flags.h"
 #include "quillbrn/report/report_text.h"
+#include "quillbrn/runs/layout_summary.h"
 
 namespace hrmd::quillbrn {
 
@@ -73,16 +74,18 @@ std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>
   std::map<int, int> nets;
   const EntryFilters& f = o.filters;
   for (const NodeEntry& e : entries) {
-    if (!f.keeps(e) || e.net > kLargestNumber || e.node > kLargestNumber) continue;
+    const int largest = o.layout().largestNumber;
+    if (!f.keeps(e) || e.net > largest || e.node > largest) continue;
+    if (o.wide && e.zone > largest) continue;
     if (f.callersOnly && isMailOnly(e.flags)) continue;
     ++zones[e.zone];
     ++regions[e.region];
     ++nets[e.net];
   }
-  std::string text = std::to_string(records) + " entries to write" +
-                     (f.any() ? " with these filters" : "") + ", more than the " +
-                     std::to_string(kRecordCapacity) +
-                     " a database can hold; choose part of the list";
+  std::string text =
+      std::to_string(records) + " entries to write" + (f.any() ? " with these filters" : "") +
+      ", more than the " + std::to_string(o.layout().recordCapacity) +
+      (o.wide ? " a wide database can hold" : " a database can hold") + "; choose part of the list";
   if (f.zones.empty() && zones.size() > 1) {
     text += " with --zone (zones: " + countsText(zones) + ")";
   } else if (f.regions.empty() && regions.size() > 1) {
@@ -94,19 +97,14 @@ std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>
 }
 
 std::vector<std::string> summaryLines(const std::string& where, const FitResult& fit,
-                                      size_t badLines, size_t underBadNet, bool telnet) {
+                                      size_t badLines, size_t underBadNet, bool telnet,
+                                      const Layout& layout) {
   std::vector<std::string> lines;
   lines.push_back(counted(fit.records.size(), "record", "records") + " written to " + where);
-  const size_t tooBig = static_cast<size_t>(fit.netTooBig) + static_cast<size_t>(fit.nodeTooBig);
-  if (tooBig > 0) {
-    std::string which = fit.nodeTooBig == 0 ? "a net above 999"
-                        : fit.netTooBig == 0
-                            ? "a node above 999"
-                            : "a net or node above 999 (net " + std::to_string(fit.netTooBig) +
-                                  ", node " + std::to_string(fit.nodeTooBig) + ")";
-    lines.push_back(counted(tooBig, "entry", "entries") + " skipped with " + which +
-                    ": a database holds nets and nodes 0 to 999 only");
-  }
+  const std::string dropped = droppedLine(fit, layout);
+  if (!dropped.empty()) lines.push_back(dropped);
+  const std::string zones = zonesLine(fit, layout);
+  if (!zones.empty()) lines.push_back(zones);
   if (badLines > 0) lines.push_back(counted(badLines, "bad line", "bad lines") + " skipped");
   if (underBadNet > 0) {
     lines.push_back(counted(underBadNet, "entry", "entries") +

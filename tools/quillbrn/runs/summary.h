@@ -28,8 +28,10 @@ std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>
 // The summary a build ends with, one fact a line; a count of nothing is
 // left out. `telnet`: the telnet file was written, so its addresses are
 // counted.
+// `layout` is the database's, whose numbers the boards skipped did not fit.
 std::vector<std::string> summaryLines(const std::string& where, const FitResult& fit,
-                                      size_t badLines, size_t underBadNet, bool telnet);
+                                      size_t badLines, size_t underBadNet, bool telnet,
+                                      const Layout& layout = kClassicLayout);
 
 // The older builds an install kept, a line for those doors hold ("1 older
 // build in use by a door, left for a later install (ROOT/db-...)") and one

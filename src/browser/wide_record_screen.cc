@@ -1,0 +1,74 @@
+#include "browser/wide_record_screen.h"
+
+#include <string>
+
+#include "browser/record_screen.h"
+#include "door/line_routines.h"
+#include "nodedb/layout.h"
+
+namespace hrmd {
+
+namespace {
+
+constexpr int kPlainColour = 7;
+constexpr int kHeadingColour = 1;
+
+// Columns of the values, each under the first letter of its heading: the
+// address (17 characters at most, "32767:32767/32767") at 1, the phone at
+// 21, the baud at 48, the selection number at 57; the city at 1 and the
+// sysop at 42, so that a sysop name of 38 characters ends in column 79.
+constexpr size_t kPhoneColumn = 21;
+constexpr size_t kBaudColumn = 48;
+constexpr size_t kSelectionColumn = 57;
+constexpr size_t kSysopColumn = 42;
+
+// `text` filled with spaces to `width`; a longer text as it is.
+std::string filled(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string wideAddressText(std::string_view zone, std::string_view net, std::string_view node) {
+  const std::string zoneShown = numberShown(zone);
+  return (zoneShown == "0" ? "" : zoneShown + ":") + numberShown(net) + "/" + numberShown(node);
+}
+
+void drawWideRecordScreen(Door& door, const Selection& selection, const RecordBrowser& browser) {
+  const std::array<std::string, 8>& field = browser.shownRecord;
+  const std::array<int, 8>& colour = browser.fieldColours;
+
+  printParagraph(door);
+  printLine(
+      door, kHeadingColour,
+      filled(filled(filled("Address", kPhoneColumn - 1) + "Phone Number", kBaudColumn - 1) + "Baud",
+             kSelectionColumn - 1) +
+          "Selection #");
+  // The address in parts, so that the net or the node is highlighted under
+  // its key; the zone is no key's field.
+  // Zone 0, which no FidoNet list has, is a CSV list's board: it is shown
+  // without one.
+  const std::string zone =
+      numberShown(browser.shownZone) == "0" ? std::string() : numberShown(browser.shownZone) + ":";
+  const std::string net = numberShown(field[1]);
+  const std::string node = numberShown(field[2]);
+  const size_t addressLength = zone.size() + net.size() + 1 + node.size();
+  if (!zone.empty()) write(door, kPlainColour, zone);
+  write(door, colour[1], net);
+  write(door, kPlainColour, "/");
+  write(door, colour[2], filled(node, kPhoneColumn - 1 - (addressLength - node.size())));
+  write(door, colour[3], filled(field[3], kBaudColumn - kPhoneColumn));
+  write(door, colour[4], filled(field[4] + "00", kSelectionColumn - kBaudColumn));
+  write(door, 6, bareForm(browser.position));
+  write(door, 2, " of");
+  printLine(door, 6, signedForm(selection.records.count()));
+  printLine(door, kHeadingColour, "BBS Name");
+  printLine(door, colour[6], field[6]);
+  printLine(door, kHeadingColour, filled("City", kSysopColumn - 1) + "Sysop Name");
+  write(door, colour[5], filled(field[5], kSysopColumn - 1));
+  printLine(door, colour[7], field[7]);
+  drawRecordScreenEnd(door, selection, browser);
+}
+
+}  // namespace hrmd

@@ -1,0 +1,23 @@
+// The record screen of a wide database: the board's whole address as a
+// caller writes it (2:5020/1234) and its texts whole, each line within 79
+// columns, with the classic screen's colours, highlighted key field,
+// telnet line and prompt.
+#pragma once
+
+#include "browser/record_browser.h"
+#include "door/door.h"
+#include "search/selection_list.h"
+
+namespace hrmd {
+
+// Sends the wide record screen for the shown record, as drawRecordScreen
+// does the classic one: the lead line, the address, phone, baud and
+// selection line pair, the BBS name's pair, the city and sysop pair, then
+// the shared end (drawRecordScreenEnd).
+void drawWideRecordScreen(Door& door, const Selection& selection, const RecordBrowser& browser);
+
+// "2:5020/1234" for stored fields "00002", "05020", "01234"; "250/12" for
+// zone 0, a CSV list's board.
+std::string wideAddressText(std::string_view zone, std::string_view net, std::string_view node);
+
+}  // namespace hrmd

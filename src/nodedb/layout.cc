@@ -1,0 +1,50 @@
+#include "nodedb/layout.h"
+
+#include <algorithm>
+
+#include "text/decimal_number.h"
+
+namespace hrmd {
+
+std::string Layout::groupFileName(SortKey key) const {
+  return std::string(groupPrefix) + std::string(sortKeyInfo(key).keyString) +
+         std::string(groupSuffix);
+}
+
+std::string Layout::positionFileName(SortKey key) const {
+  return std::string(sortKeyInfo(key).keyString) + std::string(positionSuffix);
+}
+
+int Layout::keyPartLength(SortKey key) const {
+  const SortKeyInfo& info = sortKeyInfo(key);
+  return info.keyPartLength == 1 ? 1 : fieldWidths[info.fieldSearched];
+}
+
+std::string Layout::searchTextFor(SortKey key, std::string_view typed) const {
+  const SortKeyInfo& info = sortKeyInfo(key);
+  const int width = fieldWidths[info.fieldSearched];
+  const bool number = key == SortKey::kNet || key == SortKey::kNode;
+  if (numbersWhole && number && !typed.empty() && static_cast<int>(typed.size()) <= width &&
+      allDigits(typed)) {
+    return std::string(static_cast<size_t>(width) - typed.size(), '0') + std::string(typed);
+  }
+  return hrmd::searchTextFor(key, typed);
+}
+
+std::string wholeNumberField(long n, int width) {
+  std::string digits = std::to_string(n);
+  if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
+  return digits;
+}
+
+std::string numberShown(std::string_view field) {
+  const bool digits = !field.empty() && allDigits(field);
+  if (digits) {
+    const size_t first = field.find_first_not_of('0');
+    return first == std::string_view::npos ? "0" : std::string(field.substr(first));
+  }
+  const size_t end = field.find_last_not_of(' ');
+  return end == std::string_view::npos ? "" : std::string(field.substr(0, end + 1));
+}
+
+}  // namespace hrmd

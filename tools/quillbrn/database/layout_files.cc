@@ -1,0 +1,42 @@
+#include "quillbrn/database/layout_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "quillbrn/report/build_error.h"
+
+namespace hrmd::quillbrn {
+
+std::vector<std::string> layoutFileNames(const Layout& layout) {
+  std::vector<std::string> names = {std::string(layout.dataFileName)};
+  for (int k = 1; k <= kKeyCount; ++k) {
+    names.push_back(layout.positionFileName(sortKeyFromNumber(k)));
+    names.push_back(layout.groupFileName(sortKeyFromNumber(k)));
+  }
+  names.emplace_back(layout.telnetFileName);
+  return names;
+}
+
+const Layout& otherLayout(const Layout& layout) {
+  return layout.wide() ? kClassicLayout : kWideLayout;
+}
+
+std::vector<std::string> removeLayoutFiles(Disk& disk, const std::filesystem::path& directory,
+                                           const Layout& layout) {
+  std::vector<std::string> removed;
+  for (const std::string& name : layoutFileNames(layout)) {
+    const std::filesystem::path path = directory / name;
+    struct stat st {};
+    if (disk.lstat(path.c_str(), &st) != 0) continue;
+    if (disk.unlink(path.c_str()) != 0 && errno != ENOENT) {
+      throw BuildError("cannot remove the " + std::string(layout.name) + " database's " +
+                       path.string() + ": " + std::strerror(errno));
+    }
+    removed.push_back(name);
+  }
+  return removed;
+}
+
+}  // namespace hrmd::quillbrn
