@@ -13,6 +13,7 @@
 
 #include "e2e/door_call.h"
 #include "support/command_output.h"
+#include "support/telnet_entry.h"
 #include "support/vterm_screen.h"
 
 namespace hrmd::testing {
@@ -33,14 +34,6 @@ CommandOutput build(const fs::path& directory, const std::string& options) {
   return runCommand("'" + std::string(HRMD_QUILLBRN_BINARY) + "' " + options + " -o '" +
                     directory.string() + "' '" + kList + "' 2>&1");
 }
-
-std::string entry(const std::string& host, int port) {
-  std::string text = host;
-  text.resize(63, ' ');
-  const std::string digits = std::to_string(port);
-  return text + std::string(5 - digits.size(), ' ') + digits;
-}
-const std::string kNone(68, ' ');
 
 const std::string kBbsTemplate = "(--------------------)";
 
@@ -115,10 +108,12 @@ TEST_F(PresentDay, TheBuilderWritesEachRecordsTelnetAddressAndCountsThem) {
                 "holds nets and nodes 0 to 999 only; --wide keeps every one\n"
                 "quillbrn: 7 records with a telnet address\n");
   EXPECT_EQ(readFile(db_ / "HRMDTEL.DAT"),
-            entry("zc.lantern.example", 23) + kNone + entry("mill.example.net", 2323) +
-                entry("anvil.example.net", 23) + kNone + entry("bbs.lamp.example", 23) +
-                entry("mailer.example.net", 60177) + kNone + entry("2001:db8::66", 2323) +
-                entry("192.0.2.8", 23) + kNone);
+            telnetEntry("zc.lantern.example", 23) + kBlankTelnetEntry +
+                telnetEntry("mill.example.net", 2323) + telnetEntry("anvil.example.net", 23) +
+                kBlankTelnetEntry + telnetEntry("bbs.lamp.example", 23) +
+                telnetEntry("mailer.example.net", 60177) + kBlankTelnetEntry +
+                telnetEntry("2001:db8::66", 2323) + telnetEntry("192.0.2.8", 23) +
+                kBlankTelnetEntry);
   EXPECT_EQ(fs::file_size(db_ / "HRMD.DAT"), 11u * 95);
 }
 

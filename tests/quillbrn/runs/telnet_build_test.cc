@@ -9,13 +9,16 @@
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/weekly_lists.h"
 #include "support/scratch_directory.h"
+#include "support/telnet_entry.h"
 
 namespace hrmd::quillbrn {
 namespace {
 
 namespace fs = std::filesystem;
 using hrmd::testing::checkedNodeList;
+using hrmd::testing::kBlankTelnetEntry;
 using hrmd::testing::ScratchDirectory;
+using hrmd::testing::telnetEntry;
 using hrmd::testing::weekList;
 
 // Five boards of a present-day net: telnet on a port of its own, telnet at
@@ -30,15 +33,6 @@ const char kBody[] =
 
 const std::string kList = checkedNodeList(";A Anvil Nodelist -- Day number 002", kBody);
 
-// The telnet file's entry for `host` and `port`.
-std::string entry(const std::string& host, int port) {
-  std::string text = host;
-  text.resize(63, ' ');
-  const std::string digits = std::to_string(port);
-  return text + std::string(5 - digits.size(), ' ') + digits;
-}
-const std::string kNoAddress(68, ' ');
-
 TEST(TelnetBuildTest, WritesTheTelnetFileBesideTheDataFileAndCountsItsAddresses) {
   ScratchDirectory dir;
   dir.write("NODELIST.BBS", kList);
@@ -50,8 +44,8 @@ TEST(TelnetBuildTest, WritesTheTelnetFileBesideTheDataFileAndCountsItsAddresses)
             "quillbrn: 5 records written to HRMD.DAT\n"
             "quillbrn: 3 records with a telnet address\n");
   EXPECT_EQ(dir.read("HRMDTEL.DAT"),
-            entry("anvil.example.net", 2323) + entry("mill.example.net", 23) +
-                entry("mail.example.net", 60177) + kNoAddress + kNoAddress);
+            telnetEntry("anvil.example.net", 2323) + telnetEntry("mill.example.net", 23) +
+                telnetEntry("mail.example.net", 60177) + kBlankTelnetEntry + kBlankTelnetEntry);
 }
 
 // Flags no caller could use are a note under -v and a board without an
@@ -87,8 +81,9 @@ TEST(TelnetBuildTest, AnAddressNoCallerCanUseIsANoteAndTheBuildGoesOn) {
                 "NODELIST.BBS:6: ITN '[2001:db8::1]x' is not host:port; no telnet address\n"
                 "quillbrn: 6 records written to HRMD.DAT\n"
                 "quillbrn: 1 record with a telnet address\n");
-  EXPECT_EQ(dir.read("HRMDTEL.DAT"), kNoAddress + kNoAddress + kNoAddress + kNoAddress +
-                                         kNoAddress + entry("fine.example.net", 65535));
+  EXPECT_EQ(dir.read("HRMDTEL.DAT"), kBlankTelnetEntry + kBlankTelnetEntry + kBlankTelnetEntry +
+                                         kBlankTelnetEntry + kBlankTelnetEntry +
+                                         telnetEntry("fine.example.net", 65535));
 }
 
 TEST(TelnetBuildTest, NoTelnetLeavesTheFileOutAndTakesAnOldOneAway) {
@@ -119,8 +114,9 @@ TEST(TelnetBuildTest, CallersOnlyLeavesOutTheBoardsFlaggedMoAndTheSummaryCountsT
             "quillbrn: 4 records written to HRMD.DAT\n"
             "quillbrn: 1 entry flagged MO left out (--callers-only)\n"
             "quillbrn: 2 records with a telnet address\n");
-  EXPECT_EQ(dir.read("HRMDTEL.DAT"), entry("anvil.example.net", 2323) +
-                                         entry("mill.example.net", 23) + kNoAddress + kNoAddress);
+  EXPECT_EQ(dir.read("HRMDTEL.DAT"), telnetEntry("anvil.example.net", 2323) +
+                                         telnetEntry("mill.example.net", 23) + kBlankTelnetEntry +
+                                         kBlankTelnetEntry);
   EXPECT_EQ(dir.read("HRMD.DAT").size(), 4u * 95);
 
   dir.write("MAILERS", checkedNodeList(";A Mailers -- Day number 002",
