@@ -33,7 +33,7 @@ fs::path listsDirectory() {
 // The list's path; the test is skipped without it.
 #define REQUIRE_LIST(var, name)                   \
   const fs::path var = listsDirectory() / (name); \
-  if (!fs::exists(var)) GTEST_SKIP() << "no " << var.string() << " (the real lists)"
+  if (!fs::exists(var)) GTEST_SKIP() << "no " << (var).string() << " (the real lists)"
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
