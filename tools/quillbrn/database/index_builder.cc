@@ -50,6 +50,17 @@ class KeyFields {
     const char c = bytes_[static_cast<size_t>(n - 1) * recordLength_ + places_[at]];
     return static_cast<unsigned char>(folded_ ? foldUpper(c) : c);
   }
+  // The first `length` bytes (at most eight) of record `n`'s key text as
+  // one number, the first byte highest, zeros after `length`.
+  uint64_t lead(int n, size_t length) const {
+    const char* bytes = record(n);
+    uint64_t lead = 0;
+    for (size_t at = 0; at < length; ++at) {
+      const char c = bytes[places_[at]];
+      lead = lead << 8 | static_cast<unsigned char>(folded_ ? foldUpper(c) : c);
+    }
+    return length == 0 ? 0 : lead << (8 * (sizeof lead - length));
+  }
   // The first byte at or after `at` where records `a` and `b`'s key texts
   // differ; width() when they agree to the end.
   size_t firstDifference(int a, int b, size_t at) const {
@@ -205,11 +216,7 @@ std::vector<int> sortedRecordNumbers(const KeyFields& fields, size_t count) {
   std::array<std::array<uint32_t, 256>, kLeadLength> counts{};
   for (size_t r = 0; r < count; ++r) {
     const int record = static_cast<int>(r + 1);
-    uint64_t bytes = 0;
-    for (size_t at = 0; at < kLeadLength; ++at) {
-      bytes = bytes << 8 | (at < leadLength ? fields.byteOf(record, at) : 0);
-    }
-    leads[r] = {bytes, record};
+    leads[r] = {fields.lead(record, leadLength), record};
     for (size_t at = 0; at < leadLength; ++at) ++counts[at][leadByte(leads[r], at)];
   }
   std::vector<Lead> dealt(count);
