@@ -11,6 +11,9 @@
 //   the same awk split, no worse than the classic build's ratio; and of the
 //   1996 world list when the real lists are there (HRMD_NODELISTS_DIR),
 //   read where they lie.
+// A build against awk, and awk, are timed by the processor time of their
+// process (user and system): a build's wall time also holds its waits for
+// the disk, which are not its work. The other rows count wall time.
 // The lists are written by the bench (tests/quillbrn/shaped_node_list.h);
 // nothing real is copied.
 #include <unistd.h>
@@ -63,10 +66,21 @@ std::string readText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// One process figure: `measured` and `reference` run turn about. `before`
-// runs ahead of each measured turn, untimed.
+// What a process figure counts: the seconds from start to end, or the
+// processor time of the process alone (user and system). A build's wall
+// time also holds its waits for the disk to take the files, which grow
+// with their size and are not its work.
+enum class Clock { kWall, kProcessor };
+
+double secondsOf(const ProgramRun& run, Clock clock) {
+  const RunTimes times = measuredRun(run);
+  return clock == Clock::kWall ? times.wall : times.processor;
+}
+
+// One process figure: `measured` and `reference` run turn about, each
+// timed by `clock`. `before` runs ahead of each measured turn, untimed.
 Comparison processesInTurns(
-    const ProgramRun& measured, const ProgramRun& reference, double target,
+    const ProgramRun& measured, const ProgramRun& reference, double target, Clock clock,
     const std::function<void()>& before = [] {}) {
   before();
   timedRun(reference);  // the first of each warms the page cache
@@ -74,9 +88,9 @@ Comparison processesInTurns(
   return inTurns(
       [&] {
         before();
-        return timedRun(measured);
+        return secondsOf(measured, clock);
       },
-      [&] { return timedRun(reference); }, target, {15, 60, 8});
+      [&] { return secondsOf(reference, clock); }, target, {15, 60, 8});
 }
 
 std::string times(double value) {
@@ -113,13 +127,16 @@ void realListRows(FiguresTable& table, const std::string& quillbrn, const fs::pa
   const ProgramRun awk{{"awk", "-F,", "{n+=NF}", list.string()}};
   const Comparison classic = processesInTurns(
       {{quillbrn, "-q", "--classic", "--zone", "1", "-o", out.string(), list.string()}}, awk,
-      kBuildTargetTimesAwk);
-  timeRow(table, "quillbrn --zone 1 on the 1996 world list (classic)",
-          "awk -F, '{n+=NF}' of that list", classic, kBuildTargetTimesAwk);
-  const Comparison wide = processesInTurns(
-      {{quillbrn, "-q", "--wide", "-o", out.string(), list.string()}}, awk, classic.ratio);
-  timeRow(table, "quillbrn --wide on the whole 1996 world list (33,699 boards)",
-          "awk -F, '{n+=NF}' of that list", wide, classic.ratio);
+      kBuildTargetTimesAwk, Clock::kProcessor);
+  timeRow(table, "quillbrn --zone 1 on the 1996 world list (classic; processor time)",
+          "awk -F, '{n+=NF}' of that list (processor time)", classic, kBuildTargetTimesAwk);
+  const Comparison wide =
+      processesInTurns({{quillbrn, "-q", "--wide", "-o", out.string(), list.string()}}, awk,
+                       classic.ratio, Clock::kProcessor);
+  timeRow(table,
+          "quillbrn --wide on the whole 1996 world list (33,699 boards, every zone: not comparable "
+          "with a zone 1 row; processor time)",
+          "awk -F, '{n+=NF}' of that list (processor time)", wide, classic.ratio);
 }
 
 }  // namespace
@@ -159,27 +176,27 @@ int main() {
   FiguresTable table;
   const Comparison plain =
       processesInTurns(build(quillbrn, "out", list), {{"awk", "-F,", "{n+=NF}", list.string()}},
-                       kBuildTargetTimesAwk);
-  timeRow(table, "quillbrn --zone 1 on the list", "awk -F, '{n+=NF}' of the list", plain,
-          kBuildTargetTimesAwk);
-  const Comparison zip =
-      processesInTurns(build(quillbrn, "zip", dir / "NODELIST.Z59"),
-                       {{"unzip", "-p", (dir / "NODELIST.Z59").string()}}, kZipTargetTimesUnzip);
-  timeRow(table, "quillbrn --zone 1 on the list in a ZIP", "unzip -p of the ZIP", zip,
+                       kBuildTargetTimesAwk, Clock::kProcessor);
+  timeRow(table, "quillbrn --zone 1 on the list (classic; processor time)",
+          "awk -F, '{n+=NF}' of the list (processor time)", plain, kBuildTargetTimesAwk);
+  const Comparison zip = processesInTurns(build(quillbrn, "zip", dir / "NODELIST.Z59"),
+                                          {{"unzip", "-p", (dir / "NODELIST.Z59").string()}},
+                                          kZipTargetTimesUnzip, Clock::kWall);
+  timeRow(table, "quillbrn --zone 1 on the list in a ZIP (wall time)", "unzip -p of the ZIP", zip,
           kZipTargetTimesUnzip);
   ProgramRun diff{{quillbrn, "-q", "--zone", "1", "--diff", (dir / "NODEDIFF.001").string(), "-o",
                    (dir / "diff").string(), list.string()}};
   // Each turn makes NODELIST.001 anew, as the weekly run does: the one the
   // turn before wrote is removed first.
-  const Comparison weekly =
-      processesInTurns(diff, build(quillbrn, "direct", dir / "direct" / "NODELIST.001"),
-                       kDiffTargetTimesDirect, [&] { fs::remove(dir / "NODELIST.001"); });
-  timeRow(table, "quillbrn --zone 1 --diff: the next week's list made and built",
+  const Comparison weekly = processesInTurns(
+      diff, build(quillbrn, "direct", dir / "direct" / "NODELIST.001"), kDiffTargetTimesDirect,
+      Clock::kWall, [&] { fs::remove(dir / "NODELIST.001"); });
+  timeRow(table, "quillbrn --zone 1 --diff: the next week's list made and built (wall time)",
           "quillbrn --zone 1 on that list", weekly, kDiffTargetTimesDirect);
   const Comparison levels =
       processesInTurns(build(HRMD_QUILLBRN_BINARY, "out", list),
-                       build(HRMD_QUILLBRN_O2_BINARY, "o2", list), kO3TargetTimesO2);
-  timeRow(table, "this tree's quillbrn at -O3 (make bench's build) on the list",
+                       build(HRMD_QUILLBRN_O2_BINARY, "o2", list), kO3TargetTimesO2, Clock::kWall);
+  timeRow(table, "this tree's quillbrn at -O3 (make bench's build) on the list (wall time)",
           "the same sources at -O2", levels, kO3TargetTimesO2);
 
   // The wide layout: the same list, and the whole of it, which a classic
@@ -188,13 +205,16 @@ int main() {
   const ProgramRun awk{{"awk", "-F,", "{n+=NF}", list.string()}};
   const Comparison wideZone = processesInTurns(
       {{quillbrn, "-q", "--wide", "--zone", "1", "-o", (dir / "wide").string(), list.string()}},
-      awk, plain.ratio);
-  timeRow(table, "quillbrn --wide --zone 1 on the list", "awk -F, '{n+=NF}' of the list", wideZone,
-          plain.ratio);
-  const Comparison wideWhole = processesInTurns(
-      {{quillbrn, "-q", "--wide", "-o", (dir / "wide").string(), list.string()}}, awk, plain.ratio);
-  timeRow(table, "quillbrn --wide on the whole list (every zone)", "awk -F, '{n+=NF}' of the list",
-          wideWhole, plain.ratio);
+      awk, plain.ratio, Clock::kProcessor);
+  timeRow(table, "quillbrn --wide --zone 1 on the list (processor time)",
+          "awk -F, '{n+=NF}' of the list (processor time)", wideZone, plain.ratio);
+  const Comparison wideWhole =
+      processesInTurns({{quillbrn, "-q", "--wide", "-o", (dir / "wide").string(), list.string()}},
+                       awk, plain.ratio, Clock::kProcessor);
+  timeRow(table,
+          "quillbrn --wide on the whole list (every zone: about 4x the records of zone 1, not "
+          "comparable with a zone 1 row; processor time)",
+          "awk -F, '{n+=NF}' of the list (processor time)", wideWhole, plain.ratio);
   realListRows(table, quillbrn, dir / "real");
 
   // Peak memory, turn about with the program's own start-up (its shared
@@ -225,7 +245,8 @@ int main() {
 
   table.print(
       printed("quillbrn figures (%ld processors; a generated list of %zu lines, %.1f MiB, "
-              "%s records in zone 1)",
+              "%s records in zone 1; a build against awk counts the processor time, user and "
+              "system, of each process: its waits for the disk are not its work)",
               sysconf(_SC_NPROCESSORS_ONLN), lines, listKiB / 1024, records.c_str()));
   std::error_code ignored;
   fs::remove_all(dir, ignored);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +52,7 @@ std::string commandText(const std::vector<std::string>& argv) {
   return text;
 }
 
-double timedRun(const ProgramRun& run) {
+RunTimes measuredRun(const ProgramRun& run) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -64,12 +65,22 @@ double timedRun(const ProgramRun& run) {
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) failed(run, std::strerror(error));
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0) {
     if (errno != EINTR) failed(run, std::strerror(errno));
   }
-  const double seconds = now() - start;
+  RunTimes times;
+  times.wall = now() - start;
   checkStatus(run, status);
-  return seconds;
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  times.processor = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return times;
+}
+
+double timedRun(const ProgramRun& run) {
+  return measuredRun(run).wall;
 }
 
 long peakKiB(const ProgramRun& run, const std::string& peakRss, const std::string& scratch) {

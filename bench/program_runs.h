@@ -15,8 +15,19 @@ struct ProgramRun {
   std::string output = "/dev/null";  // where its standard output goes; errors go nowhere
 };
 
-// The seconds from starting the program to its end. A program that cannot
-// be started or does not exit with 0 ends the figures, naming its command.
+// One run's times: from its start to its end (wall), and the processor
+// time the process itself used (user and system, from wait4's rusage),
+// which leaves out its waits for the disk and the machine's other work.
+struct RunTimes {
+  double wall = 0;
+  double processor = 0;
+};
+
+// Runs the program to its end. A program that cannot be started or does
+// not exit with 0 ends the figures, naming its command.
+RunTimes measuredRun(const ProgramRun& run);
+
+// measuredRun's wall seconds.
 double timedRun(const ProgramRun& run);
 
 // The peak resident memory of one run, in KiB, with the same rule for

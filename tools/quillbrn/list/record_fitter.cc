@@ -67,9 +67,12 @@ class Fitter {
       note(e, [&] { return "node " + numberText(e.node, e.nodeDigits) + above(); });
       return;
     }
-    // Each field is written straight into the record.
-    std::string record;
-    record.reserve(static_cast<size_t>(layout_.recordLength));
+    // Each field is written straight into the record, in its own string
+    // or at the end of the data file's.
+    std::string apart;
+    const bool inData = out_.kept == RecordsKept::kInData;
+    std::string& record = inData ? out_.data : apart;
+    if (!inData) record.reserve(static_cast<size_t>(layout_.recordLength));
     number(record, 1, e.net);
     number(record, 2, e.node);
     const std::string_view phone = withoutCountryCode(e.phone);
@@ -81,7 +84,8 @@ class Fitter {
     text(record, e, 7, e.sysopName);
     text(record, e, 8, e.sysopLastName);
     if (layout_.fieldCount >= kZoneField) number(record, kZoneField, e.zone);
-    out_.records.push_back(std::move(record));
+    if (!inData) out_.records.push_back(std::move(apart));
+    ++out_.recordCount;
     ++out_.zones[e.zone];
     if (!flags.telnet.host.empty()) ++out_.withTelnet;
     if (notes_ && !flags.telnetProblem.empty()) {
@@ -169,10 +173,16 @@ class Fitter {
   // wide layout's five with zeros in front. REQUIRES: 0 <= n <= the
   // layout's largest number.
   void number(std::string& record, int field, int n) const {
-    if (layout_.wide()) {
-      record += wholeNumberField(n, layout_.fieldWidths[field]);
-    } else {
-      record += threeDigits(n);
+    const size_t width = layout_.wide() ? static_cast<size_t>(layout_.fieldWidths[field]) : 3;
+    if (n < 0 || n > layout_.largestNumber) {
+      record += layout_.wide() ? wholeNumberField(n, static_cast<int>(width)) : threeDigits(n);
+      return;
+    }
+    // The digits from the last, over zeros.
+    record.append(width, '0');
+    char* digit = record.data() + record.size();
+    for (auto rest = static_cast<unsigned>(n); rest != 0; rest /= 10) {
+      *--digit = static_cast<char>('0' + rest % 10);
     }
   }
 

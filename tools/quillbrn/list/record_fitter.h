@@ -46,9 +46,19 @@ struct FitNote {
   std::string text;  // "net 1234 is above 999, entry skipped"
 };
 
+// Where the fitter puts the records: each in its own string, or back to
+// back in one string, the data file's bytes, which a build writes as they
+// are (no record is copied again, and a wide list's records are not held
+// twice).
+enum class RecordsKept { kApart, kInData };
+
 struct FitResult {
-  // Complete records of the layout in input order.
+  RecordsKept kept = RecordsKept::kApart;
+  // Complete records of the layout in input order (RecordsKept::kApart).
   std::vector<std::string> records;
+  // The same back to back (RecordsKept::kInData).
+  std::string data;
+  size_t recordCount = 0;  // the records fitted, kept either way
   // The telnet address of each record, in the same order; no host for none.
   std::vector<TelnetAddress> telnet;
   int withTelnet = 0;  // records with a telnet address

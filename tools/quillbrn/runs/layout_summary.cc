@@ -36,7 +36,7 @@ std::string droppedLine(const FitResult& fit, const Layout& layout) {
   const size_t dropped = static_cast<size_t>(fit.zoneTooBig) + static_cast<size_t>(fit.netTooBig) +
                          static_cast<size_t>(fit.nodeTooBig);
   if (dropped == 0) return "";
-  const size_t of = dropped + fit.records.size();
+  const size_t of = dropped + fit.recordCount;
   const std::string largest = std::to_string(layout.largestNumber);
   const std::string which = whichNumbers(fit, largest);
   const std::string start = std::to_string(dropped) + " of " + std::to_string(of) +

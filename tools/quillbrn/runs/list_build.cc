@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "nodedb/sort_key.h"
@@ -55,7 +56,7 @@ void checkRecords(const RunContext& run, const ReadList& read, const std::string
                      (contents.badLines.size() == 1 ? " bad line" : " bad lines") + " in " +
                      listName + "; nothing written (--strict)");
   }
-  const size_t records = read.fit.records.size();
+  const size_t records = read.fit.recordCount;
   if (records > static_cast<size_t>(o.layout().recordCapacity)) {
     // The counts by zone, region and net need every entry: read again.
     throw BuildError(tooManyRecords(o, readNodeList(text, o.format).entries, records));
@@ -74,9 +75,10 @@ struct Written {
   std::filesystem::path directory;
 };
 
-Written writeFiles(RunContext& run, const FitResult& fit) {
+// The data file's bytes are taken from `fit`, which keeps its counts.
+Written writeFiles(RunContext& run, FitResult& fit) {
   const BuilderOptions& o = run.options;
-  std::vector<DatabaseFile> files = buildDatabaseFiles(fit.records, o.layout());
+  std::vector<DatabaseFile> files = buildDatabaseFiles(std::move(fit.data), o.layout());
   if (o.telnetFile) files.push_back(telnetFile(fit.telnet, o.layout()));
   if (run.lock) {
     InstallResult installed = installDatabase(run.disk, *run.lock, files, run.now);
@@ -116,6 +118,17 @@ ReadList readList(const RunContext& run, const std::string& text) {
   const BuilderOptions& o = run.options;
   ReadList read;
   FitResult& fit = read.fit;
+  // The records are written straight into the data file's bytes, room made
+  // for one a line (room never used costs no memory).
+  fit.kept = RecordsKept::kInData;
+  size_t lines = 1;
+  for (const char* at = text.data();
+       (at = static_cast<const char*>(std::memchr(at, '\n', text.data() + text.size() - at)));
+       ++at) {
+    ++lines;
+  }
+  fit.data.reserve(std::min(lines, static_cast<size_t>(o.layout().recordCapacity)) *
+                   static_cast<size_t>(o.layout().recordLength));
   const FitNotes fitNotes = o.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
   read.contents = readNodeList(
       text, o.format,

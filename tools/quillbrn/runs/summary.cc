@@ -100,7 +100,7 @@ std::vector<std::string> summaryLines(const std::string& where, const FitResult&
                                       size_t badLines, size_t underBadNet, bool telnet,
                                       const Layout& layout) {
   std::vector<std::string> lines;
-  lines.push_back(counted(fit.records.size(), "record", "records") + " written to " + where);
+  lines.push_back(counted(fit.recordCount, "record", "records") + " written to " + where);
   const std::string dropped = droppedLine(fit, layout);
   if (!dropped.empty()) lines.push_back(dropped);
   const std::string zones = zonesLine(fit, layout);
