@@ -121,12 +121,7 @@ ReadList readList(const RunContext& run, const std::string& text) {
   // The records are written straight into the data file's bytes, room made
   // for one a line (room never used costs no memory).
   fit.kept = RecordsKept::kInData;
-  size_t lines = 1;
-  for (const char* at = text.data();
-       (at = static_cast<const char*>(std::memchr(at, '\n', text.data() + text.size() - at)));
-       ++at) {
-    ++lines;
-  }
+  const size_t lines = 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
   fit.data.reserve(std::min(lines, static_cast<size_t>(o.layout().recordCapacity)) *
                    static_cast<size_t>(o.layout().recordLength));
   const FitNotes fitNotes = o.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
