@@ -6,24 +6,9 @@
 
 #include "quillbrn/intake/read_file.h"
 #include "quillbrn/report/build_error.h"
+#include "text/decimal_number.h"
 
 namespace hrmd::quillbrn {
-
-namespace {
-
-// The position a line gives after its key part, when that is decimal
-// digits alone of at most `longest`; none otherwise.
-std::optional<int> positionOf(std::string_view digits, size_t longest) {
-  if (digits.empty() || digits.size() > longest) return std::nullopt;
-  int value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-}  // namespace
 
 bool isSoundGroupFile(Disk& disk, const std::filesystem::path& path, SortKey key, int records,
                       const Layout& layout) {
@@ -44,10 +29,9 @@ bool isSoundGroupFile(Disk& disk, const std::filesystem::path& path, SortKey key
   while (!rest.empty()) {
     const size_t end = rest.find("\r\n");
     if (end == std::string_view::npos || end < keyPart) return false;
-    const std::optional<int> position =
-        positionOf(rest.substr(keyPart, end - keyPart), longestPosition);
-    if (!position || *position > records || *position <= previous ||
-        (previous == 0 && *position != 1)) {
+    // Digits alone after the key part, a record of the data file.
+    const std::optional<int> position = readDecimal(rest.substr(keyPart, end - keyPart), records);
+    if (!position || *position <= previous || (previous == 0 && *position != 1)) {
       return false;
     }
     previous = *position;
