@@ -8,9 +8,10 @@
 // - this build of quillbrn (-O3) against the same sources at -O2;
 // - the peak memory of the build, against the list's size;
 // - a wide build (--wide) of the same list, and of the whole of it, against
-//   the same awk split, no worse than the classic build's ratio; and of the
-//   1996 world list when the real lists are there (HRMD_NODELISTS_DIR),
-//   read where they lie.
+//   the same awk split, no worse than the classic build's ratio; of a
+//   zone 1 list both layouts hold whole, built both ways (the same boards,
+//   the layout alone differing); and of the 1996 world list when the real
+//   lists are there (HRMD_NODELISTS_DIR), read where they lie.
 // A build against awk, and awk, are timed by the processor time of their
 // process (user and system): a build's wall time also holds its waits for
 // the disk, which are not its work. The other rows count wall time.
@@ -28,6 +29,7 @@
 
 #include "figures_table.h"
 #include "program_runs.h"
+#include "quillbrn/list_writer.h"
 #include "quillbrn/shaped_node_list.h"
 #include "turns.h"
 
@@ -106,6 +108,46 @@ void timeRow(FiguresTable& table, const std::string& figure, const std::string& 
   table.add({figure, durationText(c.measured) + ", " + ratioText(c),
              referenceName + ": " + durationText(c.reference), "<= " + times(target),
              verdictAtMost(c, target)});
+}
+
+// The count of the records a build of `input` into `out` writes, from
+// its summary ("quillbrn: 8785 records written to ...").
+std::string boardsBuilt(const std::string& quillbrn, const fs::path& out, const fs::path& input) {
+  ProgramRun run{{quillbrn, "-o", out.string(), input.string()}};
+  run.output = (out / "summary").string();
+  timedRun(run);
+  const std::string said = readText(run.output);
+  const size_t written = said.find(" records written");
+  if (written == std::string::npos) fail("no record count in " + run.output + ": " + said);
+  const size_t start = said.rfind(' ', written - 1) + 1;
+  const std::string count = said.substr(start, written - start);
+  fs::remove(run.output);
+  return count;
+}
+
+// The generated list's zone 1 without what a classic record cannot hold
+// (the nets and nodes above 999): a list both layouts keep whole, board for
+// board, so the two builds of it differ by their layout alone.
+std::string classicShapedList(const std::string& list) {
+  constexpr std::string_view kEnd = "\r\n";
+  std::string_view rest(list);
+  const std::string_view title = rest.substr(0, rest.find(" : "));
+  rest.remove_prefix(rest.find(kEnd) + kEnd.size());
+  std::string body;
+  bool inZoneOne = false;
+  bool netTooBig = false;
+  while (!rest.empty() && rest.front() != '\x1a') {
+    const std::string_view line = rest.substr(0, rest.find(kEnd));
+    rest.remove_prefix(std::min(rest.size(), line.size() + kEnd.size()));
+    const std::string_view keyword = line.substr(0, line.find(','));
+    const size_t numberAt = keyword.size() + 1;
+    const int number = line.size() > numberAt ? std::atoi(line.data() + numberAt) : 0;
+    if (keyword == "Zone") inZoneOne = number == 1;
+    if (keyword == "Zone" || keyword == "Region" || keyword == "Host") netTooBig = number > 999;
+    if (line.starts_with(";") ? !inZoneOne : !inZoneOne || netTooBig || number > 999) continue;
+    body.append(line).append(kEnd);
+  }
+  return hrmd::testing::checkedNodeList(title, body);
 }
 
 // The real lists' folder: the environment's HRMD_NODELISTS_DIR, else the
@@ -215,6 +257,26 @@ int main() {
           "quillbrn --wide on the whole list (every zone: about 4x the records of zone 1, not "
           "comparable with a zone 1 row; processor time)",
           "awk -F, '{n+=NF}' of the list (processor time)", wideWhole, plain.ratio);
+  // The same boards both ways: a zone 1 list a classic database holds
+  // whole, built classic and wide, each against awk's split of it.
+  const fs::path held = dir / "HELD.359";
+  writeFile(held, classicShapedList(lists.list));
+  const ProgramRun awkHeld{{"awk", "-F,", "{n+=NF}", held.string()}};
+  const Comparison classicHeld =
+      processesInTurns({{quillbrn, "-q", "--classic", "-o", (dir / "out").string(), held.string()}},
+                       awkHeld, kBuildTargetTimesAwk, Clock::kProcessor);
+  const std::string heldBoards = boardsBuilt(quillbrn, dir / "out", held);
+  timeRow(table,
+          "quillbrn --classic on a zone 1 list a classic database holds whole (" + heldBoards +
+              " boards; processor time)",
+          "awk -F, '{n+=NF}' of that list (processor time)", classicHeld, kBuildTargetTimesAwk);
+  const Comparison wideHeld =
+      processesInTurns({{quillbrn, "-q", "--wide", "-o", (dir / "wide").string(), held.string()}},
+                       awkHeld, classicHeld.ratio, Clock::kProcessor);
+  timeRow(table,
+          "quillbrn --wide on that list (the same " + heldBoards +
+              " boards; the layout alone differs; processor time)",
+          "awk -F, '{n+=NF}' of that list (processor time)", wideHeld, classicHeld.ratio);
   realListRows(table, quillbrn, dir / "real");
 
   // Peak memory, turn about with the program's own start-up (its shared
