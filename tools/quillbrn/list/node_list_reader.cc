@@ -93,8 +93,13 @@ std::string withoutLeadingSpaces(std::string_view text) {
 void assignTextField(std::string& to, std::string_view text) {
   size_t begin = 0;
   while (begin < text.size() && (text[begin] == ' ' || text[begin] == '_')) ++begin;
-  to.assign(text.substr(begin));
-  std::replace(to.begin(), to.end(), '_', ' ');
+  const size_t size = text.size() - begin;
+  to.resize(size);
+  // Copied and mapped in one pass, which the compiler does many bytes at a
+  // time.
+  const char* from = text.data() + begin;
+  char* out = to.data();
+  for (size_t i = 0; i < size; ++i) out[i] = from[i] == '_' ? ' ' : from[i];
 }
 
 // The suffixes a sysop's last name is not filed under.

@@ -35,6 +35,15 @@ bool wanted(const std::set<int>& values, int value) {
   return values.empty() || values.count(value) > 0;
 }
 
+// Whether `text` holds a control character. The bytes' tests are or-ed as
+// a number, which lets the compiler test many bytes at a time: a build
+// tests every byte of every text field.
+bool hasControlCharacters(std::string_view text) {
+  unsigned found = 0;
+  for (const char c : text) found |= isControlCharacter(c) ? 1U : 0U;
+  return found != 0;
+}
+
 class Fitter {
  public:
   Fitter(const EntryFilters& filters, FitResult& out, FitNotes notes, const Layout& layout)
@@ -136,23 +145,17 @@ class Fitter {
 
   // Appends `value` to `record` as field `field`: cut to the field's width
   // or filled out with spaces. Node-list text reaches callers' terminals as
-  // it stands, so control characters are made harmless here, in the same
-  // pass that copies the value; bytes above 127 are the code page's letters
-  // and stay.
+  // it stands, so control characters are made harmless here; bytes above
+  // 127 are the code page's letters and stay.
   void text(std::string& record, const NodeEntry& e, int field, std::string_view value) {
     const size_t width = static_cast<size_t>(layout_.fieldWidths[field]);
     const size_t kept = std::min(value.size(), width);
     const size_t at = record.size();
     record.append(width, ' ');
     char* to = record.data() + at;
-    bool replaced = false;
-    for (size_t i = 0; i < kept; ++i) {
-      const bool control = isControlCharacter(value[i]);
-      replaced |= control;
-      to[i] = control ? '?' : value[i];
-    }
-    for (size_t i = kept; i < value.size(); ++i) replaced |= isControlCharacter(value[i]);
-    if (replaced) {
+    std::copy_n(value.data(), kept, to);
+    if (hasControlCharacters(value)) {
+      std::replace_if(to, to + kept, isControlCharacter, '?');
       ++out_.controlByField[field];
       note(e,
            [&] { return std::string(fieldName(field)) + " has control characters, shown as '?'"; });
