@@ -52,26 +52,31 @@ bool isBlank(char c) {
 // Calls `each` with every flag of the field in turn, as views of it (a
 // board's flags are read without a copy or a list of them), until it
 // returns true. Blanks around a flag are not part of it. One pass a byte at
-// a time: the flags are short, and a call for each comma, colon and blank
-// cost more than the reading.
+// a time, finding each flag's end and its first colon together: the flags
+// are short, and a call for each comma, colon and blank cost more than the
+// reading.
 template <typename Each>
 void forEachFlag(std::string_view field, const Each& each) {
   const size_t size = field.size();
   size_t start = 0;
-  while (true) {
-    size_t comma = start;
-    while (comma < size && field[comma] != ',') ++comma;
+  size_t colon = std::string_view::npos;
+  for (size_t i = 0;; ++i) {
+    if (i < size && field[i] != ',') {
+      if (field[i] == ':' && colon == std::string_view::npos) colon = i;
+      continue;
+    }
     size_t begin = start;
-    size_t end = comma;
+    size_t end = i;
     while (begin < end && isBlank(field[begin])) ++begin;
     while (end > begin && isBlank(field[end - 1])) --end;
-    size_t colon = begin;
-    while (colon < end && field[colon] != ':') ++colon;
-    const Flag flag = colon == end ? Flag{field.substr(begin, end - begin), {}}
-                                   : Flag{field.substr(begin, colon - begin),
-                                          field.substr(colon + 1, end - colon - 1)};
-    if (each(flag) || comma == size) return;
-    start = comma + 1;
+    // A colon is no blank, so the part's first is its trimmed text's first.
+    const Flag flag =
+        colon == std::string_view::npos
+            ? Flag{field.substr(begin, end - begin), {}}
+            : Flag{field.substr(begin, colon - begin), field.substr(colon + 1, end - colon - 1)};
+    if (each(flag) || i == size) return;
+    start = i + 1;
+    colon = std::string_view::npos;
   }
 }
 
