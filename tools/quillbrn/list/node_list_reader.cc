@@ -4,6 +4,7 @@
 #include <array>
 
 #include "quillbrn/intake/list_lines.h"
+#include "quillbrn/list/byte_search.h"
 #include "quillbrn/report/report_text.h"
 #include "text/case_folding.h"
 #include "text/fields.h"
@@ -149,16 +150,14 @@ constexpr size_t kFieldsBeforeFlags = 7;
 // A line's first seven fields into `fields`, and into `flags` all after the
 // seventh's comma, commas and all. Returns the count of fields when the
 // line has seven or fewer, else 8 (the flags are then fields 8 and on, and
-// are split by their reader). One pass over the line, without a call per
-// comma.
+// are split by their reader).
 size_t splitFields(std::string_view line, std::array<std::string_view, kFieldsBeforeFlags>& fields,
                    std::string_view& flags) {
   size_t count = 0;
   size_t start = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != ',') continue;
-    fields[count++] = line.substr(start, i - start);
-    start = i + 1;
+  for (size_t comma; (comma = findByte(line, start, ',')) < line.size();) {
+    fields[count++] = line.substr(start, comma - start);
+    start = comma + 1;
     if (count == kFieldsBeforeFlags) {
       flags = line.substr(start);
       return kFieldsBeforeFlags + 1;
