@@ -45,22 +45,38 @@ struct Flag {
   std::string_view value;
 };
 
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
 // Calls `each` with every flag of the field in turn, as views of it (a
 // board's flags are read without a copy or a list of them), until it
-// returns true.
+// returns true. Blanks around a flag are not part of it. One pass a byte at
+// a time, finding each flag's end and its first colon together: the flags
+// are short, and a call for each comma, colon and blank cost more than the
+// reading.
 template <typename Each>
 void forEachFlag(std::string_view field, const Each& each) {
+  const size_t size = field.size();
   size_t start = 0;
-  while (true) {
-    const size_t comma = field.find(',', start);
-    const std::string_view part =
-        trimmed(field.substr(start, comma == std::string_view::npos ? comma : comma - start));
-    const size_t colon = part.find(':');
-    const Flag flag = colon == std::string_view::npos
-                          ? Flag{part, {}}
-                          : Flag{part.substr(0, colon), part.substr(colon + 1)};
-    if (each(flag) || comma == std::string_view::npos) return;
-    start = comma + 1;
+  size_t colon = std::string_view::npos;
+  for (size_t i = 0;; ++i) {
+    if (i < size && field[i] != ',') {
+      if (field[i] == ':' && colon == std::string_view::npos) colon = i;
+      continue;
+    }
+    size_t begin = start;
+    size_t end = i;
+    while (begin < end && isBlank(field[begin])) ++begin;
+    while (end > begin && isBlank(field[end - 1])) --end;
+    // A colon is no blank, so the part's first is its trimmed text's first.
+    const Flag flag =
+        colon == std::string_view::npos
+            ? Flag{field.substr(begin, end - begin), {}}
+            : Flag{field.substr(begin, colon - begin), field.substr(colon + 1, end - colon - 1)};
+    if (each(flag) || i == size) return;
+    start = i + 1;
+    colon = std::string_view::npos;
   }
 }
 

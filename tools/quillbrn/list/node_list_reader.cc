@@ -4,6 +4,7 @@
 #include <array>
 
 #include "quillbrn/intake/list_lines.h"
+#include "quillbrn/list/byte_search.h"
 #include "quillbrn/report/report_text.h"
 #include "text/case_folding.h"
 #include "text/fields.h"
@@ -59,20 +60,47 @@ bool readNumber(std::string_view text, long& value, int* digits = nullptr) {
   return true;
 }
 
-// A text field without the spaces in front, which would sort it before
-// every letter ("_Dallas" is a leading space once underscores are spaces).
-std::string withoutLeadingSpaces(std::string_view text) {
-  const size_t begin = text.find_first_not_of(' ');
-  return std::string(begin == std::string_view::npos ? std::string_view() : text.substr(begin));
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
 }
 
-// A node-list text field: underscores stand for spaces, so leading ones
-// go with the leading spaces before the field is copied, once.
-std::string textField(std::string_view text) {
-  const size_t begin = text.find_first_not_of(" _");
-  std::string out(begin == std::string_view::npos ? std::string_view() : text.substr(begin));
-  std::replace(out.begin(), out.end(), '_', ' ');
-  return out;
+// `text` without the leading and trailing bytes `drop` says yes to. Read a
+// byte at a time: the fields are short, and a call per blank was a tenth
+// of a build.
+template <typename Drop>
+std::string_view trimmedBy(std::string_view text, const Drop& drop) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && drop(text[begin])) ++begin;
+  while (end > begin && drop(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// A text field without the spaces in front, which would sort it before
+// every letter ("_Dallas" is a leading space once underscores are spaces).
+std::string_view afterLeadingSpaces(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size() && text[begin] == ' ') ++begin;
+  return text.substr(begin);
+}
+
+std::string withoutLeadingSpaces(std::string_view text) {
+  return std::string(afterLeadingSpaces(text));
+}
+
+// A node-list text field into `to`: underscores stand for spaces, so
+// leading ones go with the leading spaces. `to` is the reader's own, kept
+// from line to line, so its room is reused.
+void assignTextField(std::string& to, std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size() && (text[begin] == ' ' || text[begin] == '_')) ++begin;
+  const size_t size = text.size() - begin;
+  to.resize(size);
+  // Copied and mapped in one pass, which the compiler does many bytes at a
+  // time.
+  const char* from = text.data() + begin;
+  char* out = to.data();
+  for (size_t i = 0; i < size; ++i) out[i] = from[i] == '_' ? ' ' : from[i];
 }
 
 // The suffixes a sysop's last name is not filed under.
@@ -82,6 +110,27 @@ constexpr std::array<std::string_view, 7> kNameSuffixes = {"Jr", "Jr.", "Sr", "S
 bool isNameSuffix(std::string_view word) {
   return std::any_of(kNameSuffixes.begin(), kNameSuffixes.end(),
                      [&](std::string_view suffix) { return equalFolded(suffix, word); });
+}
+
+// Where the last blank of `text` is; npos for none.
+size_t lastBlankBefore(std::string_view text) {
+  for (size_t i = text.size(); i-- > 0;) {
+    if (isBlank(text[i])) return i;
+  }
+  return std::string_view::npos;
+}
+
+// lastWordOf, as a view into `name`.
+std::string_view lastWord(std::string_view name) {
+  std::string_view words = trimmedBy(name, isBlank);
+  size_t space = lastBlankBefore(words);
+  if (space == std::string_view::npos) return words;
+  if (isNameSuffix(words.substr(space + 1))) {
+    words = trimmedBy(words.substr(0, space), isBlank);
+    space = lastBlankBefore(words);
+    if (space == std::string_view::npos) return words;
+  }
+  return words.substr(space + 1);
 }
 
 // Whether the sink wants an entry with these numbers; one it does not is
@@ -95,25 +144,32 @@ bool wanted(const EntrySink& sink, const NodeEntry& entry, NodeListContents& out
 // How much of a field a report shows, so a damaged line cannot flood it.
 constexpr size_t kFieldShown = 30;
 
-// Into `fields`, which the reader keeps from line to line: a line costs no
-// allocation (growing a new vector to a dozen fields took five).
-void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
-  fields.clear();
+// The fields a node-list line has before its flags.
+constexpr size_t kFieldsBeforeFlags = 7;
+
+// A line's first seven fields into `fields`, and into `flags` all after the
+// seventh's comma, commas and all. Returns the count of fields when the
+// line has seven or fewer, else 8 (the flags are then fields 8 and on, and
+// are split by their reader).
+size_t splitFields(std::string_view line, std::array<std::string_view, kFieldsBeforeFlags>& fields,
+                   std::string_view& flags) {
+  size_t count = 0;
   size_t start = 0;
-  while (true) {
-    size_t comma = line.find(',', start);
-    if (comma == std::string_view::npos) {
-      fields.push_back(line.substr(start));
-      return;
-    }
-    fields.push_back(line.substr(start, comma - start));
+  for (size_t comma; (comma = findByte(line, start, ',')) < line.size();) {
+    fields[count++] = line.substr(start, comma - start);
     start = comma + 1;
+    if (count == kFieldsBeforeFlags) {
+      flags = line.substr(start);
+      return kFieldsBeforeFlags + 1;
+    }
   }
+  fields[count++] = line.substr(start);
+  return count;
 }
 
 // The baud field with the blanks and underscores some lists put around it.
 bool readBaud(std::string_view text, long& baud, int* digits = nullptr) {
-  return readNumber(trimmed(text, " \t_"), baud, digits);
+  return readNumber(trimmedBy(text, [](char c) { return isBlank(c) || c == '_'; }), baud, digits);
 }
 
 // The lines that set the net, from the top of the list down: a rejected one
@@ -152,14 +208,15 @@ class NodeListReader {
   NodeListReader(NodeListContents& out, const EntrySink& sink) : out_(out), sink_(sink) {}
 
   void readLine(std::string_view line, int lineNumber) {
-    if (trimmed(line, " \t").empty() || line[0] == ';') return;
-    std::vector<std::string_view>& fields = fields_;
-    splitFields(line, fields);
+    if (std::all_of(line.begin(), line.end(), isBlank) || line[0] == ';') return;
+    std::array<std::string_view, kFieldsBeforeFlags>& fields = fields_;
+    std::string_view flags;
+    const size_t fieldCount = splitFields(line, fields, flags);
     const KeywordName* keyword = findKeyword(fields[0]);
     const Level level = keyword == nullptr ? Level::kNone : levelOf(keyword->keyword);
-    if (fields.size() < 7) {
+    if (fieldCount < kFieldsBeforeFlags) {
       bad(lineNumber, level,
-          "not a node-list line (" + std::to_string(fields.size()) +
+          "not a node-list line (" + std::to_string(fieldCount) +
               " fields where 7 or more are needed)");
       return;
     }
@@ -214,7 +271,7 @@ class NodeListReader {
         break;
     }
     bool coordinator = level != Level::kNone;
-    NodeEntry entry;
+    NodeEntry& entry = entry_;
     entry.lineNumber = lineNumber;
     entry.zone = zone_;
     entry.region = region_;
@@ -223,16 +280,17 @@ class NodeListReader {
     entry.node = coordinator ? 0 : n;
     entry.nodeDigits = coordinator ? 0 : numberDigits;
     if (!wanted(sink_, entry, out_)) return;
-    entry.bbsName = textField(fields[2]);
-    entry.city = textField(fields[3]);
-    entry.sysopName = textField(fields[4]);
-    entry.sysopLastName = lastWordOf(entry.sysopName);
-    entry.phone = withoutLeadingSpaces(fields[5]);
+    assignTextField(entry.bbsName, fields[2]);
+    assignTextField(entry.city, fields[3]);
+    assignTextField(entry.sysopName, fields[4]);
+    entry.sysopLastName.assign(lastWord(entry.sysopName));
+    entry.phone.assign(afterLeadingSpaces(fields[5]));
     entry.baud = baud;
     entry.baudDigits = baudDigits;
-    entry.systemName = std::string(fields[2]);
-    // The flags are the rest of the line after the baud field, commas and all.
-    if (fields.size() > 7) entry.flags = std::string(line.substr(fields[7].data() - line.data()));
+    entry.systemName.assign(fields[2]);
+    entry.flags.assign(flags);
+    // A sink that keeps the entry takes its strings; one that fits it and
+    // lets go leaves them to be filled again, in the room they have.
     sink_.take(std::move(entry));
   }
 
@@ -252,7 +310,8 @@ class NodeListReader {
 
   NodeListContents& out_;
   const EntrySink& sink_;
-  std::vector<std::string_view> fields_;  // the current line's
+  std::array<std::string_view, kFieldsBeforeFlags> fields_;  // the current line's
+  NodeEntry entry_;  // the current line's, its strings' room kept from line to line
   int zone_ = 0;
   int region_ = 0;
   int net_ = 0;
@@ -357,15 +416,7 @@ void readCsvLine(std::string_view line, int lineNumber, NodeListContents& out,
 }  // namespace
 
 std::string lastWordOf(std::string_view name) {
-  std::string_view words = trimmed(name, " \t");
-  size_t space = words.find_last_of(" \t");
-  if (space == std::string_view::npos) return std::string(words);
-  if (isNameSuffix(words.substr(space + 1))) {
-    words = trimmed(words.substr(0, space), " \t");
-    space = words.find_last_of(" \t");
-    if (space == std::string_view::npos) return std::string(words);
-  }
-  return std::string(words.substr(space + 1));
+  return std::string(lastWord(name));
 }
 
 NodeListContents readNodeList(std::string_view text, InputFormat format, const EntrySink& sink) {

@@ -1,5 +1,6 @@
 #include "quillbrn/list/record_fitter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "text/control_characters.h"
@@ -32,6 +33,15 @@ std::string numberText(long value, int digits) {
 
 bool wanted(const std::set<int>& values, int value) {
   return values.empty() || values.count(value) > 0;
+}
+
+// Whether `text` holds a control character. The bytes' tests are or-ed as
+// a number, which lets the compiler test many bytes at a time: a build
+// tests every byte of every text field.
+bool hasControlCharacters(std::string_view text) {
+  unsigned found = 0;
+  for (const char c : text) found |= isControlCharacter(c) ? 1U : 0U;
+  return found != 0;
 }
 
 class Fitter {
@@ -78,7 +88,7 @@ class Fitter {
     const std::string_view phone = withoutCountryCode(e.phone);
     text(record, e, 3, phone);
     if (phone.size() > static_cast<size_t>(layout_.fieldWidths[3])) countCountryCode(phone);
-    record += baud(e);
+    baud(record, e);
     text(record, e, 5, e.city);
     text(record, e, 6, e.bbsName);
     text(record, e, 7, e.sysopName);
@@ -86,7 +96,7 @@ class Fitter {
     if (layout_.fieldCount >= kZoneField) number(record, kZoneField, e.zone);
     if (!inData) out_.records.push_back(std::move(apart));
     ++out_.recordCount;
-    ++out_.zones[e.zone];
+    countZone(e.zone);
     if (!flags.telnet.host.empty()) ++out_.withTelnet;
     if (notes_ && !flags.telnetProblem.empty()) {
       out_.telnetNotes.push_back({e.lineNumber, std::move(flags.telnetProblem)});
@@ -95,6 +105,17 @@ class Fitter {
   }
 
  private:
+  // A list's records come zone by zone, in rising order, so the highest
+  // zone counted so far is looked at before the map is searched.
+  void countZone(int zone) {
+    std::map<int, int>& zones = out_.zones;
+    if (!zones.empty() && zones.rbegin()->first == zone) {
+      ++zones.rbegin()->second;
+    } else {
+      ++zones[zone];
+    }
+  }
+
   // `text` makes the note's text, and is called only when notes are made.
   template <typename Text>
   void note(const NodeEntry& e, const Text& text) {
@@ -127,46 +148,61 @@ class Fitter {
   // it stands, so control characters are made harmless here; bytes above
   // 127 are the code page's letters and stay.
   void text(std::string& record, const NodeEntry& e, int field, std::string_view value) {
+    const size_t width = static_cast<size_t>(layout_.fieldWidths[field]);
+    const size_t kept = std::min(value.size(), width);
     const size_t at = record.size();
-    record.append(value);
-    bool replaced = false;
-    for (size_t i = at; i < record.size(); ++i) {
-      if (isControlCharacter(record[i])) {
-        record[i] = '?';
-        replaced = true;
-      }
-    }
-    if (replaced) {
+    record.append(width, ' ');
+    char* to = record.data() + at;
+    std::copy_n(value.data(), kept, to);
+    if (hasControlCharacters(value)) {
+      std::replace_if(to, to + kept, isControlCharacter, '?');
       ++out_.controlByField[field];
       note(e,
            [&] { return std::string(fieldName(field)) + " has control characters, shown as '?'"; });
     }
-    const size_t width = static_cast<size_t>(layout_.fieldWidths[field]);
     if (value.size() > width) {
       ++out_.cutByField[field];
       note(e, [&] {
-        const std::string_view shown = std::string_view(record).substr(at);
-        return std::string(fieldName(field)) + " '" + std::string(shown) + "' cut to '" +
-               std::string(shown.substr(0, width)) + "'";
+        const std::string shown = harmless(value);
+        return std::string(fieldName(field)) + " '" + shown + "' cut to '" +
+               shown.substr(0, width) + "'";
       });
-      record.resize(at + width);
-    } else {
-      record.append(width - value.size(), ' ');
     }
+  }
+
+  // `value` with its control characters shown as '?', as its field has it.
+  static std::string harmless(std::string_view value) {
+    std::string shown(value);
+    std::replace_if(shown.begin(), shown.end(), isControlCharacter, '?');
+    return shown;
   }
 
   // A baud of 100,000 or more keeps its first three digits; a baud too long
   // to read whole has its leading ones, so it keeps them too.
-  std::string baud(const NodeEntry& e) {
+  void baud(std::string& record, const NodeEntry& e) {
+    const size_t width = static_cast<size_t>(layout_.fieldWidths[4]);
+    const long hundreds = e.baud / 100;
+    if (width == 3 && hundreds >= 0 && hundreds <= 999) {
+      // baudField's text, written in place: the digits from the last, over
+      // spaces.
+      record.append(3, ' ');
+      char* digit = record.data() + record.size();
+      auto rest = static_cast<unsigned>(hundreds);
+      do {
+        *--digit = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+      } while (rest != 0);
+      return;
+    }
     std::string out = baudField(e.baud);
-    if (out.size() > static_cast<size_t>(layout_.fieldWidths[4])) {
+    if (out.size() > width) {
       ++out_.cutByField[4];
       note(e, [&] {
         return "baud " + numberText(e.baud, e.baudDigits) + " cut to '" + out.substr(0, 3) + "'";
       });
-      out.resize(static_cast<size_t>(layout_.fieldWidths[4]));
+      out.resize(width);
     }
-    return out;
+    record += out;
   }
 
   // Appends `n` as field `field`: three digits in a classic record, the
