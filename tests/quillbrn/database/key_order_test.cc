@@ -66,7 +66,8 @@ void expectOrdersOfAPlainSort(const std::string& data, const Layout& layout) {
 // above 127 and zero all occur. Now and then a byte of any value.
 std::string recordsOf(const Layout& layout, size_t count, unsigned seed) {
   std::mt19937 random(seed);
-  const std::string pool = std::string("aAzZ `{@[0 9\x80\xe9\xff", 16) + std::string(1, '\0');
+  std::string pool = "aAzZ `{@[0 9\x80\xe9\xff";
+  pool += '\0';
   auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   std::vector<std::vector<std::string>> stems(static_cast<size_t>(layout.fieldCount) + 1);
   for (int f = 1; f <= layout.fieldCount; ++f) {
@@ -84,7 +85,9 @@ std::string recordsOf(const Layout& layout, size_t count, unsigned seed) {
       // Most keep the whole stem or all but its end.
       const size_t width = value.size();
       const size_t choice = below(4);
-      size_t kept = choice == 0 ? width : choice == 1 ? width - std::min<size_t>(width, below(3)) : below(width + 1);
+      size_t kept = choice == 0   ? width
+                    : choice == 1 ? width - std::min<size_t>(width, below(3))
+                                  : below(width + 1);
       for (size_t i = kept; i < width; ++i) value[i] = pool[below(3)];
       if (below(50) == 0) value[below(width)] = static_cast<char>(below(256));
       data += value;
@@ -99,9 +102,9 @@ TEST(KeyOrderTest, EveryKeyIsInTheOrderOfAPlainSort) {
     size_t count;
     unsigned seed;
   } cases[] = {
-      {&kClassicLayout, 0, 1},    {&kClassicLayout, 1, 2},  {&kClassicLayout, 2, 3},
-      {&kClassicLayout, 30, 4},   {&kClassicLayout, 700, 5}, {&kClassicLayout, 5000, 6},
-      {&kWideLayout, 1, 7},       {&kWideLayout, 25, 8},     {&kWideLayout, 600, 9},
+      {&kClassicLayout, 0, 1},  {&kClassicLayout, 1, 2},   {&kClassicLayout, 2, 3},
+      {&kClassicLayout, 30, 4}, {&kClassicLayout, 700, 5}, {&kClassicLayout, 5000, 6},
+      {&kWideLayout, 1, 7},     {&kWideLayout, 25, 8},     {&kWideLayout, 600, 9},
       {&kWideLayout, 6000, 10},
   };
   for (const auto& c : cases) {
@@ -119,7 +122,8 @@ TEST(KeyOrderTest, EveryByteValueFoldsAsFoldUpper) {
       for (int at = 0; at < 8; ++at) {
         std::string record(static_cast<size_t>(layout->recordLength), 'm');
         for (size_t i = 0; i < record.size(); i += static_cast<size_t>(8)) {
-          if (i + static_cast<size_t>(at) < record.size()) record[i + static_cast<size_t>(at)] = static_cast<char>(v);
+          if (i + static_cast<size_t>(at) < record.size())
+            record[i + static_cast<size_t>(at)] = static_cast<char>(v);
         }
         data += record;
       }

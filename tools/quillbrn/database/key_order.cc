@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-
 namespace hrmd::quillbrn {
 
 namespace {
@@ -233,7 +232,8 @@ void KeyOrder::radixSort(Entry* first, Entry* last, uint64_t differ) {
   std::array<std::pair<unsigned, uint64_t>, kChunkLength> digits;
   size_t digitCount = 0;
   if (passes < bytes) {
-    for (unsigned d = 0; d < passes; ++d) digits[digitCount++] = {d * digitBits, (1U << digitBits) - 1};
+    for (unsigned d = 0; d < passes; ++d)
+      digits[digitCount++] = {d * digitBits, (1U << digitBits) - 1};
   } else {
     for (unsigned b = 0; b < kChunkLength; ++b) {
       if (widths[b] != 0) digits[digitCount++] = {8 * b, 0xff};
@@ -248,7 +248,8 @@ void KeyOrder::radixSort(Entry* first, Entry* last, uint64_t differ) {
     for (const Entry* e = from; e != from + count; ++e) ++counts_[e->chunk >> shift & mask];
     uint32_t start = 0;
     for (size_t b = 0; b < buckets; ++b) start += std::exchange(counts_[b], start);
-    for (const Entry* e = from; e != from + count; ++e) to[counts_[e->chunk >> shift & mask]++] = *e;
+    for (const Entry* e = from; e != from + count; ++e)
+      to[counts_[e->chunk >> shift & mask]++] = *e;
     std::swap(from, to);
   }
   if (from != first) std::copy(from, from + count, first);
