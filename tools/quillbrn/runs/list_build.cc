@@ -119,11 +119,14 @@ ReadList readList(const RunContext& run, const std::string& text) {
   ReadList read;
   FitResult& fit = read.fit;
   // The records are written straight into the data file's bytes, room made
-  // for one a line (room never used costs no memory).
+  // for one a line (room never used costs no memory); so are their telnet
+  // addresses, which would otherwise be moved to new memory each time they
+  // outgrew their room.
   fit.kept = RecordsKept::kInData;
   const size_t lines = 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-  fit.data.reserve(std::min(lines, static_cast<size_t>(o.layout().recordCapacity)) *
-                   static_cast<size_t>(o.layout().recordLength));
+  const size_t room = std::min(lines, static_cast<size_t>(o.layout().recordCapacity));
+  fit.data.reserve(room * static_cast<size_t>(o.layout().recordLength));
+  fit.telnet.reserve(room);
   const FitNotes fitNotes = o.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
   read.contents = readNodeList(
       text, o.format,
