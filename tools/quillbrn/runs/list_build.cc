@@ -1,9 +1,11 @@
 #include "quillbrn/runs/list_build.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -24,6 +26,19 @@
 namespace hrmd::quillbrn {
 
 namespace {
+
+// Asks the kernel to back the 2 MB pages wholly inside [bytes, bytes +
+// size) with huge pages where it can: one fault zeroes and maps each, not
+// 512. Best effort: a kernel that will not leaves them as they were.
+void preferHugePages(char* bytes, size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr size_t kHugePage = size_t{2} << 20;
+  const size_t misalignment = reinterpret_cast<uintptr_t>(bytes) % kHugePage;
+  const size_t skip = misalignment == 0 ? 0 : kHugePage - misalignment;
+  if (size < skip + kHugePage) return;
+  ::madvise(bytes + skip, (size - skip) / kHugePage * kHugePage, MADV_HUGEPAGE);
+#endif
+}
 
 // Without a telnet file of its own, the new data file must not be read
 // beside the telnet file of an earlier build in the same directory: that
@@ -127,6 +142,9 @@ ReadList readList(const RunContext& run, const std::string& text) {
   const size_t room = std::min(lines, static_cast<size_t>(o.layout().recordCapacity));
   fit.data.reserve(room * static_cast<size_t>(o.layout().recordLength));
   fit.telnet.reserve(room);
+  // A list built whole fills nearly all that room; a filtered build may use
+  // little of it, and a huge page once touched is held whole.
+  if (!o.filters.any()) preferHugePages(fit.data.data(), fit.data.capacity());
   const FitNotes fitNotes = o.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
   read.contents = readNodeList(
       text, o.format,
