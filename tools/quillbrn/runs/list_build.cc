@@ -27,6 +27,20 @@ namespace hrmd::quillbrn {
 
 namespace {
 
+// The lines of `text`, a last one without its line end included. Counted
+// in blocks of 255 bytes into a byte, which the compiler does many bytes at
+// a step, where a count into a size_t widens each byte first.
+size_t lineCount(const std::string& text) {
+  size_t lines = 1;
+  for (size_t at = 0; at < text.size(); at += 255) {
+    const size_t end = std::min(text.size(), at + 255);
+    unsigned char ends = 0;
+    for (size_t i = at; i < end; ++i) ends += static_cast<unsigned char>(text[i] == '\n');
+    lines += ends;
+  }
+  return lines;
+}
+
 // Asks the kernel to back the 2 MB pages wholly inside [bytes, bytes +
 // size) with huge pages where it can: one fault zeroes and maps each, not
 // 512. Best effort: a kernel that will not leaves them as they were.
@@ -138,7 +152,7 @@ ReadList readList(const RunContext& run, const std::string& text) {
   // addresses, which would otherwise be moved to new memory each time they
   // outgrew their room.
   fit.kept = RecordsKept::kInData;
-  const size_t lines = 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  const size_t lines = lineCount(text);
   const size_t room = std::min(lines, static_cast<size_t>(o.layout().recordCapacity));
   fit.data.reserve(room * static_cast<size_t>(o.layout().recordLength));
   fit.telnet.reserve(room);
