@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 namespace hrmd::quillbrn {
 
@@ -12,12 +11,11 @@ namespace {
 // at `entry`; an address without a host leaves them blank.
 void writeEntry(const TelnetAddress& address, char* entry) {
   if (address.host.empty()) return;
-  std::memcpy(entry, address.host.data(),
-              std::min(address.host.size(), static_cast<size_t>(kTelnetHostWidth)));
+  address.host.copy(entry, kTelnetHostWidth);
   char port[kTelnetPortWidth];
   const auto end = std::to_chars(port, port + kTelnetPortWidth, address.port).ptr;
   const size_t digits = static_cast<size_t>(end - port);
-  std::memcpy(entry + kTelnetEntryLength - digits, port, digits);
+  std::copy(port, end, entry + kTelnetEntryLength - digits);
 }
 
 }  // namespace
