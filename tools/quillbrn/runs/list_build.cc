@@ -1,9 +1,11 @@
 #include "quillbrn/runs/list_build.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -24,6 +26,33 @@
 namespace hrmd::quillbrn {
 
 namespace {
+
+// The lines of `text`, a last one without its line end included. Counted
+// in blocks of 255 bytes into a byte, which the compiler does many bytes at
+// a step, where a count into a size_t widens each byte first.
+size_t lineCount(const std::string& text) {
+  size_t lines = 1;
+  for (size_t at = 0; at < text.size(); at += 255) {
+    const size_t end = std::min(text.size(), at + 255);
+    unsigned char ends = 0;
+    for (size_t i = at; i < end; ++i) ends += static_cast<unsigned char>(text[i] == '\n');
+    lines += ends;
+  }
+  return lines;
+}
+
+// Asks the kernel to back the 2 MB pages wholly inside [bytes, bytes +
+// size) with huge pages where it can: one fault zeroes and maps each, not
+// 512. Best effort: a kernel that will not leaves them as they were.
+void preferHugePages(char* bytes, size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr size_t kHugePage = size_t{2} << 20;
+  const size_t misalignment = reinterpret_cast<uintptr_t>(bytes) % kHugePage;
+  const size_t skip = misalignment == 0 ? 0 : kHugePage - misalignment;
+  if (size < skip + kHugePage) return;
+  ::madvise(bytes + skip, (size - skip) / kHugePage * kHugePage, MADV_HUGEPAGE);
+#endif
+}
 
 // Without a telnet file of its own, the new data file must not be read
 // beside the telnet file of an earlier build in the same directory: that
@@ -119,11 +148,17 @@ ReadList readList(const RunContext& run, const std::string& text) {
   ReadList read;
   FitResult& fit = read.fit;
   // The records are written straight into the data file's bytes, room made
-  // for one a line (room never used costs no memory).
+  // for one a line (room never used costs no memory); so are their telnet
+  // addresses, which would otherwise be moved to new memory each time they
+  // outgrew their room.
   fit.kept = RecordsKept::kInData;
-  const size_t lines = 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-  fit.data.reserve(std::min(lines, static_cast<size_t>(o.layout().recordCapacity)) *
-                   static_cast<size_t>(o.layout().recordLength));
+  const size_t lines = lineCount(text);
+  const size_t room = std::min(lines, static_cast<size_t>(o.layout().recordCapacity));
+  fit.data.reserve(room * static_cast<size_t>(o.layout().recordLength));
+  fit.telnet.reserve(room);
+  // A list built whole fills nearly all that room; a filtered build may use
+  // little of it, and a huge page once touched is held whole.
+  if (!o.filters.any()) preferHugePages(fit.data.data(), fit.data.capacity());
   const FitNotes fitNotes = o.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
   read.contents = readNodeList(
       text, o.format,
