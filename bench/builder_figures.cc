@@ -266,10 +266,15 @@ int main() {
       processesInTurns({{quillbrn, "-q", "--classic", "-o", (dir / "out").string(), held.string()}},
                        awkHeld, kBuildTargetTimesAwk, Clock::kProcessor);
   const std::string heldBoards = boardsBuilt(quillbrn, dir / "out", held);
-  timeRow(table,
-          "quillbrn --classic on a zone 1 list a classic database holds whole (" + heldBoards +
-              " boards; processor time)",
-          "awk -F, '{n+=NF}' of that list (processor time)", classicHeld, kBuildTargetTimesAwk);
+  // Every line of this list is a board, where the classic row above keeps
+  // a quarter of its list's: this row is the wide row's yardstick, not a
+  // figure of its own.
+  table.add(
+      {"quillbrn --classic on a zone 1 list a classic database holds whole (" + heldBoards +
+           " boards; processor time)",
+       durationText(classicHeld.measured) + ", " + ratioText(classicHeld),
+       "awk -F, '{n+=NF}' of that list (processor time): " + durationText(classicHeld.reference),
+       "none: the next row's yardstick", ""});
   const Comparison wideHeld =
       processesInTurns({{quillbrn, "-q", "--wide", "-o", (dir / "wide").string(), held.string()}},
                        awkHeld, classicHeld.ratio, Clock::kProcessor);

@@ -12,8 +12,12 @@ namespace {
 // the byte with its high bit set, its neighbours, zero and 0xFF.
 TEST(FindByteTest, FindsTheFirstByteFromEveryStartAsFindDoes) {
   for (const char byte : {',', ':', '\x7f', '\x80', '\0'}) {
-    const std::string lookalikes = {static_cast<char>(byte ^ 0x80), static_cast<char>(byte + 1),
-                                    static_cast<char>(byte - 1), '\0', '\xff', 'a'};
+    const std::string lookalikes = {static_cast<char>(byte ^ 0x80),
+                                    static_cast<char>(byte + 1),
+                                    static_cast<char>(byte - 1),
+                                    '\0',
+                                    '\xff',
+                                    'a'};
     for (size_t size = 0; size <= 25; ++size) {
       std::string text(size, ' ');
       for (size_t i = 0; i < size; ++i) text[i] = lookalikes[(i * 7 + size) % lookalikes.size()];

@@ -22,9 +22,24 @@ namespace {
 const std::string kTextBytes = std::string("aZ09 _\t.-Jr\x01\x1b\x7f\xac\xba\xe9", 17);
 const char* const kSuffixes[] = {" Jr", " jr.", " III", "_Sr", " IV "};
 const char* const kBauds[] = {"300", "9600", " 9600 ", "_2400_", "33600", "115200", "0"};
-const char* const kFlags[] = {
-    "CM", "XA", "U", "MO", " MO ", "\tMO", "M O", "mo", "MO:x", "ITN", "ITN:2323", " ITN:x.example.net ",
-    "INA:bbs.example.net", "", "V32B", "IBN:24554", "\xac", "MOO"};
+const char* const kFlags[] = {"CM",
+                              "XA",
+                              "U",
+                              "MO",
+                              " MO ",
+                              "\tMO",
+                              "M O",
+                              "mo",
+                              "MO:x",
+                              "ITN",
+                              "ITN:2323",
+                              " ITN:x.example.net ",
+                              "INA:bbs.example.net",
+                              "",
+                              "V32B",
+                              "IBN:24554",
+                              "\xac",
+                              "MOO"};
 const char* const kKeywords[] = {"", "", "", "", "Hub", "Pvt", "Hold", "Down", "Host", "Region"};
 
 struct Line {

@@ -24,8 +24,8 @@ inline size_t findByte(std::string_view text, size_t from, char byte) {
     const uint64_t x = word ^ pattern;
     const uint64_t found = ~(((x & kLow7) + kLow7) | x | kLow7);
     if (found != 0) {
-      const int bit =
-          std::endian::native == std::endian::little ? std::countr_zero(found) : std::countl_zero(found);
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(found)
+                                                                 : std::countl_zero(found);
       return at + static_cast<size_t>(bit / 8);
     }
   }
