@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/error_numbers.h"
+#include "host/failure_numbers.h"
 
 namespace hrmd {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/error_numbers.h"
+#include "host/failure_numbers.h"
 
 namespace hrmd {
 

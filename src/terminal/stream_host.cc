@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/end_of_call.h"
-#include "host/error_numbers.h"
+#include "host/failure_numbers.h"
 #include "host/operation_failed.h"
 #include "idle/idle_timer.h"
 #include "text/case_folding.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/error_numbers.h"
+#include "host/failure_numbers.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
 #include "nodedb/node_record.h"

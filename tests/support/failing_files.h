@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/error_numbers.h"
+#include "host/failure_numbers.h"
 #include "host/operation_failed.h"
 #include "nodedb/database_files.h"
 #include "nodedb/node_database.h"
