@@ -31,6 +31,10 @@ std::string Layout::searchTextFor(SortKey key, std::string_view typed) const {
   return hrmd::searchTextFor(key, typed);
 }
 
+const Layout& layoutHeld(const std::function<bool(std::string_view name)>& isThere) {
+  return isThere(kWideLayout.dataFileName) ? kWideLayout : kClassicLayout;
+}
+
 std::string wholeNumberField(long n, int width) {
   std::string digits = std::to_string(n);
   if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');

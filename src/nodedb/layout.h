@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -119,6 +120,15 @@ inline constexpr Layout kWideLayout = {
 // The classic table is the one every classic constant names.
 static_assert(kClassicLayout.recordLength == kRecordLength);
 static_assert(kClassicLayout.recordCapacity == kRecordCapacity);
+
+// The one rule, for the door and the builder alike, of which layout a
+// directory holds, from which data files are there (`isThere` answers for
+// a file name): the wide layout when its data file is there, the classic
+// one otherwise. When both are (quillbrn never leaves two layouts in one
+// directory; a copy by hand can), the wide one, which holds every board:
+// a door reads it and holds its lock, so an install looks for the door
+// there too.
+const Layout& layoutHeld(const std::function<bool(std::string_view name)>& isThere);
 
 // A number as the wide layout stores it: `width` digits, zeros in front.
 std::string wholeNumberField(long n, int width);

@@ -25,14 +25,15 @@ Found lookFor(DatabaseFiles& files, std::string_view name) {
 }  // namespace
 
 const Layout& layoutInCurrentDirectory(DatabaseFiles& files, DoorLog& log) {
-  if (lookFor(files, kWideLayout.dataFileName) == Found::kNo) return kClassicLayout;
-  if (lookFor(files, kClassicLayout.dataFileName) == Found::kYes) {
+  const Layout& layout =
+      layoutHeld([&](std::string_view name) { return lookFor(files, name) == Found::kYes; });
+  if (layout.wide() && lookFor(files, kClassicLayout.dataFileName) == Found::kYes) {
     log.note(std::string("database: both ") + std::string(kWideLayout.dataFileName) + " and " +
              std::string(kClassicLayout.dataFileName) + " are here; reading the wide " +
              std::string(kWideLayout.dataFileName) +
              " (quillbrn writes one layout to a directory; remove the other)");
   }
-  return kWideLayout;
+  return layout;
 }
 
 }  // namespace hrmd

@@ -184,6 +184,31 @@ TEST(InstallTest, ADoorBetweenTwoSearchesKeepsReadingTheBuildItStartedIn) {
                                                   "db-20260126-040000"}));
 }
 
+// An old build holding both data files (copied in by hand): a door there
+// reads the wide one and holds its lock, so the install looks for the door
+// on that one and keeps the build, not only on the classic file beside it.
+TEST(InstallTest, ABuildWithBothDataFilesIsKeptWhileADoorHoldsTheWideOne) {
+  ScratchDirectory dir;
+  dir.write("LIST", list(""));
+  fs::path root = dir.path() / "root";
+  ASSERT_EQ(install(root, "LIST", kMonday), kExitBuilt);
+  ASSERT_EQ(install(root, "LIST", kMonday + kWeek), kExitBuilt);
+  const fs::path oldBuild = root / "db-20260105-040000";
+  dir.write(oldBuild / "HRMDWIDE.DAT", "copied in by hand");
+  const int door = ::open((oldBuild / "HRMDWIDE.DAT").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(door, LOCK_SH), 0);
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(runQuillbrn({"--install", root.string(), "LIST"}, out, err, kMonday + 2 * kWeek),
+            kExitBuilt);
+  EXPECT_NE(out.str().find("1 older build in use by a door, left for a later install (" +
+                           oldBuild.string() + ")"),
+            std::string::npos)
+      << out.str();
+  EXPECT_TRUE(fs::exists(oldBuild / "HRMD.DAT"));
+  ::close(door);
+}
+
 // The sysop pointed `current` back at an older build by hand, in any of
 // the ways a shell writes it. That build is the one doors are in: the
 // next install keeps it, whatever the link's text.

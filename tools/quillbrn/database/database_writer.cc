@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "nodedb/layout.h"
 #include "nodedb/node_record.h"
 #include "nodedb/sort_key.h"
 #include "quillbrn/database/group_file_check.h"
@@ -146,10 +147,13 @@ DirectoryIdentity identityOf(Disk& disk, const fs::path& path) {
 // when the build went, EWOULDBLOCK when a door holds it, else why it could
 // not be removed.
 int removeUnlessInUse(Disk& disk, const fs::path& build) {
-  // A build of either layout: the data file its build wrote.
-  fs::path data = build / kClassicLayout.dataFileName;
-  struct stat st {};
-  if (disk.lstat(data.c_str(), &st) != 0) data = build / kWideLayout.dataFileName;
+  // The data file a door in the build holds: the one the door reads, by
+  // the rule it follows.
+  const Layout& layout = layoutHeld([&](std::string_view name) {
+    struct stat st {};
+    return disk.lstat((build / name).c_str(), &st) == 0 || errno != ENOENT;
+  });
+  const fs::path data = build / layout.dataFileName;
   int fd = disk.open(data.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0 && errno != ENOENT) return errno;
   if (fd >= 0 && disk.flock(fd, LOCK_EX | LOCK_NB) != 0) {
