@@ -1,12 +1,11 @@
 // A disk that passes every call through to another and fails the ones a
 // test chose: the nth call of a kind on a file of a given name, or every
-// one from then on (a disk that is full from that file on).
+// one from then on (a disk that is full from that file on). A new file's
+// appends, syncs and closes are calls of their own, on the file's name.
 #pragma once
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,21 +16,21 @@
 namespace hrmd::quillbrn {
 
 enum class DiskCall {
-  kOpen,
-  kPread,
-  kWrite,
-  kFsync,
-  kFstat,
-  kFchmod,
-  kStat,
-  kLstat,
+  kRead,
+  kCreate,
+  kAppend,
+  kSync,
+  kClose,
+  kOpenLock,
+  kLock,
+  kStatus,
   kRename,
-  kUnlink,
-  kMkdir,
-  kRmdir,
-  kSymlink,
-  kFlock,
-  kList
+  kRemove,
+  kMakeLink,
+  kMakeDirectory,
+  kRemoveDirectory,
+  kList,
+  kSyncDirectory,
 };
 
 class FailingDisk : public Disk {
@@ -39,89 +38,12 @@ class FailingDisk : public Disk {
   explicit FailingDisk(Disk& real) : real_(real) {}
 
   // The `nth` call of `call` (from 1) on a path whose last name is `name`
-  // ("" for any) fails with `err`; with `onwards`, every later
-  // one too. A call on a descriptor goes by the path it was opened with; a
-  // rename by either of its names. Temporary files bear their final name
-  // (".HRMD.DAT.quillbrn-..."), so a name stands for both.
+  // ("" for any) fails with `err`; with `onwards`, every later one too. A
+  // rename goes by either of its names. Temporary files bear their final
+  // name (".HRMD.DAT.quillbrn-..."), so a name stands for both.
   void fail(DiskCall call, std::string name, int err, int nth = 1, bool onwards = false) {
+    const std::lock_guard<std::mutex> hold(mutex_);
     rules_.push_back({call, std::move(name), err, nth, onwards, 0});
-  }
-  // Every pread reads at most `bytes`, as a slow or remote disk may, so a
-  // file is read in several.
-  void readAtMost(size_t bytes) { readAtMost_ = bytes; }
-
-  int open(const char* path, int flags, mode_t mode) override {
-    if (failing(DiskCall::kOpen, path)) return -1;
-    const int fd = real_.open(path, flags, mode);
-    if (fd >= 0) {
-      const std::lock_guard<std::mutex> hold(mutex_);
-      paths_[fd] = path;
-    }
-    return fd;
-  }
-  int close(int fd) override {
-    {
-      const std::lock_guard<std::mutex> hold(mutex_);
-      paths_.erase(fd);
-    }
-    return real_.close(fd);
-  }
-  ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override {
-    if (failing(DiskCall::kPread, pathOf(fd))) return -1;
-    return real_.pread(fd, buffer, std::min(count, readAtMost_), offset);
-  }
-  ssize_t write(int fd, const void* bytes, size_t count) override {
-    if (failing(DiskCall::kWrite, pathOf(fd))) return -1;
-    return real_.write(fd, bytes, count);
-  }
-  int fsync(int fd) override {
-    if (failing(DiskCall::kFsync, pathOf(fd))) return -1;
-    return real_.fsync(fd);
-  }
-  void startWriteback(int fd) override { real_.startWriteback(fd); }
-  int fstat(int fd, struct stat* st) override {
-    if (failing(DiskCall::kFstat, pathOf(fd))) return -1;
-    return real_.fstat(fd, st);
-  }
-  int fchmod(int fd, mode_t mode) override {
-    if (failing(DiskCall::kFchmod, pathOf(fd))) return -1;
-    return real_.fchmod(fd, mode);
-  }
-  int stat(const char* path, struct stat* st) override {
-    if (failing(DiskCall::kStat, path)) return -1;
-    return real_.stat(path, st);
-  }
-  int lstat(const char* path, struct stat* st) override {
-    if (failing(DiskCall::kLstat, path)) return -1;
-    return real_.lstat(path, st);
-  }
-  int rename(const char* from, const char* to) override {
-    if (failing(DiskCall::kRename, from, to)) return -1;
-    return real_.rename(from, to);
-  }
-  int unlink(const char* path) override {
-    if (failing(DiskCall::kUnlink, path)) return -1;
-    return real_.unlink(path);
-  }
-  int mkdir(const char* path, mode_t mode) override {
-    if (failing(DiskCall::kMkdir, path)) return -1;
-    return real_.mkdir(path, mode);
-  }
-  int rmdir(const char* path) override {
-    if (failing(DiskCall::kRmdir, path)) return -1;
-    return real_.rmdir(path);
-  }
-  int symlink(const char* target, const char* path) override {
-    if (failing(DiskCall::kSymlink, path)) return -1;
-    return real_.symlink(target, path);
-  }
-  int flock(int fd, int operation) override {
-    if (failing(DiskCall::kFlock, pathOf(fd))) return -1;
-    return real_.flock(fd, operation);
-  }
-  int listDirectory(const char* path, std::vector<std::string>& names) override {
-    if (failing(DiskCall::kList, path)) return -1;
-    return real_.listDirectory(path, names);
   }
 
   // How many calls the rules failed, so a test knows its failure came.
@@ -130,7 +52,109 @@ class FailingDisk : public Disk {
     return failures_;
   }
 
+  FileRead readFile(const std::filesystem::path& path, ReadLimit limit, Links links) override {
+    if (const int err = failing(DiskCall::kRead, path.native())) {
+      FileRead read;
+      read.err = err;
+      return read;
+    }
+    return real_.readFile(path, limit, links);
+  }
+  int createFile(const std::filesystem::path& path, Readers readers,
+                 std::unique_ptr<WritableFile>& file) override {
+    if (const int err = failing(DiskCall::kCreate, path.native())) return err;
+    std::unique_ptr<WritableFile> real;
+    if (const int err = real_.createFile(path, readers, real)) return err;
+    file = std::make_unique<File>(*this, path.native(), std::move(real));
+    return 0;
+  }
+  int openLockFile(const std::filesystem::path& path, bool create,
+                   std::unique_ptr<LockFile>& file) override {
+    if (const int err = failing(DiskCall::kOpenLock, path.native())) return err;
+    std::unique_ptr<LockFile> real;
+    if (const int err = real_.openLockFile(path, create, real)) return err;
+    file = std::make_unique<Lock>(*this, path.native(), std::move(real));
+    return 0;
+  }
+  int status(const std::filesystem::path& path, Links links, struct stat& st) override {
+    if (const int err = failing(DiskCall::kStatus, path.native())) return err;
+    return real_.status(path, links, st);
+  }
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (const int err = failing(DiskCall::kRename, from.native(), to.native())) return err;
+    return real_.rename(from, to);
+  }
+  int remove(const std::filesystem::path& path) override {
+    if (const int err = failing(DiskCall::kRemove, path.native())) return err;
+    return real_.remove(path);
+  }
+  int makeLink(const std::string& target, const std::filesystem::path& path) override {
+    if (const int err = failing(DiskCall::kMakeLink, path.native())) return err;
+    return real_.makeLink(target, path);
+  }
+  int makeDirectory(const std::filesystem::path& path) override {
+    if (const int err = failing(DiskCall::kMakeDirectory, path.native())) return err;
+    return real_.makeDirectory(path);
+  }
+  int removeDirectory(const std::filesystem::path& path) override {
+    if (const int err = failing(DiskCall::kRemoveDirectory, path.native())) return err;
+    return real_.removeDirectory(path);
+  }
+  int list(const std::filesystem::path& path, std::vector<std::string>& names) override {
+    if (const int err = failing(DiskCall::kList, path.native())) return err;
+    return real_.list(path, names);
+  }
+  int syncDirectory(const std::filesystem::path& path) override {
+    if (const int err = failing(DiskCall::kSyncDirectory, path.native())) return err;
+    return real_.syncDirectory(path);
+  }
+
  private:
+  // A new file, its calls failed by the name it was made under.
+  class File : public WritableFile {
+   public:
+    File(FailingDisk& disk, std::string path, std::unique_ptr<WritableFile> real)
+        : disk_(disk), path_(std::move(path)), real_(std::move(real)) {}
+    int append(std::string_view bytes) override {
+      if (const int err = disk_.failing(DiskCall::kAppend, path_)) return err;
+      return real_->append(bytes);
+    }
+    void startWriteback() override { real_->startWriteback(); }
+    int sync() override {
+      if (const int err = disk_.failing(DiskCall::kSync, path_)) return err;
+      return real_->sync();
+    }
+    int status(struct stat& st) override { return real_->status(st); }
+    // A close that fails has closed the file all the same, as close(2) does.
+    int close() override {
+      const int err = disk_.failing(DiskCall::kClose, path_);
+      const int closed = real_->close();
+      return err != 0 ? err : closed;
+    }
+
+   private:
+    FailingDisk& disk_;
+    std::string path_;
+    std::unique_ptr<WritableFile> real_;
+  };
+
+  class Lock : public LockFile {
+   public:
+    Lock(FailingDisk& disk, std::string path, std::unique_ptr<LockFile> real)
+        : disk_(disk), path_(std::move(path)), real_(std::move(real)) {}
+    int status(struct stat& st) override { return real_->status(st); }
+    int makeReadableByAll() override { return real_->makeReadableByAll(); }
+    int lockExclusively() override {
+      if (const int err = disk_.failing(DiskCall::kLock, path_)) return err;
+      return real_->lockExclusively();
+    }
+
+   private:
+    FailingDisk& disk_;
+    std::string path_;
+    std::unique_ptr<LockFile> real_;
+  };
+
   struct Rule {
     DiskCall call;
     std::string name;
@@ -147,33 +171,27 @@ class FailingDisk : public Disk {
     return name.empty() || last == name || last.starts_with("." + name + ".quillbrn-");
   }
 
-  std::string pathOf(int fd) const {
+  // The error the call fails with, 0 when it goes through; every rule
+  // counts the call, so each one's nth is its own. A file's sync runs on a
+  // thread of its own, so the rules are kept under a lock.
+  int failing(DiskCall call, std::string_view path, std::string_view other = {}) {
     const std::lock_guard<std::mutex> hold(mutex_);
-    auto it = paths_.find(fd);
-    return it == paths_.end() ? std::string() : it->second;
-  }
-
-  // fsync runs on a thread of its own, so the rules are kept under a lock.
-  bool failing(DiskCall call, std::string_view path, std::string_view other = {}) {
-    const std::lock_guard<std::mutex> hold(mutex_);
+    int err = 0;
     for (Rule& rule : rules_) {
       if (rule.call != call) continue;
       if (!matches(rule.name, path) && (other.empty() || !matches(rule.name, other))) continue;
       ++rule.seen;
-      if (rule.seen == rule.nth || (rule.onwards && rule.seen > rule.nth)) {
+      if (err == 0 && (rule.seen == rule.nth || (rule.onwards && rule.seen > rule.nth))) {
         ++failures_;
-        errno = rule.err;
-        return true;
+        err = rule.err;
       }
     }
-    return false;
+    return err;
   }
 
   Disk& real_;
   mutable std::mutex mutex_;
   std::vector<Rule> rules_;
-  std::map<int, std::string> paths_;
-  size_t readAtMost_ = SIZE_MAX;
   int failures_ = 0;
 };
 

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "nodedb/node_database.h"
+#include "quillbrn/database/install_layout.h"
 #include "quillbrn/disk/posix_disk.h"
+#include "quillbrn/disk/safe_writer.h"
 #include "quillbrn/list_writer.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/builder.h"
@@ -151,6 +153,21 @@ TEST(PlantedLinkTest, ALinkInPlaceOfTheInstallLockStopsTheInstall) {
     EXPECT_FALSE(fs::exists(fs::symlink_status("root/current")));
   }
   victims.expectUntouched();
+}
+
+// Nor does a FIFO there, which a lock on it would not keep a second
+// install out of as a plain file's does.
+TEST(PlantedLinkTest, AFifoInPlaceOfTheInstallLockStopsTheInstall) {
+  ScratchDirectory dir;
+  dir.write("LIST", checkedNodeList(";A Two Boards", kTwoBoards));
+  fs::create_directory("root");
+  ASSERT_EQ(::mkfifo("root/.quillbrn.lock", 0644), 0);
+  std::string err;
+  EXPECT_EQ(quillbrn({"-q", "--install", "root", "LIST"}, &err), kExitBuildFailed);
+  EXPECT_EQ(err,
+            "quillbrn: root/.quillbrn.lock is not a plain file; remove it so quillbrn can lock "
+            "the install\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status("root/current")));
 }
 
 TEST(PlantedLinkTest, TheNewListOfADiffIsWrittenThroughNoLink) {

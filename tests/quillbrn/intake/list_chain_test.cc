@@ -16,11 +16,11 @@
 
 #include "nodedb/node_database.h"
 #include "quillbrn/archive_packer.h"
-#include "quillbrn/database/build_record.h"
 #include "quillbrn/intake/archive_reader.h"
 #include "quillbrn/intake/directory_files.h"
 #include "quillbrn/quillbrn_run.h"
 #include "quillbrn/report/build_error.h"
+#include "quillbrn/runs/build_record.h"
 #include "quillbrn/runs/builder.h"
 #include "quillbrn/weekly_lists.h"
 #include "support/failing_files.h"
@@ -474,10 +474,21 @@ TEST(QuillbrnFromTest, FailsOnlyWhenNothingCanBeBuilt) {
     EXPECT_EQ(run.err, row.err) << row.name;
     EXPECT_FALSE(fs::exists("HRMD.DAT")) << row.name;
   }
+  // A directory that is not there, or a list named in its place.
   ScratchDirectory dir;
-  Outcome run = quillbrn({"--from", "missing"});
-  EXPECT_EQ(run.status, kExitBuildFailed);
-  EXPECT_EQ(run.err, "quillbrn: cannot read missing: No such file or directory\n");
+  dir.write("NODELIST.359", checkedNodeList(weekTitle(kWeeks[0].date, kWeeks[0].day), ""));
+  const struct {
+    const char* given;
+    const char* err;
+  } missing[] = {
+      {"missing", "quillbrn: cannot read missing: No such file or directory\n"},
+      {"NODELIST.359", "quillbrn: cannot read NODELIST.359: it is not a directory\n"},
+  };
+  for (const auto& row : missing) {
+    Outcome run = quillbrn({"--from", row.given});
+    EXPECT_EQ(run.status, kExitBuildFailed) << row.given;
+    EXPECT_EQ(run.err, row.err) << row.given;
+  }
 }
 
 // Lists are dated from their first lines and read whole only when used.

@@ -15,14 +15,18 @@
 #include <utility>
 #include <vector>
 
-#include "nodedb/sort_key.h"
+#include "nodedb/layout.h"
 #include "quillbrn/database/database_writer.h"
+#include "quillbrn/database/install_layout.h"
 #include "quillbrn/database/telnet_file.h"
 #include "quillbrn/disk/posix_disk.h"
+#include "quillbrn/disk/safe_writer.h"
 #include "quillbrn/failing_disk.h"
 #include "quillbrn/list_writer.h"
 #include "quillbrn/quillbrn_run.h"
+#include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/builder.h"
+#include "quillbrn/scripted_calls.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
@@ -41,6 +45,8 @@ const char kThreeBoards[] =
     ",2,Bellows,Conway_AR,Cy_Example,999-555-0102,9600,\r\n";
 
 constexpr std::time_t kWeek = 7 * 24 * 3600;
+const std::string kData(kClassicLayout.dataFileName);
+const std::string kTelnet(kClassicLayout.telnetFileName);
 // The build a run at kTestNow makes under --install.
 const std::string kNewBuild = "db-20270111-040000";
 
@@ -74,11 +80,11 @@ std::map<std::string, std::string> treeOf(const fs::path& dir) {
 std::vector<std::string> databaseFileNames() {
   std::vector<std::string> names;
   for (int k = 1; k <= kKeyCount; ++k) {
-    names.push_back(groupFileName(sortKeyFromNumber(k)));
-    names.push_back(positionFileName(sortKeyFromNumber(k)));
+    names.push_back(kClassicLayout.groupFileName(sortKeyFromNumber(k)));
+    names.push_back(kClassicLayout.positionFileName(sortKeyFromNumber(k)));
   }
-  names.push_back(kDataFileName);
-  names.push_back(kTelnetFileName);
+  names.emplace_back(kClassicLayout.dataFileName);
+  names.emplace_back(kClassicLayout.telnetFileName);
   return names;
 }
 
@@ -95,22 +101,29 @@ class DiskFailureTest : public ::testing::Test {
 };
 
 TEST_F(DiskFailureTest, AReadFailingMidListFailsTheBuildAndWritesNothing) {
-  disk_.readAtMost(64);
-  disk_.fail(DiskCall::kPread, "LIST", EIO, 2);
-  const Outcome outcome = run(disk_, {"-o", "out", "LIST"});
+  ScriptedCalls calls;
+  calls.readAtMost(64);
+  calls.fail(SystemCall::kPread, "LIST", EIO, 2);
+  PosixDisk disk(calls);
+  const Outcome outcome = run(disk, {"-o", "out", "LIST"});
   fs::create_directory("out");
-  EXPECT_EQ(disk_.failures(), 1);
+  EXPECT_EQ(calls.answered(), 1);
   EXPECT_EQ(outcome.status, kExitBuildFailed);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "quillbrn: cannot read LIST: Input/output error\n");
   EXPECT_TRUE(fs::is_empty("out"));
 }
 
-TEST_F(DiskFailureTest, ShortReadsStillReadTheWholeList) {
-  disk_.readAtMost(7);
-  const Outcome outcome = run(disk_, {"-q", "-o", ".", "LIST"});
+TEST_F(DiskFailureTest, ShortAndInterruptedReadsStillReadTheWholeList) {
+  ScriptedCalls calls;
+  calls.readAtMost(7);
+  calls.fail(SystemCall::kPread, "LIST", EINTR, 2);
+  PosixDisk disk(calls);
+  const Outcome outcome = run(disk, {"-q", "-o", ".", "LIST"});
   EXPECT_EQ(outcome.status, kExitBuilt) << outcome.err;
-  EXPECT_EQ(fs::file_size(kDataFileName), 3 * static_cast<uintmax_t>(kRecordLength));
+  EXPECT_EQ(calls.answered(), 1);
+  EXPECT_EQ(fs::file_size(std::string(kClassicLayout.dataFileName)),
+            3 * static_cast<uintmax_t>(kClassicLayout.recordLength));
 }
 
 struct Failure {
@@ -126,25 +139,27 @@ struct Failure {
 TEST_F(DiskFailureTest, AnInstallFailingAtAnyStepLeavesTheOldBuildInPlace) {
   const std::string fresh = "root/" + kNewBuild;
   std::vector<Failure> failures = {
-      {"the new build's directory", DiskCall::kMkdir, kNewBuild, EACCES,
+      {"the new build's directory", DiskCall::kMakeDirectory, kNewBuild, EACCES,
        "cannot create " + fresh + ": Permission denied"},
-      {"the data file's sync", DiskCall::kFsync, kDataFileName, EIO,
+      {"the data file's sync", DiskCall::kSync, kData, EIO,
        "cannot write " + fresh + "/HRMD.DAT: Input/output error"},
-      {"the telnet file's sync", DiskCall::kFsync, kTelnetFileName, EIO,
+      {"the telnet file's sync", DiskCall::kSync, kTelnet, EIO,
        "cannot write " + fresh + "/HRMDTEL.DAT: Input/output error"},
-      {"the new directory's sync", DiskCall::kFsync, kNewBuild, EIO,
+      {"the new directory's sync", DiskCall::kSyncDirectory, kNewBuild, EIO,
        "cannot write into " + fresh + ": Input/output error"},
-      {"the data file's rename", DiskCall::kRename, kDataFileName, EIO,
+      {"the data file's rename", DiskCall::kRename, kData, EIO,
        "cannot rename into " + fresh + "/HRMD.DAT: Input/output error"},
-      {"the new link", DiskCall::kSymlink, "current", ENOSPC,
+      {"the new link", DiskCall::kMakeLink, "current", ENOSPC,
        "cannot switch root/current: No space left on device"},
       {"the rename of current", DiskCall::kRename, "current", EIO,
        "cannot switch root/current: Input/output error"},
   };
   for (const std::string& name : databaseFileNames()) {
-    failures.push_back({"a full disk", DiskCall::kWrite, name, ENOSPC,
+    failures.push_back({"a full disk", DiskCall::kAppend, name, ENOSPC,
                         "cannot write " + fresh + "/" + name + ": No space left on device"});
-    failures.push_back({"a sync", DiskCall::kFsync, name, EIO,
+    failures.push_back({"a sync", DiskCall::kSync, name, EIO,
+                        "cannot write " + fresh + "/" + name + ": Input/output error"});
+    failures.push_back({"a close (NFS's lost write)", DiskCall::kClose, name, EIO,
                         "cannot write " + fresh + "/" + name + ": Input/output error"});
   }
   for (const Failure& f : failures) {
@@ -176,9 +191,11 @@ std::vector<std::string> namesOf(const std::map<std::string, std::string>& tree)
 TEST_F(DiskFailureTest, APlainBuildFailingOnAnyFileLeavesTheOldDatabase) {
   std::vector<Failure> failures;
   for (const std::string& name : databaseFileNames()) {
-    failures.push_back({"a full disk", DiskCall::kWrite, name, ENOSPC,
+    failures.push_back({"a full disk", DiskCall::kAppend, name, ENOSPC,
                         "cannot write out/" + name + ": No space left on device"});
-    failures.push_back({"a sync", DiskCall::kFsync, name, EIO,
+    failures.push_back({"a sync", DiskCall::kSync, name, EIO,
+                        "cannot write out/" + name + ": Input/output error"});
+    failures.push_back({"a close (NFS's lost write)", DiskCall::kClose, name, EIO,
                         "cannot write out/" + name + ": Input/output error"});
     failures.push_back({"a rename", DiskCall::kRename, name, EIO,
                         "cannot rename into out/" + name + ": Input/output error"});
@@ -203,11 +220,75 @@ TEST_F(DiskFailureTest, APlainBuildFailingOnAnyFileLeavesTheOldDatabase) {
   }
 }
 
+// Writes that a signal interrupts or that take only part of what they are
+// given are carried on where they stopped: the files on the disk are the
+// bytes of a build on a disk that never does either.
+TEST_F(DiskFailureTest, InterruptedAndShortWritesStillWriteEveryByte) {
+  fs::create_directory("plain");
+  ASSERT_EQ(run(real_, {"-q", "-o", "plain", "LIST"}).status, kExitBuilt);
+  ScriptedCalls calls;
+  calls.fail(SystemCall::kWrite, kData, EINTR);
+  calls.shortWrite(kData, 17, 2);
+  calls.shortWrite(kData, 1, 3);
+  calls.fail(SystemCall::kWrite, "HMCITY.ALF", EINTR);
+  calls.shortWrite("CITY.NDX", 3);
+  PosixDisk disk(calls);
+  fs::create_directory("out");
+  const Outcome outcome = run(disk, {"-q", "-o", "out", "LIST"});
+  EXPECT_EQ(outcome.status, kExitBuilt) << outcome.err;
+  EXPECT_EQ(calls.answered(), 5);
+  EXPECT_EQ(treeOf("out"), treeOf("plain"));
+}
+
+// A file written as the safe writer writes it (the build record, the lists
+// --from writes) is renamed over the old one only once it is on the disk:
+// a sync that fails leaves the old file as it was.
+TEST_F(DiskFailureTest, AFileWhoseSyncFailsIsNeverPutInPlace) {
+  dir_.write("quillbrn.lists", "the old record");
+  for (const DiskCall call : {DiskCall::kSync, DiskCall::kClose}) {
+    FailingDisk disk(real_);
+    disk.fail(call, "quillbrn.lists", EIO);
+    EXPECT_THROW(writeFileAtomically(disk, "quillbrn.lists", "the new record"), BuildError);
+    EXPECT_EQ(disk.failures(), 1);
+    EXPECT_EQ(dir_.read("quillbrn.lists"), "the old record");
+    EXPECT_EQ(namesOf(treeOf(".")).size(), 3u);  // OLD, LIST and the record: no temporary
+  }
+}
+
+// A directory quillbrn makes whose mode it cannot set is not left behind
+// empty: the build's and a root's alike, and the message names it.
+TEST_F(DiskFailureTest, ADirectoryWhoseModeCannotBeSetIsRemovedAgain) {
+  const struct {
+    const char* name;
+    std::string failing;
+    std::string message;
+  } rows[] = {
+      {"the new build", kNewBuild, "cannot create root/" + kNewBuild + ": Operation not permitted"},
+      {"a root made for the install", "root", "cannot create root: Operation not permitted"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all("root");
+    if (row.failing != "root") fs::create_directory("root");
+    ScriptedCalls calls;
+    calls.fail(SystemCall::kFchmod, row.failing, EPERM);
+    PosixDisk disk(calls);
+    const Outcome outcome = run(disk, {"-q", "--install", "root", "LIST"});
+    EXPECT_EQ(calls.answered(), 1);
+    EXPECT_EQ(outcome.status, kExitBuildFailed);
+    EXPECT_EQ(outcome.err, "quillbrn: " + row.message + "\n");
+    EXPECT_FALSE(fs::exists("root/" + kNewBuild));
+    if (row.failing == "root") {
+      EXPECT_FALSE(fs::exists("root"));
+    }
+  }
+}
+
 // The sync of a directory once its files are renamed in is the only thing
 // that makes the renames last: its failure fails the run.
 TEST_F(DiskFailureTest, AFailedSyncOfTheDirectoryIsAFailure) {
   fs::create_directory("out");
-  disk_.fail(DiskCall::kFsync, "out", EIO);
+  disk_.fail(DiskCall::kSyncDirectory, "out", EIO);
   const Outcome outcome = run(disk_, {"-q", "-o", "out", "LIST"});
   EXPECT_EQ(outcome.status, kExitBuildFailed);
   EXPECT_EQ(outcome.err, "quillbrn: cannot write into out: Input/output error\n");
@@ -216,7 +297,7 @@ TEST_F(DiskFailureTest, AFailedSyncOfTheDirectoryIsAFailure) {
 // Once ROOT/current is switched, a failed sync of ROOT is reported, and
 // the new build stays where the link leads.
 TEST_F(DiskFailureTest, AFailedSyncOfTheRootAfterTheSwitchKeepsTheNewBuild) {
-  disk_.fail(DiskCall::kFsync, "root", EIO);
+  disk_.fail(DiskCall::kSyncDirectory, "root", EIO);
   const Outcome outcome = run(disk_, {"-q", "--install", "root", "LIST"});
   EXPECT_EQ(outcome.status, kExitBuildFailed);
   EXPECT_EQ(outcome.err, "quillbrn: cannot write into root: Input/output error\n");
@@ -226,13 +307,14 @@ TEST_F(DiskFailureTest, AFailedSyncOfTheRootAfterTheSwitchKeepsTheNewBuild) {
 
 TEST_F(DiskFailureTest, TheInstallLock) {
   const std::vector<Failure> failures = {
-      {"held", DiskCall::kFlock, ".quillbrn.lock", EWOULDBLOCK,
+      {"held", DiskCall::kLock, ".quillbrn.lock", EWOULDBLOCK,
        "another quillbrn is installing into root; nothing written"},
-      {"failed", DiskCall::kFlock, ".quillbrn.lock", ENOLCK,
+      {"failed", DiskCall::kLock, ".quillbrn.lock", ENOLCK,
        "cannot lock root/.quillbrn.lock: No locks available"},
-      {"not made", DiskCall::kOpen, ".quillbrn.lock", EROFS,
+      {"not made", DiskCall::kOpenLock, ".quillbrn.lock", EROFS,
        "cannot create root/.quillbrn.lock: Read-only file system"},
-      {"no root", DiskCall::kMkdir, "root", EACCES, "cannot create root: Permission denied"},
+      {"no root", DiskCall::kMakeDirectory, "root", EACCES,
+       "cannot create root: Permission denied"},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.step);
@@ -255,7 +337,7 @@ TEST_F(DiskFailureTest, AStaleTemporaryThatCannotBeRemovedIsLeft) {
   const timespec old[2] = {{kTestNow - 2 * kStaleAfterSeconds, 0},
                            {kTestNow - 2 * kStaleAfterSeconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), old, 0), 0);
-  disk_.fail(DiskCall::kUnlink, "HRMD.DAT", EACCES);
+  disk_.fail(DiskCall::kRemove, "HRMD.DAT", EACCES);
   const Outcome outcome = run(disk_, {"LIST"});
   EXPECT_EQ(outcome.status, kExitBuilt);
   EXPECT_EQ(outcome.out, "quillbrn: 3 records written to HRMD.DAT\n");
@@ -271,7 +353,7 @@ TEST_F(DiskFailureTest, AnOldBuildOfAnotherUserSaysWhoseItIs) {
   ASSERT_EQ(run(real_, {"-q", "--install", "root", "OLD"}, kTestNow - kWeek).status, kExitBuilt);
   ASSERT_EQ(::chown("root/db-20261228-040000", 65534, 65534), 0);
   FailingDisk disk(real_);
-  disk.fail(DiskCall::kUnlink, "HMBBS.ALF", EACCES);
+  disk.fail(DiskCall::kRemove, "HMBBS.ALF", EACCES);
   const Outcome outcome = run(disk, {"--install", "root", "LIST"});
   EXPECT_EQ(outcome.status, kExitBuilt);
   const passwd* other = ::getpwuid(65534);
@@ -293,10 +375,10 @@ TEST_F(DiskFailureTest, AnOldBuildThatCannotGoIsKept) {
       "1 older build in use by a door, left for a later install (root/db-20261228-040000)";
   const std::string stuck = "1 older build could not be removed (root/db-20261228-040000: ";
   const std::vector<Failure> failures = {
-      {"a door holds it", DiskCall::kFlock, kDataFileName, EWOULDBLOCK, held},
-      {"its lock", DiskCall::kFlock, kDataFileName, ENOLCK, stuck + "No locks available)"},
-      {"a file's removal", DiskCall::kUnlink, "HMBBS.ALF", EACCES, stuck + "Permission denied)"},
-      {"its directory's removal", DiskCall::kRmdir, "db-20261228-040000", EBUSY,
+      {"a door holds it", DiskCall::kLock, kData, EWOULDBLOCK, held},
+      {"its lock", DiskCall::kLock, kData, ENOLCK, stuck + "No locks available)"},
+      {"a file's removal", DiskCall::kRemove, "HMBBS.ALF", EACCES, stuck + "Permission denied)"},
+      {"its directory's removal", DiskCall::kRemoveDirectory, "db-20261228-040000", EBUSY,
        stuck + "Device or resource busy)"},
   };
   for (const Failure& f : failures) {

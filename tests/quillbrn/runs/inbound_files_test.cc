@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "nodedb/node_database.h"
-#include "quillbrn/database/build_record.h"
 #include "quillbrn/intake/node_list_checksum.h"
 #include "quillbrn/quillbrn_run.h"
 #include "quillbrn/report/build_error.h"
+#include "quillbrn/runs/build_record.h"
 #include "quillbrn/weekly_lists.h"
 #include "support/failing_files.h"
 #include "support/scratch_directory.h"

@@ -13,7 +13,7 @@
 
 #include "host/operation_failed.h"
 #include "nodedb/node_database.h"
-#include "quillbrn/database/database_writer.h"
+#include "quillbrn/database/install_layout.h"
 #include "quillbrn/list_writer.h"
 #include "quillbrn/runs/builder.h"
 #include "support/failing_files.h"

@@ -29,10 +29,10 @@ std::vector<std::string> removeLayoutFiles(Disk& disk, const std::filesystem::pa
   for (const std::string& name : layoutFileNames(layout)) {
     const std::filesystem::path path = directory / name;
     struct stat st {};
-    if (disk.lstat(path.c_str(), &st) != 0) continue;
-    if (disk.unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (disk.status(path, Links::kRefuse, st) != 0) continue;
+    if (const int err = disk.remove(path); err != 0 && err != ENOENT) {
       throw BuildError("cannot remove the " + std::string(layout.name) + " database's " +
-                       path.string() + ": " + std::strerror(errno));
+                       path.string() + ": " + std::strerror(err));
     }
     removed.push_back(name);
   }

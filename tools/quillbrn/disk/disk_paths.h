@@ -9,14 +9,8 @@
 
 namespace hrmd::quillbrn {
 
-// Makes the directory `path` mode 0755 whatever the umask: the database is
-// a public list, and doors run as another user than the builder may. 0, or
-// -1 with errno set (EEXIST when something is there); a directory whose
-// mode could not be set is removed again.
-int makePublicDirectory(Disk& disk, const std::filesystem::path& path);
-
 // `path` and every missing directory above it, each made as
-// makePublicDirectory makes it; none when it is a directory already,
+// Disk::makeDirectory makes it; none when it is a directory already,
 // ENOTDIR when it is something else.
 std::error_code createDirectories(Disk& disk, const std::filesystem::path& path);
 

@@ -1,29 +1,35 @@
-// The real disk: each Disk call is the system call of its name.
+// The real disk: each Disk call made of the system's calls, with the loops
+// they need (EINTR retried, short counts carried on) and the open flags of
+// each kind of file, here and nowhere else.
 #pragma once
 
 #include "quillbrn/disk/disk.h"
+#include "quillbrn/disk/system_calls.h"
 
 namespace hrmd::quillbrn {
 
 class PosixDisk : public Disk {
  public:
-  int open(const char* path, int flags, mode_t mode) override;
-  int close(int fd) override;
-  ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override;
-  ssize_t write(int fd, const void* bytes, size_t count) override;
-  int fsync(int fd) override;
-  void startWriteback(int fd) override;
-  int fstat(int fd, struct stat* st) override;
-  int fchmod(int fd, mode_t mode) override;
-  int stat(const char* path, struct stat* st) override;
-  int lstat(const char* path, struct stat* st) override;
-  int rename(const char* from, const char* to) override;
-  int unlink(const char* path) override;
-  int mkdir(const char* path, mode_t mode) override;
-  int rmdir(const char* path) override;
-  int symlink(const char* target, const char* path) override;
-  int flock(int fd, int operation) override;
-  int listDirectory(const char* path, std::vector<std::string>& names) override;
+  // The calls are the system's own unless a test hands others in.
+  PosixDisk();
+  explicit PosixDisk(SystemCalls& calls) : calls_(calls) {}
+
+  FileRead readFile(const std::filesystem::path& path, ReadLimit limit, Links links) override;
+  int createFile(const std::filesystem::path& path, Readers readers,
+                 std::unique_ptr<WritableFile>& file) override;
+  int openLockFile(const std::filesystem::path& path, bool create,
+                   std::unique_ptr<LockFile>& file) override;
+  int status(const std::filesystem::path& path, Links links, struct stat& st) override;
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int remove(const std::filesystem::path& path) override;
+  int makeLink(const std::string& target, const std::filesystem::path& path) override;
+  int makeDirectory(const std::filesystem::path& path) override;
+  int removeDirectory(const std::filesystem::path& path) override;
+  int list(const std::filesystem::path& path, std::vector<std::string>& names) override;
+  int syncDirectory(const std::filesystem::path& path) override;
+
+ private:
+  SystemCalls& calls_;
 };
 
 }  // namespace hrmd::quillbrn

@@ -46,12 +46,13 @@ std::vector<std::string> DirectoryFiles::paths() const {
     return BuildError("cannot read " + directory_ + ": " + why);
   };
   struct stat st {};
-  if (disk_.stat(directory_.c_str(), &st) != 0) throw cannotRead(std::strerror(errno));
+  if (const int err = disk_.status(directory_, Links::kFollow, st); err != 0)
+    throw cannotRead(std::strerror(err));
   if (!S_ISDIR(st.st_mode)) throw cannotRead("it is not a directory");
   // Whatever bears such a name is looked at, so a FIFO, a device or a link
   // there is refused by name when it is read rather than passed over.
   std::vector<std::string> all;
-  if (disk_.listDirectory(directory_.c_str(), all) != 0) throw cannotRead(std::strerror(errno));
+  if (const int err = disk_.list(directory_, all); err != 0) throw cannotRead(std::strerror(err));
   std::vector<std::string> names;
   for (std::string& name : all) {
     if (isListMemberName(name)) names.push_back(std::move(name));

@@ -17,11 +17,6 @@ namespace hrmd::quillbrn {
 // FidoNet list is 3 MB); a larger one is refused unread.
 constexpr size_t kMaxListFileBytes = size_t{32} << 20;
 
-// Whether a symbolic link at the path's last name is followed: yes for a
-// file the sysop named on the command line, no for one the builder found
-// or will replace, so a link planted in a shared directory leads nowhere.
-enum class Links { kFollow, kRefuse };
-
 // The bytes of `path` on `disk`, read into one buffer sized once from the file's
 // size. Throws BuildError ("cannot read PATH: reason") when it cannot be
 // opened or read (a read that fails is a failure, never the end of the

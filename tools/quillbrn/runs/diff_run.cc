@@ -5,8 +5,8 @@
 #include <optional>
 #include <ostream>
 
-#include "quillbrn/database/database_writer.h"
 #include "quillbrn/disk/disk_paths.h"
+#include "quillbrn/disk/safe_writer.h"
 #include "quillbrn/intake/archive_reader.h"
 #include "quillbrn/intake/list_chain.h"
 #include "quillbrn/intake/list_lines.h"

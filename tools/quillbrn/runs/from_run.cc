@@ -7,14 +7,15 @@
 #include <set>
 #include <vector>
 
-#include "quillbrn/database/build_record.h"
 #include "quillbrn/database/database_writer.h"
-#include "quillbrn/database/kept_lists.h"
+#include "quillbrn/disk/safe_writer.h"
 #include "quillbrn/intake/directory_files.h"
 #include "quillbrn/intake/list_chain.h"
 #include "quillbrn/intake/node_list_checksum.h"
 #include "quillbrn/intake/read_file.h"
 #include "quillbrn/report/build_error.h"
+#include "quillbrn/runs/build_record.h"
+#include "quillbrn/runs/kept_lists.h"
 #include "quillbrn/runs/list_build.h"
 
 namespace hrmd::quillbrn {

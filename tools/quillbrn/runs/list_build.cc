@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "nodedb/sort_key.h"
-#include "quillbrn/database/build_record.h"
 #include "quillbrn/database/database_writer.h"
 #include "quillbrn/database/index_builder.h"
+#include "quillbrn/database/install_layout.h"
 #include "quillbrn/database/layout_files.h"
 #include "quillbrn/database/telnet_file.h"
+#include "quillbrn/disk/safe_writer.h"
 #include "quillbrn/intake/node_list_checksum.h"
 #include "quillbrn/report/build_error.h"
+#include "quillbrn/runs/build_record.h"
 #include "quillbrn/runs/layout_summary.h"
 #include "quillbrn/runs/summary.h"
 
@@ -60,11 +62,11 @@ void preferHugePages(char* bytes, size_t size) {
 void removeOldTelnetFile(Disk& disk, const std::filesystem::path& directory, const Layout& layout) {
   const std::filesystem::path old = directory / layout.telnetFileName;
   struct stat st {};
-  if (disk.lstat(old.c_str(), &st) != 0) return;
-  const int removed = S_ISDIR(st.st_mode) ? disk.rmdir(old.c_str()) : disk.unlink(old.c_str());
-  if (removed != 0 && errno != ENOENT) {
+  if (disk.status(old, Links::kRefuse, st) != 0) return;
+  const int err = S_ISDIR(st.st_mode) ? disk.removeDirectory(old) : disk.remove(old);
+  if (err != 0 && err != ENOENT) {
     throw BuildError("cannot remove the old " + old.string() +
-                     " (--no-telnet): " + std::strerror(errno) + "; nothing written");
+                     " (--no-telnet): " + std::strerror(err) + "; nothing written");
   }
 }
 

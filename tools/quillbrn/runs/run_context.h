@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "quillbrn/database/database_writer.h"
+#include "quillbrn/database/install_layout.h"
 #include "quillbrn/disk/disk.h"
 #include "quillbrn/runs/builder_options.h"
 

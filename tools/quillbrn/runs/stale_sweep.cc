@@ -4,8 +4,8 @@
 #include <ostream>
 #include <vector>
 
-#include "quillbrn/database/database_writer.h"
 #include "quillbrn/disk/disk_paths.h"
+#include "quillbrn/disk/safe_writer.h"
 #include "quillbrn/runs/summary.h"
 
 namespace hrmd::quillbrn {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "quillbrn/database/database_writer.h"
+#include "quillbrn/database/install_layout.h"
 #include "quillbrn/list/node_entry.h"
 #include "quillbrn/list/record_fitter.h"
 #include "quillbrn/runs/builder_options.h"

@@ -1,7 +1,7 @@
 // Which of the lists --from wrote into the network's directory it removes
 // again: only the files it wrote, as it wrote them, and only on the word of
 // its own record.
-#include "quillbrn/database/kept_lists.h"
+#include "quillbrn/runs/kept_lists.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "quillbrn/database/database_writer.h"
 #include "quillbrn/disk/posix_disk.h"
+#include "quillbrn/disk/safe_writer.h"
+#include "quillbrn/failing_disk.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
@@ -115,6 +116,24 @@ TEST(KeptListsTest, AListThatIsGoneHoldsNoPlace) {
   EXPECT_EQ(kept.removed, std::vector<std::string>{});
   EXPECT_EQ(readAll("in/NODELIST.352"), kOld);
   EXPECT_EQ(readAll("in/quillbrn.lists"), writtenListsText({third, first}));
+}
+
+// A list that goes between the sweep of the record and its own removal
+// (the sysop cleaning up by hand meanwhile) is dropped from the record as
+// gone, not kept there as one still to remove.
+TEST(KeptListsTest, AListGoneBeforeItsRemovalLeavesTheRecord) {
+  ScratchDirectory dir;
+  fs::create_directory("in");
+  const WrittenList old = writeList("NODELIST.352", 20261218, kOld);
+  writeRecord({old});
+  const WrittenList written = writeList("NODELIST.359", 20261225, kNew);
+  FailingDisk gone(disk);
+  gone.fail(DiskCall::kStatus, "NODELIST.352", ENOENT, 2);
+
+  const KeptLists kept = keepNewestWrittenLists(gone, "in", {written}, 1, {});
+  EXPECT_EQ(gone.failures(), 1);
+  EXPECT_EQ(kept.removed, std::vector<std::string>{});
+  EXPECT_EQ(readAll("in/quillbrn.lists"), writtenListsText({written}));
 }
 
 // A record other users can write is not quillbrn's word: it is named, left

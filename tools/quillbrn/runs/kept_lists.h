@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "quillbrn/database/build_record.h"
 #include "quillbrn/disk/disk.h"
+#include "quillbrn/runs/build_record.h"
 
 namespace hrmd::quillbrn {
 

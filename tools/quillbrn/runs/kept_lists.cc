@@ -1,4 +1,4 @@
-#include "quillbrn/database/kept_lists.h"
+#include "quillbrn/runs/kept_lists.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "quillbrn/database/database_writer.h"
+#include "quillbrn/disk/safe_writer.h"
 #include "quillbrn/intake/read_file.h"
 #include "quillbrn/report/build_error.h"
 
@@ -36,8 +36,8 @@ bool isTheFileWritten(const struct stat& st, const WrittenList& list) {
 Removal removeIfOurs(Disk& disk, const fs::path& path, const WrittenList& list) {
   if (!list.file) return Removal::kNotOurs;
   struct stat before {};
-  if (disk.lstat(path.c_str(), &before) != 0)
-    return errno == ENOENT ? Removal::kNotOurs : Removal::kLater;
+  if (const int err = disk.status(path, Links::kRefuse, before); err != 0)
+    return err == ENOENT ? Removal::kNotOurs : Removal::kLater;
   if (!isTheFileWritten(before, list)) return Removal::kNotOurs;
   std::string bytes;
   try {
@@ -47,10 +47,10 @@ Removal removeIfOurs(Disk& disk, const fs::path& path, const WrittenList& list) 
   }
   if (contentHash(bytes) != list.hash) return Removal::kNotOurs;
   struct stat after {};
-  if (disk.lstat(path.c_str(), &after) != 0 || !isTheFileWritten(after, list)) {
+  if (disk.status(path, Links::kRefuse, after) != 0 || !isTheFileWritten(after, list)) {
     return Removal::kLater;
   }
-  return disk.unlink(path.c_str()) == 0 ? Removal::kRemoved : Removal::kLater;
+  return disk.remove(path) == 0 ? Removal::kRemoved : Removal::kLater;
 }
 
 // Why a record read from `opened` is not quillbrn's own; empty when it is.
@@ -100,7 +100,7 @@ KeptLists keepNewestWrittenLists(Disk& disk, const std::string& directory,
   // A file that is gone holds no place among the newest.
   std::erase_if(lists, [&](const WrittenList& list) {
     struct stat st {};
-    return disk.lstat((fs::path(directory) / list.name).c_str(), &st) != 0 && errno == ENOENT;
+    return disk.status(fs::path(directory) / list.name, Links::kRefuse, st) == ENOENT;
   });
   std::stable_sort(lists.begin(), lists.end(), [](const WrittenList& a, const WrittenList& b) {
     return a.day != b.day ? a.day > b.day : a.name > b.name;

@@ -1,4 +1,4 @@
-#include "quillbrn/database/build_record.h"
+#include "quillbrn/runs/build_record.h"
 
 #include <algorithm>
 #include <charconv>
