@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/record_palette.h"
 #include "browser/wide_record_screen.h"
 #include "door/line_routines.h"
 #include "door/waiting.h"
@@ -14,9 +15,6 @@ namespace hrmd {
 namespace {
 
 constexpr int kShownFields = 7;
-constexpr int kPlainColour = 7;
-constexpr int kKeyFieldColour = 5;
-constexpr int kHeadingColour = 1;
 
 // The telnet line: the heading up to column 17, under "BBS Name", then the
 // address. The line keeps within 79 columns: terminals such as SyncTERM
@@ -32,7 +30,7 @@ static_assert(kTelnetLineWidth - kTelnetHeading.size() == static_cast<size_t>(kT
 void setFieldColours(RecordBrowser& browser, SortKey key) {
   browser.fieldColours.fill(kPlainColour);
   // Key numbers 1 to 7 are the numbers of the fields they highlight.
-  browser.fieldColours[keyNumber(key)] = kKeyFieldColour;
+  browser.fieldColours[keyNumber(key)] = kKeyColour;
 }
 
 bool readShownRecord(Door& door, NodeDatabase& database, const Selection& selection,
@@ -62,15 +60,15 @@ void drawRecordScreen(Door& door, const Selection& selection, const RecordBrowse
   printParagraph(door);
   // Each field goes out with the spaces after it, in its own colour; the
   // fixed widths put every value under the first letter of its heading.
-  printLine(door, 1, "Net    Node     Phone Number     Baud     Selection #");
+  printLine(door, kHeadingColour, "Net    Node     Phone Number     Baud     Selection #");
   write(door, colour[1], field[1] + "    ");
   write(door, colour[2], field[2] + "      ");
   write(door, colour[3], field[3] + "    ");
   write(door, colour[4], field[4] + "00    ");  // hundreds read as a full rate
-  write(door, 6, bareForm(browser.position));
-  write(door, 2, " of");
-  printLine(door, 6, signedForm(selection.records.count()));
-  printLine(door, 1, "City            BBS Name                  Sysop Name");
+  write(door, kFigureColour, bareForm(browser.position));
+  write(door, kTextColour, " of");
+  printLine(door, kFigureColour, signedForm(selection.records.count()));
+  printLine(door, kHeadingColour, "City            BBS Name                  Sysop Name");
   write(door, colour[5], field[5] + "   ");
   write(door, colour[6], field[6] + "      ");
   printLine(door, colour[7], field[7]);
@@ -85,12 +83,12 @@ void drawRecordScreenEnd(Door& door, const Selection& selection, const RecordBro
         std::string_view(browser.shownTelnet).substr(0, kTelnetLineWidth - kTelnetHeading.size()));
   }
   printLine(door, kSameColour, "");
-  write(door, 6, bareForm(door.session.minutesLeft));
-  write(door, 2, " min. ");
-  write(door, 2, "Press (");
-  write(door, 6, "N, P, R, H/?, E, C, M, Another ");
-  write(door, 5, sortKeyInfo(selection.key).displayName);
-  write(door, 5, ")");
+  write(door, kFigureColour, bareForm(door.session.minutesLeft));
+  write(door, kTextColour, " min. ");
+  write(door, kTextColour, "Press (");
+  write(door, kFigureColour, "N, P, R, H/?, E, C, M, Another ");
+  write(door, kKeyColour, sortKeyInfo(selection.key).displayName);
+  write(door, kKeyColour, ")");
   beginInputWait(door);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "browser/record_palette.h"
 #include "browser/record_screen.h"
 #include "door/line_routines.h"
 #include "nodedb/layout.h"
@@ -9,9 +10,6 @@
 namespace hrmd {
 
 namespace {
-
-constexpr int kPlainColour = 7;
-constexpr int kHeadingColour = 1;
 
 // Columns of the values, each under the first letter of its heading: the
 // address (17 characters at most, "32767:32767/32767") at 1, the phone at
@@ -28,11 +26,17 @@ std::string filled(std::string text, size_t width) {
   return text;
 }
 
+// The zone as an address begins with it ("2:"). Zone 0, which no FidoNet
+// list has, is a CSV list's board: it is shown without one.
+std::string zonePart(std::string_view zone) {
+  const std::string shown = numberShown(zone);
+  return shown == "0" ? std::string() : shown + ":";
+}
+
 }  // namespace
 
 std::string wideAddressText(std::string_view zone, std::string_view net, std::string_view node) {
-  const std::string zoneShown = numberShown(zone);
-  return (zoneShown == "0" ? "" : zoneShown + ":") + numberShown(net) + "/" + numberShown(node);
+  return zonePart(zone) + numberShown(net) + "/" + numberShown(node);
 }
 
 void drawWideRecordScreen(Door& door, const Selection& selection, const RecordBrowser& browser) {
@@ -47,10 +51,7 @@ void drawWideRecordScreen(Door& door, const Selection& selection, const RecordBr
           "Selection #");
   // The address in parts, so that the net or the node is highlighted under
   // its key; the zone is no key's field.
-  // Zone 0, which no FidoNet list has, is a CSV list's board: it is shown
-  // without one.
-  const std::string zone =
-      numberShown(browser.shownZone) == "0" ? std::string() : numberShown(browser.shownZone) + ":";
+  const std::string zone = zonePart(browser.shownZone);
   const std::string net = numberShown(field[1]);
   const std::string node = numberShown(field[2]);
   const size_t addressLength = zone.size() + net.size() + 1 + node.size();
@@ -60,9 +61,9 @@ void drawWideRecordScreen(Door& door, const Selection& selection, const RecordBr
   write(door, colour[2], filled(node, kPhoneColumn - 1 - (addressLength - node.size())));
   write(door, colour[3], filled(field[3], kBaudColumn - kPhoneColumn));
   write(door, colour[4], filled(field[4] + "00", kSelectionColumn - kBaudColumn));
-  write(door, 6, bareForm(browser.position));
-  write(door, 2, " of");
-  printLine(door, 6, signedForm(selection.records.count()));
+  write(door, kFigureColour, bareForm(browser.position));
+  write(door, kTextColour, " of");
+  printLine(door, kFigureColour, signedForm(selection.records.count()));
   printLine(door, kHeadingColour, "BBS Name");
   printLine(door, colour[6], field[6]);
   printLine(door, kHeadingColour, filled("City", kSysopColumn - 1) + "Sysop Name");

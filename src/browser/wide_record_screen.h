@@ -1,7 +1,7 @@
 // The record screen of a wide database: the board's whole address as a
 // caller writes it (2:5020/1234) and its texts whole, each line within 79
-// columns, with the classic screen's colours, highlighted key field,
-// telnet line and prompt.
+// columns, in the record screens' palette (browser/record_palette.h), with
+// the classic screen's highlighted key field, telnet line and prompt.
 #pragma once
 
 #include "browser/record_browser.h"

@@ -157,9 +157,9 @@ size_t formatFatalEndLine(char* out, size_t size, pid_t pid, long utcOffsetSecon
   return text.length();
 }
 
-void armFatalEndLine(const std::string& path, pid_t pid) {
+bool armFatalEndLine(const std::string& path, pid_t pid) {
   g_armed = 0;
-  if (path.empty() || path.size() >= g_path.size()) return;
+  if (path.empty() || path.size() >= g_path.size()) return false;
   std::memcpy(g_path.data(), path.c_str(), path.size() + 1);
   g_pid = pid;
   const std::time_t now = std::time(nullptr);
@@ -171,6 +171,7 @@ void armFatalEndLine(const std::string& path, pid_t pid) {
   // can see the line armed.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_armed = 1;
+  return true;
 }
 
 void disarmFatalEndLine() {

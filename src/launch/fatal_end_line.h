@@ -28,8 +28,10 @@ size_t formatFatalEndLine(char* out, size_t size, pid_t pid, long utcOffsetSecon
 // in): keeps the path, the local time's offset from UTC (taken now, since
 // the handler cannot read the time zone) and the start's monotonic time.
 // Until then, and after disarmFatalEndLine, writeFatalEndLine writes
-// nothing; a path too long to open is never armed.
-void armFatalEndLine(const std::string& path, pid_t pid);
+// nothing. True when armed; a path too long to open (PATH_MAX bytes or
+// more, with no room for its NUL) is never armed, and the line armed
+// before it is disarmed.
+bool armFatalEndLine(const std::string& path, pid_t pid);
 // The call has its end line (or its log failed): no second one.
 void disarmFatalEndLine();
 // From the handler of a fatal signal: appends the call's end line to the

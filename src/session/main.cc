@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "terminal/stream_host.h"
 #include "terminal/terminal_mode.h"
 
+namespace hrmd {
 namespace {
 
 constexpr int kBadStart = 2;
@@ -36,8 +38,8 @@ int badStart(const std::string& why) {
   return kBadStart;
 }
 
-int badStart(const std::string& why, hrmd::DoorLog& log) {
-  log.note(hrmd::badStartText(why));
+int badStart(const std::string& why, DoorLog& log) {
+  log.note(badStartText(why));
   return badStart(why);
 }
 
@@ -59,13 +61,9 @@ void followIntoDirectory(const std::string& dir) {
   setenv("PWD", logical.c_str(), 1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using namespace hrmd;
-  installSignalHandlers();
-
-  CommandLine line;
+// The exit status when the command line is all the run does: --help and
+// --version answered, a bad line refused. nullopt when the call goes on.
+std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line) {
   std::string error;
   if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
     return badStart(error);
@@ -74,54 +72,53 @@ int main(int argc, char** argv) {
     std::fputs((line.help ? helpText() : versionText()).c_str(), stdout);
     return 0;
   }
-  StderrConsole console;
-  // A relative log is taken from the directory the door was started in, as
-  // the sysop wrote it in the run script; from the database directory it
-  // would lie in a build that the next `quillbrn --install` removes with
-  // its log.
+  return std::nullopt;
+}
+
+// Where --log leads. A relative log is taken from the directory the door
+// was started in, as the sysop wrote it in the run script; from the
+// database directory it would lie in a build that the next
+// `quillbrn --install` removes with its log.
+std::string logPathAsStarted(const CommandLine& line) {
   char started[4096];
-  const std::string logPath =
-      logPathFrom(line.logFile, getcwd(started, sizeof started) != nullptr ? started : "");
-  // A log that fails is written no more, not even by a fatal signal.
-  LogFile logFile(logPath, getpid(), {.complain = [&](std::string_view why) {
-                    disarmFatalEndLine();
-                    console.writeLine(why);
-                  }});
-  DoorLog& log = line.logFile.empty() ? noDoorLog() : logFile;
-  // Everything the door opens from here on but the log, the drop file
-  // included, is found from the database directory.
-  if (!line.databaseDir.empty()) {
-    if (chdir(line.databaseDir.c_str()) != 0) {
-      const std::string why = "cannot enter the database directory " + line.databaseDir + " (" +
-                              std::strerror(errno) + ")";
-      // Noted in the log too, since a BBS often throws a door's standard
-      // error away; only a log whose directory is unknown is left alone.
-      return logPath.starts_with('/') ? badStart(why, log) : badStart(why);
-    }
-    followIntoDirectory(line.databaseDir);
-  }
+  return logPathFrom(line.logFile, getcwd(started, sizeof started) != nullptr ? started : "");
+}
 
-  // The database's files are read through the system's own calls, from the
-  // directory entered. The data file is held from here on, so that the
-  // build entered stays while the title shows and for the whole call, even
-  // if rebuilds switch the directory's link to newer ones meanwhile.
-  SystemDatabaseFiles files;
-  NodeDatabase database(files);
-  // The data file of the layout the build wrote (nodedb/layout_choice.h).
-  database.holdDataFile(layoutInCurrentDirectory(files));
+// The log at `path`, which tells the sysop on the console when it fails. A
+// log that fails is written no more, not even by a fatal signal.
+LogFile openLog(const std::string& path, Console& console) {
+  return LogFile(path, getpid(), {.complain = [&console](std::string_view why) {
+                   disarmFatalEndLine();
+                   console.writeLine(why);
+                 }});
+}
 
-  DropFileValues drop;
-  if (!line.dropFile.empty() && !readDropFile(line.dropFile, drop, error)) {
-    return badStart(error, log);
+// Enters the database directory --database names (nothing to do without
+// one): everything the door opens from here on but the log, the drop file
+// included, is found from there. False with `why` when it cannot be entered.
+bool enterDatabaseDirectory(const std::string& dir, std::string& why) {
+  if (dir.empty()) return true;
+  if (chdir(dir.c_str()) != 0) {
+    why = "cannot enter the database directory " + dir + " (" + std::strerror(errno) + ")";
+    return false;
   }
-  const Connection connection = chooseConnection(line, drop, realDescriptorFacts());
-  if (fcntl(connection.inFd, F_GETFD) < 0 || fcntl(connection.outFd, F_GETFD) < 0) {
-    return badStart(connection.onStandardIo
-                        ? std::string("standard input or output is not open")
-                        : "-H " + std::to_string(connection.inFd) + ": no such open descriptor",
-                    log);
-  }
+  followIntoDirectory(dir);
+  return true;
+}
 
+// The caller's connection as the command line and the drop file give it,
+// once its descriptors are seen to be open. False with `why` when one is not.
+bool chooseCheckedConnection(const CommandLine& line, const DropFileValues& drop,
+                             Connection& connection, std::string& why) {
+  connection = chooseConnection(line, drop, realDescriptorFacts());
+  if (fcntl(connection.inFd, F_GETFD) >= 0 && fcntl(connection.outFd, F_GETFD) >= 0) return true;
+  why = connection.onStandardIo
+            ? std::string("standard input or output is not open")
+            : "-H " + std::to_string(connection.inFd) + ": no such open descriptor";
+  return false;
+}
+
+StreamHostOptions hostOptions(const CommandLine& line, const DropFileValues& drop) {
   StreamHostOptions options;
   options.values = resolveCallValues(line, drop);
   options.telnet = line.telnet;
@@ -129,7 +126,14 @@ int main(int argc, char** argv) {
   options.stopRequested = stopRequested;
   options.local = line.local;
   options.idleLimitSeconds = 60.0 * line.idleLimitMinutes;
+  return options;
+}
 
+// The call itself, over the connection: the caller's terminal, the host and
+// the call's log lines made, the door run, and the exit status of its end.
+int runCall(const CommandLine& line, const std::string& logPath, const Connection& connection,
+            const StreamHostOptions& options, Console& console, NodeDatabase& database,
+            DoorLog& log) {
   RawTerminal terminal(connection.onStandardIo ? connection.inFd : -1);
   SteadyClock clock;
   FdTransport transport(connection.inFd, connection.outFd, clock, stopRequested);
@@ -160,4 +164,44 @@ int main(int argc, char** argv) {
     log.note(failureText(failure.what()));
     return ended(CallEnd::kAborted);
   }
+}
+
+}  // namespace
+}  // namespace hrmd
+
+// Hands on to the steps of a start in turn: the command line read, the log
+// opened, the database directory entered and its data file held, the drop
+// file read, the connection chosen and checked, and the call run. A step
+// that fails ends the run with a bad start's status.
+int main(int argc, char** argv) {
+  using namespace hrmd;
+  installSignalHandlers();
+  CommandLine line;
+  if (const std::optional<int> status = readCommandLine(argc, argv, line)) return *status;
+
+  StderrConsole console;
+  const std::string logPath = logPathAsStarted(line);
+  LogFile logFile = openLog(logPath, console);
+  DoorLog& log = line.logFile.empty() ? noDoorLog() : logFile;
+
+  std::string why;
+  if (!enterDatabaseDirectory(line.databaseDir, why)) {
+    // Noted in the log too, since a BBS often throws a door's standard
+    // error away; only a log whose directory is unknown is left alone.
+    return logPath.starts_with('/') ? badStart(why, log) : badStart(why);
+  }
+  // The database's files are read through the system's own calls, from the
+  // directory entered. The data file is held from here on, so that the
+  // build entered stays while the title shows and for the whole call, even
+  // if rebuilds switch the directory's link to newer ones meanwhile.
+  SystemDatabaseFiles files;
+  NodeDatabase database(files);
+  // The data file of the layout the build wrote (nodedb/layout_choice.h).
+  database.holdDataFile(layoutInCurrentDirectory(files));
+
+  DropFileValues drop;
+  if (!line.dropFile.empty() && !readDropFile(line.dropFile, drop, why)) return badStart(why, log);
+  Connection connection;
+  if (!chooseCheckedConnection(line, drop, connection, why)) return badStart(why, log);
+  return runCall(line, logPath, connection, hostOptions(line, drop), console, database, log);
 }

@@ -1,7 +1,8 @@
 // The weekly rebuild while a caller is in the door: the real door runs in
 // the build `current` led to when it started, `quillbrn --install` runs
-// twice during the call, and the caller's next search still reads that
-// build whole. Once the door has ended, a later install removes the build.
+// twice during the call (after a search, or while the title shows), and the
+// caller's next search still reads that build whole. Once the door has
+// ended, a later install removes the build.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -59,7 +61,36 @@ std::string searchDal(ScriptedCaller& caller) {
   return shownScreen(caller);
 }
 
-TEST(InstallUnderADoor, TheCallersNextSearchAfterTwoInstallsReadsTheBuildItStartedIn) {
+// When the two installs come during the call.
+enum class InstallsCome {
+  // At the main menu, after the caller's first search: the next search
+  // still shows that search's record.
+  kAfterASearch,
+  // While the title shows: the door holds the build it entered from the
+  // start, not only once the title is over; two installs would otherwise
+  // remove it as an old build, and the caller would read that there is no
+  // database.
+  kDuringTheTitle,
+};
+
+struct UnderADoorCase {
+  const char* name;
+  InstallsCome when;
+};
+
+const UnderADoorCase kCases[] = {
+    {"AfterASearch", InstallsCome::kAfterASearch},
+    {"DuringTheTitle", InstallsCome::kDuringTheTitle},
+};
+
+void PrintTo(const UnderADoorCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class InstallUnderADoor : public ::testing::TestWithParam<UnderADoorCase> {};
+
+TEST_P(InstallUnderADoor, TheCallersSearchAfterTwoInstallsReadsTheBuildItEntered) {
+  const UnderADoorCase& c = GetParam();
   ScratchDirectory dir{Cwd::kKeep};
   const std::string root = dir.file("db");
   ASSERT_NE(install(root, std::string(HRMD_SAMPLE_DIR) + "/NODELIST.BBS"), "");
@@ -68,11 +99,16 @@ TEST(InstallUnderADoor, TheCallersNextSearchAfterTwoInstallsReadsTheBuildItStart
 
   ScriptedCaller caller(localCall(root + "/current"));
   ASSERT_TRUE(caller.started());
-  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
-  const std::string before = searchDal(caller);
-  ASSERT_NE(before.find("Dal"), std::string::npos) << before;
-  caller.send("M");
-  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  std::string before;  // the first search's record, when there was one
+  if (c.when == InstallsCome::kAfterASearch) {
+    ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+    before = searchDal(caller);
+    ASSERT_NE(before.find("Dal"), std::string::npos) << before;
+    caller.send("M");
+    ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  } else {
+    ASSERT_TRUE(caller.waitFor("Harrowmeldine Door")) << caller.pendingText();
+  }
 
   ASSERT_NE(install(root, dir.file("NEW.LST")), "");
   const std::string second = install(root, dir.file("NEW.LST"));
@@ -83,8 +119,14 @@ TEST(InstallUnderADoor, TheCallersNextSearchAfterTwoInstallsReadsTheBuildItStart
       << second;
   EXPECT_TRUE(fs::exists(build / "HRMD.DAT"));
 
+  if (c.when == InstallsCome::kDuringTheTitle) {
+    ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  }
   const std::string after = searchDal(caller);
-  EXPECT_EQ(after, before);
+  EXPECT_NE(after.find("Dal"), std::string::npos) << after;
+  if (!before.empty()) {
+    EXPECT_EQ(after, before);
+  }
   EXPECT_EQ(after.find("New Build Board"), std::string::npos) << after;
   EXPECT_EQ(caller.pendingText().find("Error #"), std::string::npos);
 
@@ -99,39 +141,10 @@ TEST(InstallUnderADoor, TheCallersNextSearchAfterTwoInstallsReadsTheBuildItStart
   EXPECT_FALSE(fs::exists(build));
 }
 
-// The door holds the build it entered from the start, not only once the
-// title is over: two installs while the title shows would otherwise remove
-// it as an old build, and the caller would read that there is no database.
-TEST(InstallUnderADoor, TwoInstallsDuringTheTitleLeaveTheCallerTheBuildItEntered) {
-  ScratchDirectory dir{Cwd::kKeep};
-  const std::string root = dir.file("db");
-  ASSERT_NE(install(root, std::string(HRMD_SAMPLE_DIR) + "/NODELIST.BBS"), "");
-  const fs::path build = fs::canonical(root + "/current");
-  std::ofstream(dir.file("NEW.LST"), std::ios::binary) << kNewList;
-
-  ScriptedCaller caller(localCall(root + "/current"));
-  ASSERT_TRUE(caller.started());
-  ASSERT_TRUE(caller.waitFor("Harrowmeldine Door")) << caller.pendingText();
-  ASSERT_NE(install(root, dir.file("NEW.LST")), "");
-  const std::string second = install(root, dir.file("NEW.LST"));
-  ASSERT_NE(second, "");
-  EXPECT_NE(second.find("\nquillbrn: 1 older build in use by a door, left for a later install (" +
-                        root + "/" + build.filename().string() + ")"),
-            std::string::npos)
-      << second;
-
-  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
-  const std::string found = searchDal(caller);
-  EXPECT_NE(found.find("Dal"), std::string::npos) << found;
-  EXPECT_EQ(found.find("New Build Board"), std::string::npos) << found;
-  EXPECT_EQ(caller.pendingText().find("Error #"), std::string::npos);
-
-  caller.send("E");
-  ASSERT_TRUE(caller.waitFor(kExitPrompt)) << caller.pendingText();
-  caller.send("Y");
-  ASSERT_TRUE(caller.waitFor(std::string("Returning to ") + kBbsName));
-  EXPECT_EQ(caller.waitExit(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(WhenTheInstallsCome, InstallUnderADoor, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<UnderADoorCase>& testInfo) {
+                           return std::string(testInfo.param.name);
+                         });
 
 }  // namespace
 }  // namespace hrmd::testing

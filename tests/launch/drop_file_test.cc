@@ -251,6 +251,10 @@ TEST(DropFile, AFileOfTheWrongKindIsToldWhatItLooksLike) {
            hint("DORINFO*.DEF", "DOOR32.SYS")},
       {"DOOR32.SYS as DOOR.SYS", DropFileKind::kDoorSys, door32,
        "has 11 lines, and a DOOR.SYS file needs at least 20" + hint("DOOR32.SYS", "DOOR.SYS")},
+      // Ten lines are all a DOOR32.SYS needs.
+      {"10-line DOOR32.SYS as DOOR.SYS", DropFileKind::kDoorSys,
+       joinLines(firstLines(kDoor32, 10), "\n"),
+       "has 10 lines, and a DOOR.SYS file needs at least 20" + hint("DOOR32.SYS", "DOOR.SYS")},
       {"DORINFO1.DEF as DOOR.SYS", DropFileKind::kDoorSys, dorinfo,
        "has 13 lines, and a DOOR.SYS file needs at least 20" + hint("DORINFO*.DEF", "DOOR.SYS")},
       {"DOOR32.SYS as DORINFO1.DEF", DropFileKind::kDorinfo, door32,
@@ -265,6 +269,11 @@ TEST(DropFile, AFileOfTheWrongKindIsToldWhatItLooksLike) {
       // Like no kind: no hint.
       {"a text file as DOOR32.SYS", DropFileKind::kDoor32, "Hello\nthere\n",
        "has 2 lines, and a DOOR32.SYS file needs at least 10"},
+      // A DORINFO1.DEF's minutes are on line 12; a number on line 11 alone
+      // is not its shape.
+      {"12 lines with no number on line 12 as DOOR.SYS", DropFileKind::kDoorSys,
+       joinLines(with(firstLines(kDorinfo, 12), 12, "forty"), "\n"),
+       "has 12 lines, and a DOOR.SYS file needs at least 20"},
       {"a long text as DORINFO1.DEF", DropFileKind::kDorinfo,
        joinLines(std::vector<std::string>(70, "words"), "\n"),
        "line 10 (graphics) is not a number: \"words\""},

@@ -1,12 +1,15 @@
 #include "launch/fatal_end_line.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "launch/log_file.h"
+#include "support/scratch_directory.h"
 
 namespace hrmd::testing {
 namespace {
@@ -77,6 +80,42 @@ TEST(FatalEndLine, ALineThatDoesNotFitIsNotWrittenAtAll) {
   ASSERT_GT(whole, 0u);
   EXPECT_EQ(formatFatalEndLine(out, whole, 1234, 0, 0, 0, SIGSEGV), whole);
   EXPECT_EQ(formatFatalEndLine(out, whole - 1, 1234, 0, 0, 0, SIGSEGV), 0u);
+}
+
+// A path of `length` bytes to a log in the current directory: "./" over and
+// over, then the log's name.
+std::string logPathOfLength(size_t length) {
+  std::string path;
+  while (length - path.size() > 12) path += "./";
+  return path + std::string(length - path.size() - 4, 'a') + ".log";
+}
+
+// The handler opens the path as it was armed: the longest the system opens
+// (PATH_MAX - 1 bytes) is armed and written; one of PATH_MAX bytes has no
+// room for its end and is never armed, and nothing is written for it, not
+// even to the log armed before.
+TEST(FatalEndLine, APathOfPathMaxBytesIsNeverArmedAndNothingIsWritten) {
+  ScratchDirectory dir;
+  const std::string longest = logPathOfLength(PATH_MAX - 1);
+  const std::string tooLong = logPathOfLength(PATH_MAX);
+  ASSERT_EQ(longest.size(), static_cast<size_t>(PATH_MAX - 1));
+  ASSERT_EQ(tooLong.size(), static_cast<size_t>(PATH_MAX));
+  const std::string longestName = longest.substr(longest.rfind('/') + 1);
+  const std::string tooLongName = tooLong.substr(tooLong.rfind('/') + 1);
+  ASSERT_NE(longestName, tooLongName);
+
+  ASSERT_TRUE(armFatalEndLine(longest, 1234));
+  writeFatalEndLine(SIGSEGV);
+  const std::string written = dir.read(longestName);
+  EXPECT_NE(written.find(" harrowmeldine[1234]: end: ended by signal SIGSEGV, exit status 139"),
+            std::string::npos)
+      << written;
+
+  EXPECT_FALSE(armFatalEndLine(tooLong, 1234));
+  writeFatalEndLine(SIGSEGV);
+  EXPECT_EQ(dir.read(longestName), written);
+  EXPECT_FALSE(std::filesystem::exists(tooLongName));
+  disarmFatalEndLine();
 }
 
 }  // namespace

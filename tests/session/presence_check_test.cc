@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -214,6 +215,57 @@ TEST(CheckDatabasePresent, InTheInstallRootTheLogAsksWhetherCurrentWasMeant) {
                             (c.hint ? "; did you mean " + here + "/current?" : "")))
         << c.name;
   }
+}
+
+// The system's root as an install root: its group file missing and
+// `current` the directory `build` (the machine's own / holds neither).
+class RootAsInstallRoot : public FailingFiles {
+ public:
+  explicit RootAsInstallRoot(std::string build) : build_(std::move(build)) {
+    failOpen("HMBBS.ALF", ENOENT);
+  }
+  int open(const char* name) override {
+    return FailingFiles::open(std::string_view(name) == "current" ? build_.c_str() : name);
+  }
+
+ private:
+  std::string build_;
+};
+
+// A door started in / asks about /current, one slash as in any other
+// directory. Run in a child process, so that no other test's directory
+// changes.
+TEST(CheckDatabasePresent, InTheRootDirectoryTheHintNamesSlashCurrent) {
+  LoggedDoor d;
+  std::filesystem::create_directory(d.dir.path() / "current");
+  RootAsInstallRoot files(d.dir.file("current"));
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    if (::chdir("/") != 0) ::_exit(2);
+    ::setenv("PWD", "/", 1);
+    try {
+      checkDatabasePresent(d.door, files, 0);
+    } catch (const EndOfCall&) {
+    }
+    std::string text;
+    for (const std::string& line : d.log.lines) text += line + "\n";
+    const bool sent =
+        ::write(out[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(sent ? 0 : 3);
+  }
+  ::close(out[1]);
+  std::string noted;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) noted.append(buffer, n);
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(noted, "no database: HMBBS.ALF not found in /; did you mean /current?\n");
 }
 
 // A build removed under the door (entered through the link `current`,

@@ -1,6 +1,7 @@
 // quillbrn --wide and --classic: every board of the list with its whole
 // address, the summary's lines about what a classic database leaves out,
-// one layout to a directory, and the choice recorded for --from.
+// one layout to a directory, and the choices (--wide, --no-telnet,
+// --callers-only) recorded for --from.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -121,12 +122,6 @@ TEST(WideBuildTest, TheDroppedBoardsLineShowsUnderQuietUntilClassicIsChosen) {
   }
 }
 
-TEST(WideBuildTest, WideAndClassicCannotBeUsedTogether) {
-  const Outcome run = quillbrn({"--wide", "--classic"});
-  EXPECT_EQ(run.status, kExitBadCommandLine);
-  EXPECT_EQ(run.err, "quillbrn: --wide and --classic cannot be used together\n");
-}
-
 // A directory holds one layout: a door that finds both reads the wide
 // one, so a classic build must not leave an old wide one beside it.
 TEST(WideBuildTest, ABuildOfOneLayoutRemovesTheOthersFiles) {
@@ -149,25 +144,59 @@ TEST(WideBuildTest, ABuildOfOneLayoutRemovesTheOthersFiles) {
   EXPECT_EQ(present("root/current", kClassicFiles), 0);
 }
 
-TEST(WideBuildTest, FromBuildsAgainWhenWideIsAddedOrDropped) {
+// A build --from makes is up to date for the choices it was made with
+// alone: a choice made, changed for another or dropped builds again, and
+// the record says which choice the build has.
+TEST(WideBuildTest, FromBuildsAgainWhenTheChoicesChange) {
   ScratchDirectory dir;
   fs::create_directories("in");
   dir.write("in/NODELIST.352", weekList(0));
+  // Each build is a directory of its own, which db/current leads to.
   const auto buildWith = [](const std::vector<std::string>& choices) {
     std::vector<std::string> args = {"-q", "--from", "in", "--install", "db"};
     args.insert(args.end(), choices.begin(), choices.end());
     EXPECT_EQ(quillbrn(args).status, kExitBuilt);
     return fs::read_symlink("db/current");
   };
-  const fs::path classic = buildWith({});
-  const fs::path wide = buildWith({"--wide"});
-  EXPECT_NE(wide, classic);
-  const std::string record = dir.read("db/current/quillbrn.from");
-  EXPECT_EQ(record.substr(record.rfind("choices:")), "choices: --wide\n");
-  EXPECT_EQ(present("db/current", kWideFiles), 16);
-  EXPECT_EQ(buildWith({"--wide"}), wide) << "the same choice is up to date";
-  EXPECT_NE(buildWith({}), wide);
+  const auto choicesRecorded = [&] {
+    const std::string record = dir.read("db/current/quillbrn.from");
+    return record.substr(record.rfind("choices:"));
+  };
+  fs::path build = buildWith({});
+  EXPECT_EQ(choicesRecorded(), "choices: none\n");
   EXPECT_EQ(present("db/current", kClassicFiles), 16);
+  EXPECT_EQ(buildWith({}), build) << "the same choices are up to date";
+  // Each choice in turn, in place of the one before.
+  const struct {
+    const char* choice;
+    const std::vector<std::string>& files;  // of the layout built
+    int filesThere;
+  } rows[] = {
+      {"--callers-only", kClassicFiles, 16},
+      {"--no-telnet", kClassicFiles, 15},
+      {"--wide", kWideFiles, 16},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.choice);
+    const fs::path next = buildWith({row.choice});
+    EXPECT_NE(next, build);
+    build = next;
+    EXPECT_EQ(choicesRecorded(), std::string("choices: ") + row.choice + "\n");
+    EXPECT_EQ(present("db/current", row.files), row.filesThere);
+    EXPECT_EQ(buildWith({row.choice}), build) << "the same choice is up to date";
+  }
+  const fs::path none = buildWith({});
+  EXPECT_NE(none, build);
+  build = none;
+  EXPECT_EQ(choicesRecorded(), "choices: none\n");
+  EXPECT_EQ(present("db/current", kClassicFiles), 16);
+  EXPECT_EQ(present("db/current", kWideFiles), 0);
+  // A database recorded before there were choices (no such line) is built
+  // once again: a build made before the telnet file gets its own.
+  std::string record = dir.read("db/current/quillbrn.from");
+  record.erase(record.rfind("choices:"));
+  dir.write("db/current/quillbrn.from", record);
+  EXPECT_NE(buildWith({}), build);
 }
 
 // Every way into a build takes --wide as it takes the classic layout.

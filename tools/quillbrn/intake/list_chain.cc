@@ -113,9 +113,15 @@ class Planner {
   // The newest list of the database's network, dated no later than the
   // rules allow, whose checksum holds; a newer one that fails it is passed
   // over with a warning. When none holds, the newest, and the build warns
-  // about its checksum as for any list.
+  // about its checksum as for any list. Each step throws BuildError when it
+  // leaves no list to start from.
   void chooseStart() {
     if (lists_.empty()) throw BuildError(noFullList());
+    startFromTheFirstWhoseChecksumHolds(listsOfTheDatabase(currentLists(datedLists())));
+  }
+
+  // The lists whose first line states their date, newest first.
+  std::vector<Candidate*> datedLists() {
     std::vector<Candidate*> dated;
     for (Candidate& c : lists_) {
       if (c.date) {
@@ -133,6 +139,11 @@ class Planner {
     std::stable_sort(dated.begin(), dated.end(), [](const Candidate* a, const Candidate* b) {
       return a->date->day > b->date->day;
     });
+    return dated;
+  }
+
+  // Those of `dated` dated no later than the rules allow, in their order.
+  std::vector<Candidate*> currentLists(const std::vector<Candidate*>& dated) {
     std::vector<Candidate*> current;
     for (Candidate* c : dated) {
       if (c->date->day <= rules_.latestDay) {
@@ -147,9 +158,14 @@ class Planner {
       throw BuildError("every node list in " + directory_ + " is dated more than " + marginText() +
                        "; nothing to build from");
     }
-    // Another network's list, even a newer one, never takes the place of
-    // the database's own: the title the database was built from decides,
-    // or on a first build the newest list's.
+    return current;
+  }
+
+  // Those of `current` of the database's network. Another network's list,
+  // even a newer one, never takes the place of the database's own: the
+  // title the database was built from decides, or on a first build the
+  // newest list's.
+  std::vector<Candidate*> listsOfTheDatabase(const std::vector<Candidate*>& current) {
     const std::string title = rules_.title.empty() ? current.front()->title : rules_.title;
     std::vector<Candidate*> ours;
     for (Candidate* c : current) {
@@ -172,6 +188,13 @@ class Planner {
                        ", the lists the database is built from; nothing to build from (remove " +
                        rules_.titleRecord + " to build from another list)");
     }
+    return ours;
+  }
+
+  // Starts from the first of `ours` whose checksum holds, and tells of the
+  // newer ones passed over for theirs; with none that holds, from the
+  // first that could be read. A list that cannot be read is skipped.
+  void startFromTheFirstWhoseChecksumHolds(const std::vector<Candidate*>& ours) {
     std::vector<std::pair<Candidate*, ChecksumCheck>> failed;
     std::string fallbackText;
     for (Candidate* c : ours) {
@@ -198,13 +221,16 @@ class Planner {
       return;
     }
     for (const auto& [c, check] : failed) {
-      note("skipped " + c->input.name + ": " +
-               (check.stated ? "its first line states " + checksumText(*check.stated) +
-                                   " but its checksum is " + checksumText(check.computed)
-                             : std::string("its first line states no checksum")) +
-               "; started from " + plan_.startName + " instead",
+      note("skipped " + c->input.name + ": " + checksumFailure(check) + "; started from " +
+               plan_.startName + " instead",
            true);
     }
+  }
+
+  static std::string checksumFailure(const ChecksumCheck& check) {
+    return check.stated ? "its first line states " + checksumText(*check.stated) +
+                              " but its checksum is " + checksumText(check.computed)
+                        : std::string("its first line states no checksum");
   }
 
   // What the directory lacks, and which list its difference files need.
