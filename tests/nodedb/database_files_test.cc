@@ -13,11 +13,14 @@
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
 #include "nodedb/node_record.h"
+#include "search/test_database.h"
 #include "support/bounded_open.h"
 #include "support/failing_files.h"
 #include "support/failure_of.h"
+#include "support/key_search.h"
 #include "support/recording_log.h"
 #include "support/scratch_directory.h"
+#include "support/telnet_entry.h"
 
 namespace hrmd::testing {
 namespace {
@@ -139,6 +142,36 @@ TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
     db.close();
     EXPECT_EQ(db.disk.openCount(), 0u) << c.name;
   }
+}
+
+// A read a signal interrupts before any byte came (EINTR) is read again:
+// the record, the search through its position file and the telnet line are
+// what they are without the signal.
+TEST(ReadFileAt, AReadASignalInterruptsIsReadAgain) {
+  ScratchDirectory dir;
+  writeTestDatabase(kFiveBoards);
+  std::string entries;
+  for (size_t n = 0; n < kFiveBoards.size(); ++n) {
+    entries += telnetEntry("bbs" + std::to_string(n + 1) + ".example.net", "23");
+  }
+  dir.write("HRMDTEL.DAT", entries);
+  TestDatabase db;
+  db.openNodeDatabase(kClassicLayout);
+  ASSERT_TRUE(db.telnet().isOpen());
+  db.disk.failNextRead("HRMD.DAT", EINTR);
+  NodeRecord record;
+  EXPECT_EQ(failureOf([&] { record = db.readNodeRecord(4); }), 0);
+  EXPECT_EQ(record.field[5], fitted("Denver", 5));
+  db.disk.failNextRead("CITY.NDX", EINTR);
+  db.disk.failNextRead("HRMD.DAT", EINTR);
+  IndexBuffer buffer;
+  std::vector<int> found;
+  EXPECT_EQ(failureOf([&] { found = doorSearch(db, SortKey::kCity, "dal", buffer); }), 0);
+  EXPECT_EQ(found, (std::vector<int>{1, 2, 3}));
+  db.disk.failNextRead("HRMDTEL.DAT", EINTR);
+  EXPECT_EQ(db.telnet().addressOf(2), "bbs2.example.net");
+  EXPECT_EQ(db.disk.failedOnce(), 4);
+  EXPECT_TRUE(db.telnet().isOpen());
 }
 
 }  // namespace
