@@ -60,10 +60,13 @@ std::vector<quillbrn::NodeEntry> generatedEntries() {
 struct Database {
   Database() {
     quillbrn::FitResult fit;
-    for (const quillbrn::NodeEntry& e : generatedEntries()) quillbrn::fitEntry(e, {}, fit);
+    for (const quillbrn::NodeEntry& e : generatedEntries()) {
+      quillbrn::fitEntry(e, {}, fit, quillbrn::FitNotes::kMade, kClassicLayout);
+    }
     quillbrn::PosixDisk disk;
-    quillbrn::writeDatabase(disk, dir.path(), quillbrn::buildDatabaseFiles(fit.records));
-    db.openNodeDatabase();
+    quillbrn::writeDatabase(disk, dir.path(),
+                            quillbrn::buildDatabaseFiles(fit.records, kClassicLayout));
+    db.openNodeDatabase(kClassicLayout);
   }
   testing::ScratchDirectory dir;
   SystemDatabaseFiles files;

@@ -130,7 +130,13 @@ static_assert(kClassicLayout.recordCapacity == kRecordCapacity);
 // there too.
 const Layout& layoutHeld(const std::function<bool(std::string_view name)>& isThere);
 
-// A number as the wide layout stores it: `width` digits, zeros in front.
+// Appends `n` as a record's number field of `width` characters holds it,
+// right-aligned with `fill` in front: the net, node and zone filled with
+// zeros ("009" in a classic record, "00250" in a wide one), the baud in
+// hundreds with spaces (" 96"). A number of more digits is appended whole,
+// for the builder to skip or cut.
+void appendNumberField(std::string& out, long n, int width, char fill = '0');
+// A number field filled with zeros, as a text of its own.
 std::string wholeNumberField(long n, int width);
 // A stored number as a caller writes it, without its leading zeros ("00250"
 // gives "250", "00000" gives "0"); a field of other bytes as it stands,

@@ -202,5 +202,33 @@ TEST(Layout, StoredNumbersAreShownAsCallersWriteThem) {
   EXPECT_EQ(wholeNumberField(0, 5), "00000");
 }
 
+// Both layouts' number fields come from the one writer, appended after the
+// fields before them: zeros in front of a net, node or zone, spaces in
+// front of a baud. A number too long for its field is written whole, for
+// the builder to skip or cut.
+TEST(Layout, NumberFieldsAreTheirDigitsRightAligned) {
+  const struct {
+    long n;
+    int width;
+    char fill;
+    const char* field;
+  } rows[] = {
+      {9, 3, '0', "009"},         {0, 3, '0', "000"},
+      {999, 3, '0', "999"},       {1000, 3, '0', "1000"},
+      {250, 5, '0', "00250"},     {32767, 5, '0', "32767"},
+      {0, 5, '0', "00000"},       {99999, 5, '0', "99999"},
+      {100000, 5, '0', "100000"}, {1234567890, 5, '0', "1234567890"},
+      {96, 3, ' ', " 96"},        {0, 3, ' ', "  0"},
+      {3, 3, ' ', "  3"},         {999, 3, ' ', "999"},
+      {1152, 3, ' ', "1152"},     {-5, 3, ' ', " -5"},
+  };
+  for (const auto& row : rows) {
+    std::string record = "ab";
+    appendNumberField(record, row.n, row.width, row.fill);
+    EXPECT_EQ(record, std::string("ab") + row.field)
+        << row.n << " in " << row.width << " filled with '" << row.fill << "'";
+  }
+}
+
 }  // namespace
 }  // namespace hrmd

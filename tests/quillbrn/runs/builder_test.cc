@@ -130,7 +130,7 @@ TEST(QuillbrnTest, CutPhoneNumbersNameTheCountryThatKeepsThem) {
     for (const std::string& phone : c.phones) {
       NodeEntry entry;
       entry.phone = phone;
-      fitEntry(entry, {}, fit, FitNotes::kCountsOnly);
+      fitEntry(entry, {}, fit, FitNotes::kCountsOnly, kClassicLayout);
     }
     const std::vector<std::string> lines = summaryLines("HRMD.DAT", fit, 0, 0, false);
     ASSERT_EQ(lines.size(), 2u) << c.line;
