@@ -140,6 +140,10 @@ void readEntries(IndexFile& file, int entryLength, int64_t first, int64_t count,
 
 }  // namespace
 
+int positionsHeld(const Layout& layout, int recordCount) {
+  return std::max(kClassicLayout.recordCapacity, std::clamp(recordCount, 0, layout.recordCapacity));
+}
+
 int readFileNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -149,11 +153,6 @@ int readFileNumber(std::string_view text) {
     if (value > INT_MAX) return INT_MAX;
   }
   return static_cast<int>(value);
-}
-
-KeyRange findKeyRange(DatabaseFiles& files, SortKey key, std::string_view searchText,
-                      int recordCount) {
-  return findKeyRange(files, kClassicLayout, key, searchText, recordCount);
 }
 
 KeyRange findKeyRange(DatabaseFiles& files, const Layout& layout, SortKey key,
@@ -181,10 +180,6 @@ KeyRange findKeyRange(DatabaseFiles& files, const Layout& layout, SortKey key,
     break;
   }
   return range;
-}
-
-void loadIndexRange(DatabaseFiles& files, SortKey key, const KeyRange& range, IndexBuffer& buffer) {
-  loadIndexRange(files, kClassicLayout, key, range, buffer);
 }
 
 void loadIndexRange(DatabaseFiles& files, const Layout& layout, SortKey key, const KeyRange& range,
@@ -236,10 +231,6 @@ std::string positionFileMismatch(DatabaseFiles& files, int recordCount, const La
              " disagree" + (others > 1 ? "" : "s") + " too)";
   }
   return first + ": the database is mixed; rebuild it with quillbrn --install";
-}
-
-void loadWholeIndex(DatabaseFiles& files, SortKey key, int recordCount, WholeIndex& out) {
-  loadWholeIndex(files, kClassicLayout, key, recordCount, out);
 }
 
 void loadWholeIndex(DatabaseFiles& files, const Layout& layout, SortKey key, int recordCount,

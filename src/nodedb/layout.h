@@ -74,7 +74,7 @@ struct Layout {
 inline constexpr Layout kClassicLayout = {
     .kind = LayoutKind::kClassic,
     .name = "classic",
-    .fieldCount = kFieldCount,
+    .fieldCount = 8,
     .fieldWidths = {0, 3, 3, 13, 3, 13, 20, 20, 20, 0},
     .fieldOffsets = {0, 0, 3, 6, 19, 22, 35, 55, 75, 0},
     .recordLength = 95,
@@ -116,10 +116,6 @@ inline constexpr Layout kWideLayout = {
     .groupSuffix = ".ALF",
     .positionSuffix = ".WDX",
 };
-
-// The classic table is the one every classic constant names.
-static_assert(kClassicLayout.recordLength == kRecordLength);
-static_assert(kClassicLayout.recordCapacity == kRecordCapacity);
 
 // The one rule, for the door and the builder alike, of which layout a
 // directory holds, from which data files are there (`isThere` answers for

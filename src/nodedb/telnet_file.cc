@@ -58,10 +58,6 @@ TelnetFile::~TelnetFile() {
   close();
 }
 
-void TelnetFile::open(int recordCount, DoorLog& log) {
-  open(kClassicLayout, recordCount, log);
-}
-
 void TelnetFile::open(const Layout& layout, int recordCount, DoorLog& log) {
   name_ = layout.telnetFileName;
   dataName_ = layout.dataFileName;

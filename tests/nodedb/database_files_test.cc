@@ -75,7 +75,7 @@ TEST(OpenDatabaseFile, AFileThatCannotBeLookedAtIsClosedAndFails) {
 // at once (a blocking open would wait for a writer for ever, past the
 // caller's hang-up) and the file counts as one that cannot be read.
 TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
-  const std::string kOneRecord(kRecordLength, ' ');
+  const std::string kOneRecord(static_cast<size_t>(kClassicLayout.recordLength), ' ');
   const struct {
     const char* name;
     const char* fifo;
@@ -85,21 +85,21 @@ TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
   } cases[] = {
       {"the data file",
        "HRMD.DAT",
-       [](NodeDatabase& db, RecordingLog& log) { db.openNodeDatabase(log); },
+       [](NodeDatabase& db, RecordingLog& log) { db.openNodeDatabase(kClassicLayout, log); },
        kPathFileAccess,
        {}},
       {"the data file, held as the door enters the directory",
        "HRMD.DAT",
        [](NodeDatabase& db, RecordingLog& log) {
-         db.holdDataFile();
-         db.openNodeDatabase(log);
+         db.holdDataFile(kClassicLayout);
+         db.openNodeDatabase(kClassicLayout, log);
        },
        kPathFileAccess,
        {}},
       {"the telnet file",
        "HRMDTEL.DAT",
        [](NodeDatabase& db, RecordingLog& log) {
-         db.openNodeDatabase(log);
+         db.openNodeDatabase(kClassicLayout, log);
          EXPECT_TRUE(db.isOpen());
          EXPECT_FALSE(db.telnet().isOpen());
        },
@@ -107,14 +107,16 @@ TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
        {"telnet: HRMDTEL.DAT is not a plain file; no telnet lines this call"}},
       {"a group file",
        "HMCITY.ALF",
-       [](NodeDatabase& db, RecordingLog&) { findKeyRange(db.files(), SortKey::kCity, "D", 1); },
+       [](NodeDatabase& db, RecordingLog&) {
+         findKeyRange(db.files(), kClassicLayout, SortKey::kCity, "D", 1);
+       },
        kPathFileAccess,
        {}},
       {"a position file, for a run",
        "CITY.NDX",
        [](NodeDatabase& db, RecordingLog&) {
-         IndexBuffer buffer;
-         loadIndexRange(db.files(), SortKey::kCity, {true, 1, 1}, buffer);
+         IndexBuffer buffer(kClassicLayout, 1);
+         loadIndexRange(db.files(), kClassicLayout, SortKey::kCity, {true, 1, 1}, buffer);
        },
        kPathFileAccess,
        {}},
@@ -122,7 +124,7 @@ TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
        "CITY.NDX",
        [](NodeDatabase& db, RecordingLog&) {
          WholeIndex whole;
-         loadWholeIndex(db.files(), SortKey::kCity, 1, whole);
+         loadWholeIndex(db.files(), kClassicLayout, SortKey::kCity, 1, whole);
        },
        kPathFileAccess,
        {}},

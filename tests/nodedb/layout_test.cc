@@ -122,17 +122,26 @@ TEST(Layout, FieldsFollowOneAnotherAndFillTheRecord) {
   }
 }
 
-TEST(Layout, TheClassicTableIsTheClassicConstants) {
-  for (int f = 1; f <= kFieldCount; ++f) {
-    EXPECT_EQ(kClassicLayout.fieldWidths[f], kFieldWidths[f]) << f;
-    EXPECT_EQ(kClassicLayout.fieldOffsets[f], kFieldOffsets[f]) << f;
+// The classic table is the one classic databases have always had, byte for
+// byte: the door's only description of them.
+TEST(Layout, TheClassicTableIsTheClassicFormat) {
+  const int widths[] = {0, 3, 3, 13, 3, 13, 20, 20, 20};
+  const int offsets[] = {0, 0, 3, 6, 19, 22, 35, 55, 75};
+  ASSERT_EQ(kClassicLayout.fieldCount, 8);
+  for (int f = 1; f <= kClassicLayout.fieldCount; ++f) {
+    EXPECT_EQ(kClassicLayout.fieldWidths[f], widths[f]) << f;
+    EXPECT_EQ(kClassicLayout.fieldOffsets[f], offsets[f]) << f;
   }
-  EXPECT_EQ(kClassicLayout.dataFileName, kDataFileName);
-  EXPECT_EQ(kClassicLayout.telnetFileName, kTelnetFileName);
+  EXPECT_EQ(kClassicLayout.recordLength, 95);
+  EXPECT_EQ(kClassicLayout.recordCapacity, 9999);
+  EXPECT_EQ(kClassicLayout.positionEntryLength, 4);
+  EXPECT_EQ(kClassicLayout.dataFileName, "HRMD.DAT");
+  EXPECT_EQ(kClassicLayout.telnetFileName, "HRMDTEL.DAT");
   for (int k = 1; k <= kKeyCount; ++k) {
     const SortKey key = sortKeyFromNumber(k);
-    EXPECT_EQ(kClassicLayout.groupFileName(key), groupFileName(key));
-    EXPECT_EQ(kClassicLayout.positionFileName(key), positionFileName(key));
+    const std::string keyString(sortKeyInfo(key).keyString);
+    EXPECT_EQ(kClassicLayout.groupFileName(key), "HM" + keyString + ".ALF");
+    EXPECT_EQ(kClassicLayout.positionFileName(key), keyString + ".NDX");
     EXPECT_EQ(kClassicLayout.keyPartLength(key), sortKeyInfo(key).keyPartLength);
   }
 }

@@ -44,7 +44,7 @@ TEST(TelnetFileTest, GivesEachRecordItsAddressAsACallerTypesIt) {
   RecordingLog log;
   FailingFiles disk;
   TelnetFile telnet(disk);
-  telnet.open(6, log);
+  telnet.open(kClassicLayout, 6, log);
   ASSERT_TRUE(telnet.isOpen());
   const std::vector<std::string> shown = {
       "bbs.example.net",    "bbs.example.net:2323", "",
@@ -84,7 +84,7 @@ TEST(TelnetFileTest, AFileThatCannotBeUsedGivesNoAddressesAndOneLineWhy) {
     RecordingLog log;
     FailingFiles disk;
     TelnetFile telnet(disk);
-    telnet.open(6, log);
+    telnet.open(kClassicLayout, 6, log);
     EXPECT_FALSE(telnet.isOpen()) << row.name;
     EXPECT_EQ(telnet.addressOf(1), "") << row.name;
     EXPECT_EQ(log.lines, row.logged.empty() ? std::vector<std::string>{}
@@ -98,7 +98,7 @@ TEST(TelnetFileTest, AFileThatCannotBeUsedGivesNoAddressesAndOneLineWhy) {
   FailingFiles disk;
   disk.failOpen("HRMDTEL.DAT", EACCES);
   TelnetFile telnet(disk);
-  telnet.open(6, log);
+  telnet.open(kClassicLayout, 6, log);
   EXPECT_FALSE(telnet.isOpen());
   EXPECT_EQ(log.lines, std::vector<std::string>{"telnet: cannot open HRMDTEL.DAT (Permission "
                                                 "denied); no telnet lines this call"});
@@ -148,7 +148,7 @@ TEST(TelnetFileTest, ADamagedEntryGivesNoAddressAndIsNotedOnce) {
   FailingFiles disk;
   TelnetFile telnet(disk);
   const int count = static_cast<int>(std::size(rows));
-  telnet.open(count, log);
+  telnet.open(kClassicLayout, count, log);
   ASSERT_TRUE(telnet.isOpen());
   // The good entries still count, after damaged ones as before them.
   for (int n = 2; n <= count; ++n) {
@@ -166,7 +166,7 @@ TEST(TelnetFileTest, AFileCutShortUnderTheDoorEndsTheTelnetLinesForTheCall) {
   RecordingLog log;
   FailingFiles disk;
   TelnetFile telnet(disk);
-  telnet.open(6, log);
+  telnet.open(kClassicLayout, 6, log);
   std::filesystem::resize_file("HRMDTEL.DAT", 2 * kTelnetEntryLength);
   EXPECT_EQ(telnet.addressOf(2), "bbs.example.net:2323");
   EXPECT_EQ(telnet.addressOf(4), "");
@@ -187,7 +187,7 @@ TEST(TelnetFileTest, AFileThatFailsAsItIsMeasuredOrReadIsNotedOnce) {
     FailingFiles disk;
     disk.failStat("HRMDTEL.DAT", EIO);
     TelnetFile telnet(disk);
-    telnet.open(6, log);
+    telnet.open(kClassicLayout, 6, log);
     EXPECT_FALSE(telnet.isOpen());
     EXPECT_EQ(disk.openCount(), 0u);
     EXPECT_EQ(log.lines, std::vector<std::string>{"telnet: cannot read HRMDTEL.DAT (Input/output "
@@ -196,7 +196,7 @@ TEST(TelnetFileTest, AFileThatFailsAsItIsMeasuredOrReadIsNotedOnce) {
   RecordingLog log;
   FailingFiles disk;
   TelnetFile telnet(disk);
-  telnet.open(6, log);
+  telnet.open(kClassicLayout, 6, log);
   ASSERT_TRUE(telnet.isOpen());
   EXPECT_EQ(telnet.addressOf(2), "bbs.example.net:2323");
   disk.failReads("HRMDTEL.DAT", EIO);
@@ -211,11 +211,11 @@ TEST(TelnetFileTest, AFileThatFailsAsItIsMeasuredOrReadIsNotedOnce) {
 
 TEST(TelnetFileTest, OpensWithTheDataFileAndKeepsTheBuildItOpened) {
   ScratchDirectory dir;
-  dir.write("HRMD.DAT", std::string(6 * kRecordLength, 'x'));
+  dir.write("HRMD.DAT", std::string(6 * kClassicLayout.recordLength, 'x'));
   dir.write("HRMDTEL.DAT", joined(kEntries));
   RecordingLog log;
   testing::TestDatabase database;
-  database.openNodeDatabase(log);
+  database.openNodeDatabase(kClassicLayout, log);
   ASSERT_TRUE(database.telnet().isOpen());
   // A rebuild in the directory renames a new telnet file over the old one:
   // the call goes on with the addresses of the records it reads.
@@ -226,8 +226,8 @@ TEST(TelnetFileTest, OpensWithTheDataFileAndKeepsTheBuildItOpened) {
   database.close();
   EXPECT_FALSE(database.telnet().isOpen());
   // Checked against the count of the data file it was opened with.
-  dir.write("HRMD.DAT", std::string(5 * kRecordLength, 'x'));
-  database.openNodeDatabase(log);
+  dir.write("HRMD.DAT", std::string(5 * kClassicLayout.recordLength, 'x'));
+  database.openNodeDatabase(kClassicLayout, log);
   EXPECT_FALSE(database.telnet().isOpen());
   EXPECT_EQ(log.lines, std::vector<std::string>{
                            "telnet: HRMDTEL.DAT has 408 bytes where the 5 records of HRMD.DAT "

@@ -155,7 +155,7 @@ TEST(QuillbrnTest, BuildsTheDefaultListAndSumsUpOneFactALine) {
   EXPECT_EQ(filesIn(dir.path()), 17);  // no temporary file left behind
   EXPECT_EQ(dir.read("HMNET.ALF"), "0011\r\n1242\r\n");
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   ASSERT_EQ(db.recordCount(), 3);
   EXPECT_EQ(db.readNodeRecord(3).field[6], "Lone Star Relay Stat");
   EXPECT_EQ(db.readNodeRecord(3).field[5], "Dalworthingto");
@@ -229,7 +229,7 @@ TEST(QuillbrnTest, NumbersTooLongToReadKeepTheirLeadingDigits) {
             "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
             "quillbrn: 1 field cut (baud 1)\n");
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.readNodeRecord(1).field[4], "999");
 }
 
@@ -336,7 +336,7 @@ TEST(QuillbrnTest, MoreRecordsThanADatabaseHoldsNamesTheCountAndTheFilters) {
   run = quillbrn({"-q", "--zone", "2"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.recordCount(), 5500);
 }
 
@@ -418,7 +418,7 @@ TEST(QuillbrnChecksumTest, ControlCharactersAreShownAsQuestionMarksAndCounted) {
             "quillbrn: 3 fields with control characters shown as '?' (BBS name 1, sysop 1, last "
             "name 1)\n");
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.readNodeRecord(1).field[6], "Evil?[2J            ");
   EXPECT_EQ(db.readNodeRecord(1).field[7], "Ann?                ");
   EXPECT_EQ(db.readNodeRecord(2).field[5], "K\x94ln         ");
@@ -464,7 +464,7 @@ TEST_F(QuillbrnDiffTest, WritesTheNewListBesideTheOldOneAndBuildsIt) {
   EXPECT_EQ(dir_.read("lists/NODELIST.009"), newList_);
   EXPECT_EQ(dir_.read("lists/NODELIST.002"), oldList_);
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.recordCount(), 3);
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
 #include "quillbrn/database/database_writer.h"
 #include "quillbrn/database/telnet_file.h"
@@ -31,6 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 using hrmd::testing::checkedNodeList;
 using hrmd::testing::ScratchDirectory;
+
+// The builds here are classic.
+const std::string kDataFileName(kClassicLayout.dataFileName);
+const std::string kTelnetFileName(kClassicLayout.telnetFileName);
 
 const char kTwoBoards[] =
     "Host,9,Net_Nine,Conway_AR,Ann_Example,999-555-0100,9600,\r\n"
@@ -74,8 +79,8 @@ std::map<std::string, std::string> treeOf(const fs::path& dir) {
 std::vector<std::string> databaseFileNames() {
   std::vector<std::string> names;
   for (int k = 1; k <= kKeyCount; ++k) {
-    names.push_back(groupFileName(sortKeyFromNumber(k)));
-    names.push_back(positionFileName(sortKeyFromNumber(k)));
+    names.push_back(kClassicLayout.groupFileName(sortKeyFromNumber(k)));
+    names.push_back(kClassicLayout.positionFileName(sortKeyFromNumber(k)));
   }
   names.push_back(kDataFileName);
   names.push_back(kTelnetFileName);
@@ -110,7 +115,7 @@ TEST_F(DiskFailureTest, ShortReadsStillReadTheWholeList) {
   disk_.readAtMost(7);
   const Outcome outcome = run(disk_, {"-q", "-o", ".", "LIST"});
   EXPECT_EQ(outcome.status, kExitBuilt) << outcome.err;
-  EXPECT_EQ(fs::file_size(kDataFileName), 3 * static_cast<uintmax_t>(kRecordLength));
+  EXPECT_EQ(fs::file_size(kDataFileName), 3 * static_cast<uintmax_t>(kClassicLayout.recordLength));
 }
 
 struct Failure {
