@@ -192,45 +192,66 @@ TEST(LoadIndexRangeTest, FillsOnlyThePositionsOfTheRun) {
   EXPECT_EQ(buffer.at(5), 7);
 }
 
-// Entries are read thousands at a time, four digits the quick way:
-// a run longer than one read, in every form an entry can take, reads as
-// readFileNumber reads each entry.
+// Entries are read thousands at a time, those the builder writes (digits
+// right-aligned over spaces) the quick way, in either layout: a run longer
+// than one read, in every form an entry can take, reads as readFileNumber
+// reads each entry.
 TEST(LoadIndexRangeTest, ReadsLongRunsEntryByEntryRules) {
-  ScratchDirectory dir;
-  FailingFiles files;
-  const char* forms[] = {"1234", "   7", "  12", " 123", "12  ", "0012",
-                         "7x9 ", "    ", "-5  ", "9999", "12 4", "\t 3 "};
-  std::string file;
-  std::vector<int> expected = {0};
-  for (int p = 1; p <= kClassicLayout.recordCapacity; ++p) {
-    const std::string entry = std::string(forms[p % std::size(forms)]).substr(0, 4);
-    file += entry;
-    expected.push_back(readFileNumber(entry));
-  }
-  dir.write("CITY.NDX", file);
-  IndexBuffer buffer(kClassicLayout, kClassicLayout.recordCapacity);
-  loadIndexRange(files, kClassicLayout, SortKey::kCity, {true, 3, kClassicLayout.recordCapacity},
-                 buffer);
-  for (int p = 3; p <= kClassicLayout.recordCapacity; ++p)
-    EXPECT_EQ(buffer.at(p), expected[p]) << "position " << p;
-  WholeIndex whole;
-  loadWholeIndex(files, kClassicLayout, SortKey::kCity, kClassicLayout.recordCapacity, whole);
-  ASSERT_EQ(whole.recordNumbers.size(), static_cast<size_t>(kClassicLayout.recordCapacity));
-  for (int p = 1; p <= kClassicLayout.recordCapacity; ++p) {
-    EXPECT_EQ(whole.recordNumbers[static_cast<size_t>(p - 1)], expected[p]) << "position " << p;
-  }
+  const struct {
+    const Layout* layout;
+    int positions;
+    std::vector<std::string> forms;
+  } layouts[] = {
+      {&kClassicLayout,
+       kClassicLayout.recordCapacity,
+       {"1234", "   7", "  12", " 123", "12  ", "0012", "7x9 ", "    ", "-5  ", "9999", "12 4",
+        "\t 3 ", " 1 2", "  1x"}},
+      // More positions than a classic database holds, so fewer than the
+      // wide layout's most.
+      {&kWideLayout,
+       12000,
+       {"123456", "     7", "    12", "  1234", " 12345", "12    ", "001234", "7x9   ", "      ",
+        "-5    ", "999999", "12 4  ", "\t 3   ", "  1 2 ", "    1x", "1234 6"}},
+  };
+  for (const auto& l : layouts) {
+    const Layout& layout = *l.layout;
+    SCOPED_TRACE(std::string(layout.name));
+    ScratchDirectory dir;
+    FailingFiles files;
+    std::string file;
+    std::vector<int> expected = {0};
+    for (int p = 1; p <= l.positions; ++p) {
+      const std::string& entry = l.forms[static_cast<size_t>(p) % l.forms.size()];
+      ASSERT_EQ(entry.size(), static_cast<size_t>(layout.positionEntryLength)) << entry;
+      file += entry;
+      expected.push_back(readFileNumber(entry));
+    }
+    dir.write(layout.positionFileName(SortKey::kCity), file);
+    IndexBuffer buffer(layout, l.positions);
+    loadIndexRange(files, layout, SortKey::kCity, {true, 3, l.positions}, buffer);
+    for (int p = 3; p <= l.positions; ++p) {
+      EXPECT_EQ(buffer.at(p), expected[p]) << "position " << p;
+    }
+    WholeIndex whole;
+    loadWholeIndex(files, layout, SortKey::kCity, l.positions, whole);
+    ASSERT_EQ(whole.recordNumbers.size(), static_cast<size_t>(l.positions));
+    for (int p = 1; p <= l.positions; ++p) {
+      EXPECT_EQ(whole.recordNumbers[static_cast<size_t>(p - 1)], expected[p]) << "position " << p;
+    }
 
-  // A file ending in half an entry: a run up to its last whole entry reads,
-  // one more fails as past the end.
-  std::filesystem::resize_file("CITY.NDX", 2000 * 4 + 2);
-  EXPECT_EQ(failureOf([&] {
-              loadIndexRange(files, kClassicLayout, SortKey::kCity, {true, 1, 2000}, buffer);
-            }),
-            0);
-  EXPECT_EQ(failureOf([&] {
-              loadIndexRange(files, kClassicLayout, SortKey::kCity, {true, 1, 2001}, buffer);
-            }),
-            kInputPastEnd);
+    // A file ending in part of an entry: a run up to its last whole entry
+    // reads, one more fails as past the end.
+    std::filesystem::resize_file(layout.positionFileName(SortKey::kCity),
+                                 2000 * static_cast<uintmax_t>(layout.positionEntryLength) + 2);
+    EXPECT_EQ(failureOf([&] {
+                loadIndexRange(files, layout, SortKey::kCity, {true, 1, 2000}, buffer);
+              }),
+              0);
+    EXPECT_EQ(failureOf([&] {
+                loadIndexRange(files, layout, SortKey::kCity, {true, 1, 2001}, buffer);
+              }),
+              kInputPastEnd);
+  }
 }
 
 TEST(LoadIndexRangeTest, RefusesPositionsOutsideTheBufferAndTheFile) {
