@@ -340,6 +340,55 @@ TEST(QuillbrnTest, MoreRecordsThanADatabaseHoldsNamesTheCountAndTheFilters) {
   EXPECT_EQ(db.recordCount(), 5500);
 }
 
+// A list of exactly `boards[z - 1]` boards in zone z: the zone's own line,
+// then nets of a host and up to 499 nodes each.
+std::string listOfBoards(const std::vector<int>& boards) {
+  std::string list;
+  for (size_t z = 0; z < boards.size(); ++z) {
+    const int zone = static_cast<int>(z) + 1;
+    list += "Zone," + std::to_string(zone) + ",Z,City,Ann_Example,1-999-555-0100,9600,\r\n";
+    int net = zone * 100;
+    int node = 500;
+    for (int i = 1; i < boards[z]; ++i) {
+      if (node == 500) {
+        list += "Host," + std::to_string(++net) + ",H,City,Bo_Example,1-999-555-0101,9600,\r\n";
+        node = 1;
+        continue;
+      }
+      list += "," + std::to_string(node++) + ",N,City,Cy_Example,1-999-555-0102,9600,\r\n";
+    }
+  }
+  return list;
+}
+
+// A classic database holds 9,999 records: a list of as many boards is
+// built whole, one more is refused with its counts.
+TEST(QuillbrnTest, AClassicDatabaseHoldsExactly9999Boards) {
+  const struct {
+    std::vector<int> boards;
+    int status;
+    std::string err;
+  } rows[] = {
+      {{5000, 4999}, kExitBuilt, ""},
+      {{5000, 5000},
+       kExitBuildFailed,
+       "quillbrn: 10000 entries to write, more than the 9999 a database can hold; choose part of "
+       "the list with --zone (zones: 1 (5000), 2 (5000))\n"},
+  };
+  for (const auto& row : rows) {
+    ScratchDirectory dir;
+    dir.write("NODELIST.BBS", checkedNodeList(";A Full List", listOfBoards(row.boards)));
+    const Outcome run = quillbrn({"-q"});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_EQ(fs::exists("HRMD.DAT"), row.status == kExitBuilt);
+    if (row.status != kExitBuilt) continue;
+    hrmd::testing::TestDatabase db;
+    db.openNodeDatabase(kClassicLayout);
+    EXPECT_EQ(db.recordCount(), 9999);
+  }
+}
+
 TEST(QuillbrnTest, ReadsOurCsvFormat) {
   ScratchDirectory dir;
   dir.write("boards.csv",
