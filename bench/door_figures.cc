@@ -539,7 +539,7 @@ const Search kClassicSearches[] = {{SortKey::kNet, "12"},      {SortKey::kNode, 
                                    {SortKey::kSysop, "smi"}};
 
 // `layout` is the database's in `dir`; `on` follows each figure's name.
-void searchFigures(const std::string& dir, const Layout& layout = kClassicLayout,
+void searchFigures(const std::string& dir, const Layout& layout,
                    const std::vector<Search>& searches = {std::begin(kClassicSearches),
                                                           std::end(kClassicSearches)},
                    const std::string& on = "") {
@@ -548,8 +548,7 @@ void searchFigures(const std::string& dir, const Layout& layout = kClassicLayout
   SystemDatabaseFiles files;
   NodeDatabase db(files);
   db.openNodeDatabase(layout);
-  IndexBuffer buffer;
-  buffer.sizeFor(std::max(kRecordCapacity, db.recordCount()));
+  IndexBuffer buffer(layout, db.recordCount());
 
   const std::string data = dir + "/" + std::string(layout.dataFileName);
   std::vector<char> bytes(std::filesystem::file_size(data));
@@ -823,7 +822,7 @@ int main() {
   const EchoReferences references = echoReferences();
   screenFigures(dir, references, peakKiB);
   entryEchoFigures(dir, references, peakKiB);
-  searchFigures(dir);
+  searchFigures(dir, kClassicLayout);
   ptySearchFigures(dir);
   rows.add({"peak memory of a door (highest VmHWM of all the doors above)",
             bench::printed("%.2f MiB", peakKiB / 1024.0),

@@ -40,7 +40,7 @@ std::vector<quillbrn::NodeEntry> generatedEntries() {
   const long bauds[] = {300, 1200, 2400, 9600, 14400, 28800};
   auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
   std::vector<quillbrn::NodeEntry> entries;
-  for (int i = 0; i < kRecordCapacity; ++i) {
+  for (int i = 0; i < kClassicLayout.recordCapacity; ++i) {
     quillbrn::NodeEntry e;
     e.lineNumber = i + 1;
     e.net = 100 + i / 50;
@@ -60,10 +60,13 @@ std::vector<quillbrn::NodeEntry> generatedEntries() {
 struct Database {
   Database() {
     quillbrn::FitResult fit;
-    for (const quillbrn::NodeEntry& e : generatedEntries()) quillbrn::fitEntry(e, {}, fit);
+    for (const quillbrn::NodeEntry& e : generatedEntries()) {
+      quillbrn::fitEntry(e, {}, fit, quillbrn::FitNotes::kMade, kClassicLayout);
+    }
     quillbrn::PosixDisk disk;
-    quillbrn::writeDatabase(disk, dir.path(), quillbrn::buildDatabaseFiles(fit.records));
-    db.openNodeDatabase();
+    quillbrn::writeDatabase(disk, dir.path(),
+                            quillbrn::buildDatabaseFiles(fit.records, kClassicLayout));
+    db.openNodeDatabase(kClassicLayout);
   }
   testing::ScratchDirectory dir;
   SystemDatabaseFiles files;
@@ -106,7 +109,7 @@ void BM_FullReadSearch(benchmark::State& state) {
   const SearchCase& c = kSearches[state.range(0)];
   const bool folded = sortKeyInfo(c.key).fieldFolded;
   const int field = sortKeyInfo(c.key).fieldSearched;
-  std::string text = searchTextFor(c.key, c.typed);
+  std::string text = kClassicLayout.searchTextFor(c.key, c.typed);
   size_t found = 0;
   for (auto _ : state) {
     std::vector<std::pair<std::string, int>> matches;
@@ -127,9 +130,11 @@ void BM_FullReadSearch(benchmark::State& state) {
 // The reference for a search: HRMD.DAT in one read.
 void BM_OneReadOfTheDataFile(benchmark::State& state) {
   Database& d = database();
-  std::vector<char> bytes(static_cast<size_t>(d.db.recordCount()) * kRecordLength);
+  const Layout& layout = d.db.layout();
+  std::vector<char> bytes(static_cast<size_t>(d.db.recordCount()) *
+                          static_cast<size_t>(layout.recordLength));
   for (auto _ : state) {
-    std::FILE* file = std::fopen("HRMD.DAT", "rb");
+    std::FILE* file = std::fopen(std::string(layout.dataFileName).c_str(), "rb");
     const size_t got = file == nullptr ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
     if (file != nullptr) std::fclose(file);
     if (got != bytes.size()) {
@@ -143,7 +148,7 @@ void BM_OneReadOfTheDataFile(benchmark::State& state) {
 void BM_ListAllIndexed(benchmark::State& state) {
   Database& d = database();
   for (auto _ : state) {
-    loadWholeIndex(d.files, SortKey::kCity, d.db.recordCount(), d.whole);
+    loadWholeIndex(d.files, d.db.layout(), SortKey::kCity, d.db.recordCount(), d.whole);
     benchmark::DoNotOptimize(d.whole.recordNumbers.data());
   }
 }

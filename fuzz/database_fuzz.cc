@@ -1,8 +1,11 @@
-// The door's database reads over arbitrary HRMD.DAT, group and position
-// files: every lookup and record read must end in a result or a failure
-// number, never a crash or an out-of-bounds read.
+// The door's database reads over arbitrary data, group and position files
+// of either layout: every lookup and record read must end in a result or a
+// failure number, never a crash or an out-of-bounds read. The input's first
+// byte picks the key (its low seven bits) and the layout (its high bit: a
+// wide database), so one target and one corpus cover both layouts' readers.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 
 #include "host/operation_failed.h"
 #include "nodedb/index_lookup.h"
+#include "nodedb/layout.h"
 #include "nodedb/node_database.h"
 #include "nodedb/run_scan.h"
 
@@ -45,35 +49,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace hrmd;
   if (size < 1) return 0;
   std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const SortKey key = sortKeyFromNumber(1 + data[0] % kKeyCount);
-  writeFile("HRMD.DAT", nextPart(rest));
-  writeFile(groupFileName(key), nextPart(rest));
-  writeFile(positionFileName(key), nextPart(rest));
-  std::string_view searchText = rest.substr(0, 22);
+  const SortKey key = sortKeyFromNumber(1 + (data[0] & 0x7f) % kKeyCount);
+  const Layout& layout = (data[0] & 0x80) != 0 ? kWideLayout : kClassicLayout;
+  writeFile(std::string(layout.dataFileName), nextPart(rest));
+  writeFile(layout.groupFileName(key), nextPart(rest));
+  writeFile(layout.positionFileName(key), nextPart(rest));
+  // As long as the longest entry the door takes: 22 characters of a
+  // classic BBS name, a wide field's width.
+  std::string_view searchText =
+      rest.substr(0, static_cast<size_t>(std::max(22, layout.entryTemplateWidth(key))));
 
   static IndexBuffer buffer;
   static WholeIndex whole;
   SystemDatabaseFiles files;
   NodeDatabase db(files);
   try {
-    db.openNodeDatabase();
+    db.openNodeDatabase(layout);
   } catch (const OperationFailed&) {
     return 0;
   }
+  buffer.sizeFor(layout, db.recordCount());
   const auto readAll = [&](int position, int recordNumber) {
     (void)position;
     try {
       NodeRecord record = db.readNodeRecord(recordNumber);
-      for (int f = 1; f <= kFieldCount; ++f) {
-        if (record.field[f].size() != static_cast<size_t>(kFieldWidths[f])) std::abort();
+      for (int f = 1; f <= kMaxFieldCount; ++f) {
+        const int width = f <= layout.fieldCount ? layout.fieldWidths[f] : 0;
+        if (record.field[f].size() != static_cast<size_t>(width)) std::abort();
       }
     } catch (const OperationFailed&) {
     }
   };
   try {
-    KeyRange range = findKeyRange(files, key, searchText, db.recordCount());
+    KeyRange range = findKeyRange(files, layout, key, searchText, db.recordCount());
     if (range.found) {
-      loadIndexRange(files, key, range, buffer);
+      loadIndexRange(files, layout, key, range, buffer);
       for (int p = range.first; p <= range.last && p - range.first < 20000; ++p) {
         readAll(p, buffer.at(p));
       }
@@ -81,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // the run, in the run's order, and never more than the capacity.
       static std::vector<int> matches;
       try {
-        scanRun(db, key, searchTextFor(key, searchText), range, buffer, matches);
+        scanRun(db, key, layout.searchTextFor(key, searchText), range, buffer, matches);
       } catch (const OperationFailed&) {
       }
-      if (matches.size() > static_cast<size_t>(kRecordCapacity)) std::abort();
+      if (matches.size() > static_cast<size_t>(layout.recordCapacity)) std::abort();
       int p = range.first;
       for (int recordNumber : matches) {
         while (p <= range.last && buffer.at(p) != recordNumber) ++p;
@@ -95,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const OperationFailed&) {
   }
   try {
-    loadWholeIndex(files, key, db.recordCount(), whole);
+    loadWholeIndex(files, layout, key, db.recordCount(), whole);
     if (whole.recordNumbers.size() > static_cast<size_t>(db.recordCount())) std::abort();
     for (size_t i = 0; i < whole.recordNumbers.size(); ++i) {
       readAll(static_cast<int>(i + 1), whole.recordNumbers[i]);

@@ -1,5 +1,8 @@
 // The builder over arbitrary node lists and CSV files: reading, fitting and
 // indexing must end in records and files of the right shape, never a crash.
+// The input's first byte picks the format (bit 0: CSV), the country code
+// dropped (bit 1) and the layout (bit 2: wide), so one target and one
+// corpus cover both layouts' fitting.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -17,15 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NodeListContents contents = readNodeList(text, format);
   EntryFilters filters;
   if (data[0] & 2) filters.countryCodes.push_back("1");
+  const Layout& layout = (data[0] & 4) != 0 ? kWideLayout : kClassicLayout;
   FitResult fit;
-  for (const NodeEntry& e : contents.entries) fitEntry(e, filters, fit);
+  for (const NodeEntry& e : contents.entries) fitEntry(e, filters, fit, FitNotes::kMade, layout);
   for (const std::string& record : fit.records) {
-    if (record.size() != static_cast<size_t>(kRecordLength)) std::abort();
+    if (record.size() != static_cast<size_t>(layout.recordLength)) std::abort();
   }
-  if (fit.records.size() > static_cast<size_t>(kRecordCapacity)) return 0;
-  for (const DatabaseFile& file : buildDatabaseFiles(fit.records)) {
-    if (file.name.size() > 4 && file.name.substr(file.name.size() - 4) == ".NDX" &&
-        file.contents.size() != 4 * fit.records.size()) {
+  if (fit.records.size() > static_cast<size_t>(layout.recordCapacity)) return 0;
+  const std::string_view suffix = layout.positionSuffix;
+  const size_t entryLength = static_cast<size_t>(layout.positionEntryLength);
+  for (const DatabaseFile& file : buildDatabaseFiles(fit.records, layout)) {
+    if (std::string_view(file.name).ends_with(suffix) &&
+        file.contents.size() != entryLength * fit.records.size()) {
       std::abort();
     }
   }

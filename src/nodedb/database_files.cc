@@ -57,16 +57,25 @@ int openDatabaseFile(DatabaseFiles& files, const char* name) {
   return fd;
 }
 
-size_t readFileAt(DatabaseFiles& files, int fd, char* out, size_t count, off_t offset) {
+// The one loop of the door's reads of its files: a read a signal
+// interrupts is made again, and one that comes back short goes on from
+// where it stopped.
+ssize_t tryReadFileAt(DatabaseFiles& files, int fd, char* out, size_t count, off_t offset) {
   size_t got = 0;
   while (got < count) {
     const ssize_t r = files.pread(fd, out + got, count - got, offset + static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) failFromErrno(errno);
+    if (r < 0) return -1;
     if (r == 0) break;  // the end of the file
     got += static_cast<size_t>(r);
   }
-  return got;
+  return static_cast<ssize_t>(got);
+}
+
+size_t readFileAt(DatabaseFiles& files, int fd, char* out, size_t count, off_t offset) {
+  const ssize_t got = tryReadFileAt(files, fd, out, count, offset);
+  if (got < 0) failFromErrno(errno);
+  return static_cast<size_t>(got);
 }
 
 off_t fileLength(DatabaseFiles& files, int fd) {

@@ -48,6 +48,9 @@ int openDatabaseFile(DatabaseFiles& files, const char* name);
 // how many came. Throws OperationFailed with the errno mapping when a read
 // fails.
 size_t readFileAt(DatabaseFiles& files, int fd, char* out, size_t count, off_t offset);
+// The same for a reader that words a failure itself (the telnet file's
+// line in the door log): -1 with errno set when a read fails.
+ssize_t tryReadFileAt(DatabaseFiles& files, int fd, char* out, size_t count, off_t offset);
 
 // The length of the open file `fd`. Throws OperationFailed with the errno
 // mapping when fstat fails.

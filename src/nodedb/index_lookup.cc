@@ -18,9 +18,12 @@ constexpr int kLongestEntry = 8;
 static_assert(kClassicLayout.positionEntryLength <= kLongestEntry &&
               kWideLayout.positionEntryLength <= kLongestEntry);
 constexpr int kEntriesPerChunk = 4096;
-// A well-formed group line is a key part and at most four digits; anything
-// past this many bytes of a line is damage and is not kept.
+// A well-formed group line is a key part (at most a wide NET or NODE
+// line's five digits) and the digits of a position (at most six, a wide
+// database's 999,999); anything past this many bytes of a line is damage
+// and is not kept.
 constexpr size_t kLongestGroupLine = 32;
+static_assert(kWideLayout.fieldWidths[1] + kWideLayout.positionEntryLength <= kLongestGroupLine);
 
 // An index file open for one lookup, read with positioned reads. It is
 // closed on every way out, a throw included, so no lookup leaves a file open
@@ -102,18 +105,49 @@ bool groupMatches(std::string_view line, std::string_view text, int keyPartLengt
   return text.size() <= keyPart.size() && keyPart.substr(0, text.size()) == text;
 }
 
-// The record number of one entry, as readFileNumber reads it, with four
-// digits (all but the first thousand records of a big classic database)
-// read at once: a run can be the whole file.
+// The record number of one entry of `entryLength` bytes, as
+// readFileNumber reads it, those the builder writes read the quick way: a
+// run can be the whole file. It writes each number right-aligned over
+// spaces: digits alone ("1234", "123456", all but the first records of a
+// big database), tested first, or spaces before digits ("   7", "  1234").
+// Either is read with every byte tested without a branch; any other entry
+// (damaged) is left to readFileNumber. `Length` is the entry's length where
+// it is known as the code is compiled (either layout's, which lets the
+// loops be unrolled), 0 where it is not. Nine digits fit an unsigned int.
+template <int Length>
 int entryNumber(const char* entry, int entryLength) {
-  if (entryLength == 4) {
-    unsigned d[4];
-    for (int i = 0; i < 4; ++i) d[i] = static_cast<unsigned char>(entry[i]) - 48u;
-    if ((d[0] < 10) & (d[1] < 10) & (d[2] < 10) & (d[3] < 10)) {
-      return static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
-    }
+  static_assert(kLongestEntry <= 9);
+  const int length = Length != 0 ? Length : entryLength;
+  unsigned value = 0;
+  unsigned notDigit = 0;
+  for (int i = 0; i < length; ++i) {
+    const unsigned digit = static_cast<unsigned char>(entry[i]) - 48U;
+    notDigit |= digit > 9 ? 1U : 0U;
+    value = value * 10 + digit;
   }
-  return readFileNumber(std::string_view(entry, static_cast<size_t>(entryLength)));
+  if (notDigit == 0) return static_cast<int>(value);
+  value = 0;
+  unsigned digitSeen = 0;
+  unsigned other = 0;  // a byte neither a digit nor a space before the digits
+  for (int i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(entry[i]);
+    const unsigned digit = c - 48U;
+    const unsigned isDigit = digit < 10 ? 1U : 0U;
+    const unsigned leadingSpace = (c == ' ' ? 1U : 0U) & (digitSeen ^ 1U);
+    other |= (isDigit | leadingSpace) ^ 1U;
+    digitSeen |= isDigit;
+    value = value * 10 + digit * isDigit;
+  }
+  if (other == 0) return static_cast<int>(value);
+  return readFileNumber(std::string_view(entry, static_cast<size_t>(length)));
+}
+
+// Hands `take` the record numbers of the `count` entries of `entryLength`
+// bytes at `entries`, in order.
+template <int Length, typename Take>
+void takeEntries(const char* entries, size_t count, int entryLength, Take& take) {
+  const size_t length = static_cast<size_t>(Length != 0 ? Length : entryLength);
+  for (size_t i = 0; i < count; ++i) take(entryNumber<Length>(entries + i * length, entryLength));
 }
 
 // Reads the record numbers of the `count` entries of `entryLength` bytes
@@ -123,14 +157,20 @@ int entryNumber(const char* entry, int entryLength) {
 // handing over those before it.
 template <typename Take>
 void readEntries(IndexFile& file, int entryLength, int64_t first, int64_t count, Take take) {
+  constexpr int kClassicEntry = kClassicLayout.positionEntryLength;
+  constexpr int kWideEntry = kWideLayout.positionEntryLength;
   char chunk[kEntriesPerChunk * kLongestEntry];
   const size_t length = static_cast<size_t>(entryLength);
   int64_t offset = (first - 1) * entryLength;
   while (count > 0) {
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(count, kEntriesPerChunk));
     const size_t got = file.readAt(chunk, wanted * length, offset) / length;
-    for (size_t i = 0; i < got; ++i) {
-      take(entryNumber(chunk + i * length, entryLength));
+    if (entryLength == kClassicEntry) {
+      takeEntries<kClassicEntry>(chunk, got, entryLength, take);
+    } else if (entryLength == kWideEntry) {
+      takeEntries<kWideEntry>(chunk, got, entryLength, take);
+    } else {
+      takeEntries<0>(chunk, got, entryLength, take);
     }
     if (got < wanted) throw OperationFailed(kInputPastEnd);
     count -= static_cast<int64_t>(wanted);
@@ -139,6 +179,10 @@ void readEntries(IndexFile& file, int entryLength, int64_t first, int64_t count,
 }
 
 }  // namespace
+
+int positionsHeld(const Layout& layout, int recordCount) {
+  return std::max(kClassicLayout.recordCapacity, std::clamp(recordCount, 0, layout.recordCapacity));
+}
 
 int readFileNumber(std::string_view text) {
   size_t i = 0;
@@ -149,11 +193,6 @@ int readFileNumber(std::string_view text) {
     if (value > INT_MAX) return INT_MAX;
   }
   return static_cast<int>(value);
-}
-
-KeyRange findKeyRange(DatabaseFiles& files, SortKey key, std::string_view searchText,
-                      int recordCount) {
-  return findKeyRange(files, kClassicLayout, key, searchText, recordCount);
 }
 
 KeyRange findKeyRange(DatabaseFiles& files, const Layout& layout, SortKey key,
@@ -181,10 +220,6 @@ KeyRange findKeyRange(DatabaseFiles& files, const Layout& layout, SortKey key,
     break;
   }
   return range;
-}
-
-void loadIndexRange(DatabaseFiles& files, SortKey key, const KeyRange& range, IndexBuffer& buffer) {
-  loadIndexRange(files, kClassicLayout, key, range, buffer);
 }
 
 void loadIndexRange(DatabaseFiles& files, const Layout& layout, SortKey key, const KeyRange& range,
@@ -236,10 +271,6 @@ std::string positionFileMismatch(DatabaseFiles& files, int recordCount, const La
              " disagree" + (others > 1 ? "" : "s") + " too)";
   }
   return first + ": the database is mixed; rebuild it with quillbrn --install";
-}
-
-void loadWholeIndex(DatabaseFiles& files, SortKey key, int recordCount, WholeIndex& out) {
-  loadWholeIndex(files, kClassicLayout, key, recordCount, out);
 }
 
 void loadWholeIndex(DatabaseFiles& files, const Layout& layout, SortKey key, int recordCount,

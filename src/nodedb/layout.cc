@@ -35,10 +35,34 @@ const Layout& layoutHeld(const std::function<bool(std::string_view name)>& isThe
   return isThere(kWideLayout.dataFileName) ? kWideLayout : kClassicLayout;
 }
 
+// Written in place, the digits from the last over the fill: a build writes
+// three or four of these a record, and a formatted print of each once cost
+// a tenth of it.
+void appendNumberField(std::string& out, long n, int width, char fill) {
+  const size_t at = out.size();
+  out.append(static_cast<size_t>(width), fill);
+  if (n >= 0) {
+    char* const first = out.data() + at;
+    char* digit = out.data() + out.size();
+    auto rest = static_cast<unsigned long>(n);
+    while (digit != first) {
+      *--digit = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+      if (rest == 0) return;
+    }
+  }
+  // Too long for the field, or below 0: as std::to_string writes it, the
+  // fill in front up to the width.
+  out.resize(at);
+  const std::string digits = std::to_string(n);
+  if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), fill);
+  out += digits;
+}
+
 std::string wholeNumberField(long n, int width) {
-  std::string digits = std::to_string(n);
-  if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
-  return digits;
+  std::string field;
+  appendNumberField(field, n, width);
+  return field;
 }
 
 std::string numberShown(std::string_view field) {

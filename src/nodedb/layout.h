@@ -74,7 +74,7 @@ struct Layout {
 inline constexpr Layout kClassicLayout = {
     .kind = LayoutKind::kClassic,
     .name = "classic",
-    .fieldCount = kFieldCount,
+    .fieldCount = 8,
     .fieldWidths = {0, 3, 3, 13, 3, 13, 20, 20, 20, 0},
     .fieldOffsets = {0, 0, 3, 6, 19, 22, 35, 55, 75, 0},
     .recordLength = 95,
@@ -117,10 +117,6 @@ inline constexpr Layout kWideLayout = {
     .positionSuffix = ".WDX",
 };
 
-// The classic table is the one every classic constant names.
-static_assert(kClassicLayout.recordLength == kRecordLength);
-static_assert(kClassicLayout.recordCapacity == kRecordCapacity);
-
 // The one rule, for the door and the builder alike, of which layout a
 // directory holds, from which data files are there (`isThere` answers for
 // a file name): the wide layout when its data file is there, the classic
@@ -130,7 +126,13 @@ static_assert(kClassicLayout.recordCapacity == kRecordCapacity);
 // there too.
 const Layout& layoutHeld(const std::function<bool(std::string_view name)>& isThere);
 
-// A number as the wide layout stores it: `width` digits, zeros in front.
+// Appends `n` as a record's number field of `width` characters holds it,
+// right-aligned with `fill` in front: the net, node and zone filled with
+// zeros ("009" in a classic record, "00250" in a wide one), the baud in
+// hundreds with spaces (" 96"). A number of more digits is appended whole,
+// for the builder to skip or cut.
+void appendNumberField(std::string& out, long n, int width, char fill = '0');
+// A number field filled with zeros, as a text of its own.
 std::string wholeNumberField(long n, int width);
 // A stored number as a caller writes it, without its leading zeros ("00250"
 // gives "250", "00000" gives "0"); a field of other bytes as it stands,

@@ -16,10 +16,6 @@ NodeDatabase::~NodeDatabase() {
   close();
 }
 
-void NodeDatabase::openNodeDatabase(DoorLog& log) {
-  openNodeDatabase(kClassicLayout, log);
-}
-
 void NodeDatabase::openNodeDatabase(const Layout& layout, DoorLog& log) {
   // A data file held for the other layout is not this database's.
   if (held_ >= 0 && layout_ != &layout) {
@@ -62,10 +58,6 @@ void NodeDatabase::openNodeDatabase(const Layout& layout, DoorLog& log) {
   // caller's screens stay as they are; the sysop learns why, and the cure.
   const std::string mixed = positionFileMismatch(files_, recordCount_, layout);
   if (!mixed.empty()) log.note(mixed);
-}
-
-void NodeDatabase::holdDataFile() {
-  holdDataFile(kClassicLayout);
 }
 
 void NodeDatabase::holdDataFile(const Layout& layout) {

@@ -1,6 +1,7 @@
-// The door's side of the node database: the data file HRMD.DAT, opened once
-// and kept open for the call with the telnet file beside it, and the record
-// reads. Every file is opened by bare name in the current directory.
+// The door's side of the node database: the data file of its layout
+// (HRMD.DAT, HRMDWIDE.DAT), opened once and kept open for the call with the
+// telnet file beside it, and the record reads. Every file is opened by bare
+// name in the current directory.
 #pragma once
 
 #include <string>
@@ -25,27 +26,24 @@ class NodeDatabase {
   NodeDatabase(const NodeDatabase&) = delete;
   NodeDatabase& operator=(const NodeDatabase&) = delete;
 
-  // Opens HRMD.DAT (closing it first if open) and takes the record count:
-  // the whole number nearest to length / 95. A file of more than
-  // kRecordCapacity records is refused with 63. Once it is open, opens the
-  // telnet file for it, which never fails the open: why there are no telnet
-  // addresses is noted in `log`; and checks the position files against the
+  // Opens the data file of `layout` (closing the database first if open)
+  // and takes the record count: the whole number nearest to length /
+  // layout.recordLength. A file of more than layout.recordCapacity records
+  // is refused with 63. Once it is open, opens the layout's telnet file for
+  // it, which never fails the open: why there are no telnet addresses is
+  // noted in `log`; and checks the layout's position files against the
   // record count, noting in `log` when they belong to another build.
-  // It takes the file holdDataFile holds, when it holds one.
-  void openNodeDatabase(DoorLog& log = noDoorLog());
-  // The same for a database of `layout`: its data file, record length,
-  // capacity, telnet file and position files. `layout` is one of the
-  // tables of nodedb/layout.h, which outlive every database. A file held
-  // for another layout is let go and this one's opened by name.
+  // `layout` is one of the tables of nodedb/layout.h, which outlive every
+  // database. It takes the file holdDataFile holds, when it holds one of
+  // this layout; a file held for another layout is let go and this one's
+  // opened by name.
   void openNodeDatabase(const Layout& layout, DoorLog& log = noDoorLog());
-  // Opens HRMD.DAT and takes its shared lock at once, for the door to call
-  // as it enters the database directory: `quillbrn --install` leaves a
-  // build whose data file a door holds, so the build the caller came into
-  // stays for the whole call. Never fails: when the file cannot be had,
-  // openNodeDatabase opens it by name as ever.
-  void holdDataFile();
-  // The same for the data file of `layout`: the door holds the one of the
-  // layout its directory holds (nodedb/layout_choice.h).
+  // Opens the data file of `layout` and takes its shared lock at once, for
+  // the door to call as it enters the database directory with the layout
+  // that directory holds (nodedb/layout_choice.h): `quillbrn --install`
+  // leaves a build whose data file a door holds, so the build the caller
+  // came into stays for the whole call. Never fails: when the file cannot
+  // be had, openNodeDatabase opens it by name as ever.
   void holdDataFile(const Layout& layout);
   // Closes every file, the one held included. Closing a file that is not open is not an error.
   void close();

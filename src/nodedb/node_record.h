@@ -19,13 +19,13 @@ struct NodeRecord {
   std::array<std::string, kMaxFieldCount + 1> field;
 };
 
-// The telnet file (HRMDTEL.DAT beside a classic data file, the layout's
-// telnetFileName beside a wide one): entry n is the telnet address of record n,
-// kTelnetEntryLength bytes with no header and no line ends. The host is
-// left-aligned and filled with spaces in its field, the port right-aligned
-// digits in its own ("bbs.example.net" then "   23"); an entry of spaces has
-// no address. A database built without it has no such file.
-inline constexpr char kTelnetFileName[] = "HRMDTEL.DAT";
+// The telnet file (the layout's telnetFileName beside its data file:
+// HRMDTEL.DAT beside HRMD.DAT, HRMDWTEL.DAT beside HRMDWIDE.DAT): entry n is
+// the telnet address of record n, kTelnetEntryLength bytes with no header
+// and no line ends, in either layout. The host is left-aligned and filled
+// with spaces in its field, the port right-aligned digits in its own
+// ("bbs.example.net" then "   23"); an entry of spaces has no address. A
+// database built without it has no such file.
 constexpr int kTelnetHostWidth = 63;
 constexpr int kTelnetPortWidth = 5;
 constexpr int kTelnetEntryLength = kTelnetHostWidth + kTelnetPortWidth;

@@ -72,14 +72,6 @@ const SortKeyInfo& sortKeyInfo(SortKey key) {
   return kSortKeys[keyNumber(key) - 1];
 }
 
-std::string groupFileName(SortKey key) {
-  return "HM" + std::string(sortKeyInfo(key).keyString) + ".ALF";
-}
-
-std::string positionFileName(SortKey key) {
-  return std::string(sortKeyInfo(key).keyString) + ".NDX";
-}
-
 std::string searchTextFor(SortKey key, std::string_view typed) {
   return sortKeyInfo(key).entryFolded ? foldUpper(typed) : std::string(typed);
 }

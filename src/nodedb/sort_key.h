@@ -1,7 +1,7 @@
-// The seven sort keys, their file names, how each key's search compares its
-// field (the rule both the door and the builder follow), and the two
-// built-in tables that describe the record's fields and the keys' display
-// names.
+// The seven sort keys, how each key's search compares its field (the rule
+// both the door and the builder follow), and the keys' display names. The
+// fields they search, their widths and the files' names are the layout's
+// (nodedb/layout.h).
 #pragma once
 
 #include <array>
@@ -12,12 +12,7 @@
 
 namespace hrmd {
 
-constexpr int kFieldCount = 8;
 constexpr int kKeyCount = 7;
-constexpr int kRecordLength = 95;
-// A position file entry holds at most four digits, so no database can have
-// more records than this; the selection list and index buffer are this big.
-constexpr int kRecordCapacity = 9999;
 
 // Numbered 1 to 7 in the order of the main menu's choices A to G.
 enum class SortKey { kNet = 1, kNode, kPhone, kBaud, kCity, kBbs, kSysop };
@@ -35,7 +30,10 @@ struct SortKeyInfo {
   std::string_view keyString;    // "NET" ... "SYSOP"
   std::string_view displayName;  // "Net" ... "Sysops' Last Name"
   int fieldSearched;             // field number of NodeRecord, 1 to 8
-  int keyPartLength;             // 3 for NET and NODE, 1 for the others
+  // 1 for the keys whose group lines hold one character; for NET and
+  // NODE, whose group lines hold the whole field, 3, a classic field's
+  // width (Layout::keyPartLength gives the layout's own).
+  int keyPartLength;
   // The caller's entry is folded to upper case before it is looked up.
   bool entryFolded;
   // The field is folded before it is compared, and so sorted and grouped
@@ -47,20 +45,12 @@ struct SortKeyInfo {
 };
 
 const SortKeyInfo& sortKeyInfo(SortKey key);
-// The database's file names: the data file of the records, and for each key
-// "HM" + key string + ".ALF" and key string + ".NDX".
-inline constexpr char kDataFileName[] = "HRMD.DAT";
-std::string groupFileName(SortKey key);
-std::string positionFileName(SortKey key);
 
 // The text a search looks up and compares for what the caller typed: folded
-// for the keys whose entry folds.
+// for the keys whose entry folds. The layout's searchTextFor adds its own
+// rule for numbers, and is the one a search calls.
 std::string searchTextFor(SortKey key, std::string_view typed);
 
-// The built-in field width table, entries 1 to 8 (entry 0 unused).
-constexpr std::array<int, kFieldCount + 1> kFieldWidths = {0, 3, 3, 13, 3, 13, 20, 20, 20};
-// Byte offset of field n within a record (entry 0 unused).
-constexpr std::array<int, kFieldCount + 1> kFieldOffsets = {0, 0, 3, 6, 19, 22, 35, 55, 75};
 // The built-in key name table, entries 1 to 7 (entry 0 unused).
 constexpr std::array<std::string_view, kKeyCount + 1> kKeyNames = {
     "", "Net", "Node", "Phone Number", "Baud Rate", "City", "BBS Name", "Sysops' Last Name"};

@@ -58,10 +58,6 @@ TelnetFile::~TelnetFile() {
   close();
 }
 
-void TelnetFile::open(int recordCount, DoorLog& log) {
-  open(kClassicLayout, recordCount, log);
-}
-
 void TelnetFile::open(const Layout& layout, int recordCount, DoorLog& log) {
   name_ = layout.telnetFileName;
   dataName_ = layout.dataFileName;
@@ -119,21 +115,16 @@ std::string TelnetFile::addressOf(int n) {
   if (fd_ < 0 || n < 1 || n > recordCount_) return "";
   char bytes[kTelnetEntryLength];
   const off_t offset = static_cast<off_t>(n - 1) * kTelnetEntryLength;
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t r =
-        files_.pread(fd_, bytes + got, sizeof bytes - got, offset + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      giveUp(std::string("cannot read ") + name_ + " (" + std::strerror(errno) + ")");
-      return "";
-    }
-    if (r == 0) {
-      giveUp(name_ + " ends before entry " + std::to_string(n) +
-             " (cut short since the door opened it)");
-      return "";
-    }
-    got += static_cast<size_t>(r);
+  const ssize_t got = tryReadFileAt(files_, fd_, bytes, sizeof bytes, offset);
+  if (got < 0) {
+    const int err = errno;
+    giveUp(std::string("cannot read ") + name_ + " (" + std::strerror(err) + ")");
+    return "";
+  }
+  if (got < static_cast<ssize_t>(sizeof bytes)) {
+    giveUp(name_ + " ends before entry " + std::to_string(n) +
+           " (cut short since the door opened it)");
+    return "";
   }
   const std::string_view entry(bytes, sizeof bytes);
   if (entry.find_first_not_of(' ') == std::string_view::npos) return "";

@@ -1,8 +1,10 @@
-// The door's side of the telnet file HRMDTEL.DAT (its layout is in
-// nodedb/node_record.h): the address a caller reaches each board at.
+// The door's side of the telnet file, the layout's telnetFileName (its
+// entries are in nodedb/node_record.h): the address a caller reaches each
+// board at.
 //
-// It is opened with HRMD.DAT and kept open for the call, so a rebuild never
-// gives a caller the addresses of one build beside the records of another.
+// It is opened with the data file and kept open for the call, so a rebuild
+// never gives a caller the addresses of one build beside the records of
+// another.
 // It is optional: a database built without it means no telnet lines, and a
 // file that cannot be used the same and one line in the door log, never a
 // failure report. It is read with positioned reads alone.
@@ -24,14 +26,12 @@ class TelnetFile {
   TelnetFile(const TelnetFile&) = delete;
   TelnetFile& operator=(const TelnetFile&) = delete;
 
-  // Opens HRMDTEL.DAT in the current directory (closing it first if open)
-  // for a data file of `recordCount` records. Never throws: a file that is
-  // missing stays closed; one that cannot be opened or read, or is not one
-  // entry per record long, stays closed too, and `log` notes one line
-  // saying why. `log` must outlive this object; later troubles are noted in
-  // it too.
-  void open(int recordCount, DoorLog& log);
-  // The same beside a data file of `layout`: its telnet file.
+  // Opens the telnet file of `layout` in the current directory (closing it
+  // first if open) for its data file of `recordCount` records. Never
+  // throws: a file that is missing stays closed; one that cannot be opened
+  // or read, or is not one entry per record long, stays closed too, and
+  // `log` notes one line saying why. `log` must outlive this object; later
+  // troubles are noted in it too.
   void open(const Layout& layout, int recordCount, DoorLog& log);
   // Closing a file that is not open is not an error.
   void close();
@@ -52,8 +52,8 @@ class TelnetFile {
 
   DatabaseFiles& files_;
   int fd_ = -1;
-  std::string name_{kClassicLayout.telnetFileName};    // for the log
-  std::string dataName_{kClassicLayout.dataFileName};  // the data file's beside it
+  std::string name_;      // the layout's telnet file, for the log
+  std::string dataName_;  // the data file's beside it
   int recordCount_ = 0;
   DoorLog* log_ = nullptr;
   bool damageNoted_ = false;

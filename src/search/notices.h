@@ -16,10 +16,9 @@ namespace hrmd {
 void showKeyBanner(Door& door, SortKey key, int recordCount);
 // "Partial entries are acceptable!" and the help pointer. Leaves colour 2.
 void showPartialEntriesNotice(Door& door);
-// The dashed frame as wide as the key's field; the cursor waits under its
-// first dash. Leaves colour 7.
-// The frame is as wide as the key's entry in the layout's field widths.
-void showEntryTemplate(Door& door, SortKey key, const Layout& layout = kClassicLayout);
+// The dashed frame as wide as the key's field in `layout` (its entry's
+// template width); the cursor waits under its first dash. Leaves colour 7.
+void showEntryTemplate(Door& door, SortKey key, const Layout& layout);
 // Ends the line the cursor is on, one empty line, then "Working! Please
 // Wait!".
 void showWorkingNotice(Door& door);

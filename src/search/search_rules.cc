@@ -8,7 +8,8 @@ namespace {
 
 // Indexed by key number (entry 0 unused). The PHONE and BAUD prompts end in
 // a space. Longest entries are not the field widths: CITY allows 14 and BBS
-// 22: entries longer than their field are taken, and never match.
+// 22: entries longer than their field are taken, and never match. BAUD's is
+// its field's width.
 constexpr std::array<SearchRules, kKeyCount + 1> kSearchRules = {{
     {},
     {.prompt = "Type in desired Net, leave blank to exit, and Press (ENTER)",
@@ -26,7 +27,7 @@ constexpr std::array<SearchRules, kKeyCount + 1> kSearchRules = {{
     {.prompt = "Type in desired Baud Rate, leave blank to exit, and Press (ENTER) ",
      .partialEntriesNotice = false,
      .exampleLine = "Examples are: ' 12', ' 24', ' 48', ' 96', '144', '168', etc.",
-     .longestEntry = kFieldWidths[4]},
+     .longestEntry = 0},
     {.prompt = "Type in desired City, leave blank to exit, and Press (ENTER)",
      .partialEntriesNotice = true,
      .exampleLine = "",
@@ -48,7 +49,8 @@ const SearchRules& searchRules(SortKey key) {
 }
 
 int longestEntry(const Layout& layout, SortKey key) {
-  return layout.wide() ? layout.entryTemplateWidth(key) : searchRules(key).longestEntry;
+  const int longest = searchRules(key).longestEntry;
+  return layout.wide() || longest == 0 ? layout.entryTemplateWidth(key) : longest;
 }
 
 }  // namespace hrmd

@@ -16,7 +16,9 @@ struct SearchRules {
   // the prompt; PHONE and BAUD show an example line after it instead.
   bool partialEntriesNotice = false;
   std::string_view exampleLine;  // empty when the key has none
-  int longestEntry = 0;          // the most characters the caller may type
+  // The most characters the caller may type in a classic database; 0 for
+  // the field's width in the layout in hand (BAUD's).
+  int longestEntry = 0;
 };
 
 const SearchRules& searchRules(SortKey key);

@@ -1,9 +1,8 @@
 // What the searches keep for the whole call: the index buffer and the
-// whole-index list (both allocated once), the text the last search compared,
-// and the selection handed to the browser.
+// whole-index list (both allocated once, for the call's database), the text
+// the last search compared, and the selection handed to the browser.
 #pragma once
 
-#include <algorithm>
 #include <string>
 
 #include "nodedb/index_lookup.h"
@@ -20,14 +19,13 @@ struct SearchState {
   Selection selection;
 
   // Sizes the index buffer and the selection for `database` before a
-  // lookup: a classic database's as they were allocated, a larger wide
-  // one's by its record count, never by the most its layout could hold,
-  // and only once a caller searches or lists, so an idle door holds no
-  // more than a classic one.
+  // lookup, by its layout and record count (positionsHeld: a classic
+  // database's most, a larger wide one's records, never the most its
+  // layout could hold), and only once a caller searches, so an idle door
+  // holds neither.
   void sizeFor(const NodeDatabase& database) {
-    const int records = std::max(kRecordCapacity, database.recordCount());
-    if (records > indexBuffer.positions()) indexBuffer.sizeFor(records);
-    selection.records.setCapacity(std::max(kRecordCapacity, database.recordCount()));
+    indexBuffer.sizeFor(database.layout(), database.recordCount());
+    selection.records.setCapacity(positionsHeld(database.layout(), database.recordCount()));
   }
 };
 

@@ -11,8 +11,9 @@ namespace hrmd {
 
 class SelectionList {
  public:
-  // Allocated once, for the largest classic database.
-  SelectionList() { recordNumbers_.reserve(kRecordCapacity); }
+  // Holds no records until its capacity is set for the database a call
+  // reads (SearchState::sizeFor).
+  SelectionList() = default;
 
   // Holds up to `capacity` records from now on (the records of the
   // database a call reads), its storage made for them at once.
@@ -43,7 +44,7 @@ class SelectionList {
 
  private:
   std::vector<int> recordNumbers_;
-  int capacity_ = kRecordCapacity;
+  int capacity_ = 0;
 };
 
 // What list-all or a search hands the browser.

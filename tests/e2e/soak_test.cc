@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/door_call.h"
+#include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
 #include "support/vterm_screen.h"
 
@@ -41,7 +42,8 @@ std::string keyName(SortKey key) {
 }
 
 std::string entryTemplate(SortKey key) {
-  return "(" + std::string(static_cast<size_t>(kFieldWidths[keyNumber(key)]), '-') + ")";
+  return "(" + std::string(static_cast<size_t>(kClassicLayout.fieldWidths[keyNumber(key)]), '-') +
+         ")";
 }
 
 // The minutes left change while the call goes on; everything else on a

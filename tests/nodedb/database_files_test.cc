@@ -13,11 +13,14 @@
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
 #include "nodedb/node_record.h"
+#include "search/test_database.h"
 #include "support/bounded_open.h"
 #include "support/failing_files.h"
 #include "support/failure_of.h"
+#include "support/key_search.h"
 #include "support/recording_log.h"
 #include "support/scratch_directory.h"
+#include "support/telnet_entry.h"
 
 namespace hrmd::testing {
 namespace {
@@ -72,7 +75,7 @@ TEST(OpenDatabaseFile, AFileThatCannotBeLookedAtIsClosedAndFails) {
 // at once (a blocking open would wait for a writer for ever, past the
 // caller's hang-up) and the file counts as one that cannot be read.
 TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
-  const std::string kOneRecord(kRecordLength, ' ');
+  const std::string kOneRecord(static_cast<size_t>(kClassicLayout.recordLength), ' ');
   const struct {
     const char* name;
     const char* fifo;
@@ -82,21 +85,21 @@ TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
   } cases[] = {
       {"the data file",
        "HRMD.DAT",
-       [](NodeDatabase& db, RecordingLog& log) { db.openNodeDatabase(log); },
+       [](NodeDatabase& db, RecordingLog& log) { db.openNodeDatabase(kClassicLayout, log); },
        kPathFileAccess,
        {}},
       {"the data file, held as the door enters the directory",
        "HRMD.DAT",
        [](NodeDatabase& db, RecordingLog& log) {
-         db.holdDataFile();
-         db.openNodeDatabase(log);
+         db.holdDataFile(kClassicLayout);
+         db.openNodeDatabase(kClassicLayout, log);
        },
        kPathFileAccess,
        {}},
       {"the telnet file",
        "HRMDTEL.DAT",
        [](NodeDatabase& db, RecordingLog& log) {
-         db.openNodeDatabase(log);
+         db.openNodeDatabase(kClassicLayout, log);
          EXPECT_TRUE(db.isOpen());
          EXPECT_FALSE(db.telnet().isOpen());
        },
@@ -104,14 +107,16 @@ TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
        {"telnet: HRMDTEL.DAT is not a plain file; no telnet lines this call"}},
       {"a group file",
        "HMCITY.ALF",
-       [](NodeDatabase& db, RecordingLog&) { findKeyRange(db.files(), SortKey::kCity, "D", 1); },
+       [](NodeDatabase& db, RecordingLog&) {
+         findKeyRange(db.files(), kClassicLayout, SortKey::kCity, "D", 1);
+       },
        kPathFileAccess,
        {}},
       {"a position file, for a run",
        "CITY.NDX",
        [](NodeDatabase& db, RecordingLog&) {
-         IndexBuffer buffer;
-         loadIndexRange(db.files(), SortKey::kCity, {true, 1, 1}, buffer);
+         IndexBuffer buffer(kClassicLayout, 1);
+         loadIndexRange(db.files(), kClassicLayout, SortKey::kCity, {true, 1, 1}, buffer);
        },
        kPathFileAccess,
        {}},
@@ -119,7 +124,7 @@ TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
        "CITY.NDX",
        [](NodeDatabase& db, RecordingLog&) {
          WholeIndex whole;
-         loadWholeIndex(db.files(), SortKey::kCity, 1, whole);
+         loadWholeIndex(db.files(), kClassicLayout, SortKey::kCity, 1, whole);
        },
        kPathFileAccess,
        {}},
@@ -139,6 +144,36 @@ TEST(DatabaseFifo, EveryKindOfFileIsRefusedWithoutWaiting) {
     db.close();
     EXPECT_EQ(db.disk.openCount(), 0u) << c.name;
   }
+}
+
+// A read a signal interrupts before any byte came (EINTR) is read again:
+// the record, the search through its position file and the telnet line are
+// what they are without the signal.
+TEST(ReadFileAt, AReadASignalInterruptsIsReadAgain) {
+  ScratchDirectory dir;
+  writeTestDatabase(kFiveBoards);
+  std::string entries;
+  for (size_t n = 0; n < kFiveBoards.size(); ++n) {
+    entries += telnetEntry("bbs" + std::to_string(n + 1) + ".example.net", "23");
+  }
+  dir.write("HRMDTEL.DAT", entries);
+  TestDatabase db;
+  db.openNodeDatabase(kClassicLayout);
+  ASSERT_TRUE(db.telnet().isOpen());
+  db.disk.failNextRead("HRMD.DAT", EINTR);
+  NodeRecord record;
+  EXPECT_EQ(failureOf([&] { record = db.readNodeRecord(4); }), 0);
+  EXPECT_EQ(record.field[5], fitted("Denver", 5));
+  db.disk.failNextRead("CITY.NDX", EINTR);
+  db.disk.failNextRead("HRMD.DAT", EINTR);
+  IndexBuffer buffer;
+  std::vector<int> found;
+  EXPECT_EQ(failureOf([&] { found = doorSearch(db, SortKey::kCity, "dal", buffer); }), 0);
+  EXPECT_EQ(found, (std::vector<int>{1, 2, 3}));
+  db.disk.failNextRead("HRMDTEL.DAT", EINTR);
+  EXPECT_EQ(db.telnet().addressOf(2), "bbs2.example.net");
+  EXPECT_EQ(db.disk.failedOnce(), 4);
+  EXPECT_TRUE(db.telnet().isOpen());
 }
 
 }  // namespace

@@ -113,8 +113,8 @@ TEST(FindKeyRangeTest, FindsTheRunOfTheSearchTextsGroups) {
   for (const RangeCase& c : cases) {
     ScratchDirectory dir;
     FailingFiles files;
-    dir.write(groupFileName(c.key), crlfLines(c.lines));
-    KeyRange range = findKeyRange(files, c.key, c.text, c.recordCount);
+    dir.write(kClassicLayout.groupFileName(c.key), crlfLines(c.lines));
+    KeyRange range = findKeyRange(files, kClassicLayout, c.key, c.text, c.recordCount);
     EXPECT_EQ(range.found, c.found) << c.name;
     if (c.found) {
       EXPECT_EQ(range.first, c.first) << c.name;
@@ -127,10 +127,10 @@ TEST(FindKeyRangeTest, AcceptsLineFeedEndsAndAMissingLastEnd) {
   ScratchDirectory dir;
   FailingFiles files;
   dir.write("HMCITY.ALF", "A1\nB35\nC80");
-  KeyRange b = findKeyRange(files, SortKey::kCity, "B", 120);
+  KeyRange b = findKeyRange(files, kClassicLayout, SortKey::kCity, "B", 120);
   EXPECT_EQ(b.first, 35);
   EXPECT_EQ(b.last, 79);
-  KeyRange c = findKeyRange(files, SortKey::kCity, "C", 120);
+  KeyRange c = findKeyRange(files, kClassicLayout, SortKey::kCity, "C", 120);
   EXPECT_EQ(c.first, 80);
   EXPECT_EQ(c.last, 120);
 }
@@ -139,29 +139,31 @@ TEST(FindKeyRangeTest, AnEmptyLineMatchesOnlyTheEmptyText) {
   ScratchDirectory dir;
   FailingFiles files;
   dir.write("HMBBS.ALF", "A1\r\n\r\nC80\r\n");
-  EXPECT_TRUE(findKeyRange(files, SortKey::kBbs, "", 120).found);
-  EXPECT_FALSE(findKeyRange(files, SortKey::kBbs, "B", 120).found);
+  EXPECT_TRUE(findKeyRange(files, kClassicLayout, SortKey::kBbs, "", 120).found);
+  EXPECT_FALSE(findKeyRange(files, kClassicLayout, SortKey::kBbs, "B", 120).found);
 }
 
 TEST(IndexLookupTest, MissingFilesFailAsNotFoundAndNoLookupLeavesAFileOpen) {
   ScratchDirectory dir;
   FailingFiles files;
   int before = openFileCount();
-  IndexBuffer buffer;
+  IndexBuffer buffer(kClassicLayout, 2);
   WholeIndex whole;
-  EXPECT_EQ(failureOf([&] { findKeyRange(files, SortKey::kBbs, "", 0); }), kFileNotFound);
+  EXPECT_EQ(failureOf([&] { findKeyRange(files, kClassicLayout, SortKey::kBbs, "", 0); }),
+            kFileNotFound);
   EXPECT_EQ(failureOf([&] {
-              loadIndexRange(files, SortKey::kBbs, {true, 1, 1}, buffer);
+              loadIndexRange(files, kClassicLayout, SortKey::kBbs, {true, 1, 1}, buffer);
             }),
             kFileNotFound);
-  EXPECT_EQ(failureOf([&] { loadWholeIndex(files, SortKey::kBbs, 1, whole); }), kFileNotFound);
+  EXPECT_EQ(failureOf([&] { loadWholeIndex(files, kClassicLayout, SortKey::kBbs, 1, whole); }),
+            kFileNotFound);
   dir.write("HMBBS.ALF", "A1\r\nB3\r\n");
   dir.write("BBS.NDX", "   2   1");
-  findKeyRange(files, SortKey::kBbs, "B", 2);
-  loadIndexRange(files, SortKey::kBbs, {true, 1, 2}, buffer);
-  loadWholeIndex(files, SortKey::kBbs, 2, whole);
+  findKeyRange(files, kClassicLayout, SortKey::kBbs, "B", 2);
+  loadIndexRange(files, kClassicLayout, SortKey::kBbs, {true, 1, 2}, buffer);
+  loadWholeIndex(files, kClassicLayout, SortKey::kBbs, 2, whole);
   EXPECT_EQ(failureOf([&] {
-              loadIndexRange(files, SortKey::kBbs, {true, 2, 3}, buffer);
+              loadIndexRange(files, kClassicLayout, SortKey::kBbs, {true, 2, 3}, buffer);
             }),
             kInputPastEnd);
   EXPECT_EQ(openFileCount(), before);
@@ -176,69 +178,94 @@ TEST(LoadIndexRangeTest, FillsOnlyThePositionsOfTheRun) {
             " 12 "
             "1234"
             "   7");
-  IndexBuffer buffer;
+  IndexBuffer buffer(kClassicLayout, 5);
   buffer[1] = -1;
   buffer[5] = -5;
-  loadIndexRange(files, SortKey::kCity, {true, 2, 4}, buffer);
+  loadIndexRange(files, kClassicLayout, SortKey::kCity, {true, 2, 4}, buffer);
   EXPECT_EQ(buffer.at(1), -1);
   EXPECT_EQ(buffer.at(2), 12);
   EXPECT_EQ(buffer.at(3), 12);
   EXPECT_EQ(buffer.at(4), 1234);
   EXPECT_EQ(buffer.at(5), -5);
-  loadIndexRange(files, SortKey::kCity, {true, 1, 5}, buffer);
+  loadIndexRange(files, kClassicLayout, SortKey::kCity, {true, 1, 5}, buffer);
   EXPECT_EQ(buffer.at(1), 12);
   EXPECT_EQ(buffer.at(5), 7);
 }
 
-// Entries are read thousands at a time, four digits the quick way:
-// a run longer than one read, in every form an entry can take, reads as
-// readFileNumber reads each entry.
+// Entries are read thousands at a time, those the builder writes (digits
+// right-aligned over spaces) the quick way, in either layout: a run longer
+// than one read, in every form an entry can take, reads as readFileNumber
+// reads each entry.
 TEST(LoadIndexRangeTest, ReadsLongRunsEntryByEntryRules) {
-  ScratchDirectory dir;
-  FailingFiles files;
-  const char* forms[] = {"1234", "   7", "  12", " 123", "12  ", "0012",
-                         "7x9 ", "    ", "-5  ", "9999", "12 4", "\t 3 "};
-  std::string file;
-  std::vector<int> expected = {0};
-  for (int p = 1; p <= kRecordCapacity; ++p) {
-    const std::string entry = std::string(forms[p % std::size(forms)]).substr(0, 4);
-    file += entry;
-    expected.push_back(readFileNumber(entry));
-  }
-  dir.write("CITY.NDX", file);
-  IndexBuffer buffer;
-  loadIndexRange(files, SortKey::kCity, {true, 3, kRecordCapacity}, buffer);
-  for (int p = 3; p <= kRecordCapacity; ++p)
-    EXPECT_EQ(buffer.at(p), expected[p]) << "position " << p;
-  WholeIndex whole;
-  loadWholeIndex(files, SortKey::kCity, kRecordCapacity, whole);
-  ASSERT_EQ(whole.recordNumbers.size(), static_cast<size_t>(kRecordCapacity));
-  for (int p = 1; p <= kRecordCapacity; ++p) {
-    EXPECT_EQ(whole.recordNumbers[static_cast<size_t>(p - 1)], expected[p]) << "position " << p;
-  }
+  const struct {
+    const Layout* layout;
+    int positions;
+    std::vector<std::string> forms;
+  } layouts[] = {
+      {&kClassicLayout,
+       kClassicLayout.recordCapacity,
+       {"1234", "   7", "  12", " 123", "12  ", "0012", "7x9 ", "    ", "-5  ", "9999", "12 4",
+        "\t 3 ", " 1 2", "  1x"}},
+      // More positions than a classic database holds, so fewer than the
+      // wide layout's most.
+      {&kWideLayout,
+       12000,
+       {"123456", "     7", "    12", "  1234", " 12345", "12    ", "001234", "7x9   ", "      ",
+        "-5    ", "999999", "12 4  ", "\t 3   ", "  1 2 ", "    1x", "1234 6"}},
+  };
+  for (const auto& l : layouts) {
+    const Layout& layout = *l.layout;
+    SCOPED_TRACE(std::string(layout.name));
+    ScratchDirectory dir;
+    FailingFiles files;
+    std::string file;
+    std::vector<int> expected = {0};
+    for (int p = 1; p <= l.positions; ++p) {
+      const std::string& entry = l.forms[static_cast<size_t>(p) % l.forms.size()];
+      ASSERT_EQ(entry.size(), static_cast<size_t>(layout.positionEntryLength)) << entry;
+      file += entry;
+      expected.push_back(readFileNumber(entry));
+    }
+    dir.write(layout.positionFileName(SortKey::kCity), file);
+    IndexBuffer buffer(layout, l.positions);
+    loadIndexRange(files, layout, SortKey::kCity, {true, 3, l.positions}, buffer);
+    for (int p = 3; p <= l.positions; ++p) {
+      EXPECT_EQ(buffer.at(p), expected[p]) << "position " << p;
+    }
+    WholeIndex whole;
+    loadWholeIndex(files, layout, SortKey::kCity, l.positions, whole);
+    ASSERT_EQ(whole.recordNumbers.size(), static_cast<size_t>(l.positions));
+    for (int p = 1; p <= l.positions; ++p) {
+      EXPECT_EQ(whole.recordNumbers[static_cast<size_t>(p - 1)], expected[p]) << "position " << p;
+    }
 
-  // A file ending in half an entry: a run up to its last whole entry reads,
-  // one more fails as past the end.
-  std::filesystem::resize_file("CITY.NDX", 2000 * 4 + 2);
-  EXPECT_EQ(failureOf([&] { loadIndexRange(files, SortKey::kCity, {true, 1, 2000}, buffer); }), 0);
-  EXPECT_EQ(failureOf([&] {
-              loadIndexRange(files, SortKey::kCity, {true, 1, 2001}, buffer);
-            }),
-            kInputPastEnd);
+    // A file ending in part of an entry: a run up to its last whole entry
+    // reads, one more fails as past the end.
+    std::filesystem::resize_file(layout.positionFileName(SortKey::kCity),
+                                 2000 * static_cast<uintmax_t>(layout.positionEntryLength) + 2);
+    EXPECT_EQ(failureOf([&] {
+                loadIndexRange(files, layout, SortKey::kCity, {true, 1, 2000}, buffer);
+              }),
+              0);
+    EXPECT_EQ(failureOf([&] {
+                loadIndexRange(files, layout, SortKey::kCity, {true, 1, 2001}, buffer);
+              }),
+              kInputPastEnd);
+  }
 }
 
 TEST(LoadIndexRangeTest, RefusesPositionsOutsideTheBufferAndTheFile) {
   ScratchDirectory dir;
   FailingFiles files;
   dir.write("CITY.NDX", "   1   2   3  ");  // three whole entries and half of one
-  IndexBuffer buffer;
+  IndexBuffer buffer(kClassicLayout, 3);
   const struct {
     KeyRange range;
     int16_t error;
   } rows[] = {
       {{true, 0, 2}, kBadRecordNumber},
       {{true, -3, 2}, kBadRecordNumber},
-      {{true, 1, kRecordCapacity + 1}, kBadRecordNumber},
+      {{true, 1, kClassicLayout.recordCapacity + 1}, kBadRecordNumber},
       {{true, 35, INT_MAX - 1}, kBadRecordNumber},
       {{true, 2, 4}, kInputPastEnd},
       {{true, 9, 9}, kInputPastEnd},
@@ -247,9 +274,48 @@ TEST(LoadIndexRangeTest, RefusesPositionsOutsideTheBufferAndTheFile) {
       {{false, 0, 9}, 0},  // nor does a group that was not found
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(failureOf([&] { loadIndexRange(files, SortKey::kCity, row.range, buffer); }),
+    EXPECT_EQ(failureOf([&] {
+                loadIndexRange(files, kClassicLayout, SortKey::kCity, row.range, buffer);
+              }),
               row.error)
         << row.range.first << ".." << row.range.last;
+  }
+}
+
+// A buffer holds no positions until it is sized; then a classic
+// database's most in any database, and a bigger wide database's records,
+// never its layout's most. A run past them is refused as 63.
+TEST(IndexBufferTest, HoldsAClassicDatabasesPositionsAndABiggerDatabasesRecords) {
+  EXPECT_EQ(IndexBuffer().positions(), 0);
+  const struct {
+    const Layout* layout;
+    int recordCount;
+    int positions;
+  } rows[] = {
+      {&kClassicLayout, 0, 9999}, {&kClassicLayout, 5, 9999},   {&kClassicLayout, 9999, 9999},
+      {&kWideLayout, 3, 9999},    {&kWideLayout, 12000, 12000},
+  };
+  ScratchDirectory dir;
+  FailingFiles files;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.layout->name) + " of " + std::to_string(row.recordCount));
+    IndexBuffer buffer(*row.layout, row.recordCount);
+    EXPECT_EQ(buffer.positions(), row.positions);
+    EXPECT_EQ(positionsHeld(*row.layout, row.recordCount), row.positions);
+    // Sized again for a smaller database, it keeps its room.
+    buffer.sizeFor(*row.layout, 1);
+    EXPECT_EQ(buffer.positions(), row.positions);
+    dir.write(row.layout->positionFileName(SortKey::kCity), "");
+    EXPECT_EQ(
+        failureOf([&] {
+          loadIndexRange(files, *row.layout, SortKey::kCity, {true, 1, row.positions}, buffer);
+        }),
+        kInputPastEnd);
+    EXPECT_EQ(
+        failureOf([&] {
+          loadIndexRange(files, *row.layout, SortKey::kCity, {true, 1, row.positions + 1}, buffer);
+        }),
+        kBadRecordNumber);
   }
 }
 
@@ -274,7 +340,7 @@ TEST(LoadWholeIndexTest, ReturnsThePositionsThatHoldRecordNumbers) {
   WholeIndex whole;
   for (const auto& row : rows) {
     dir.write("BAUD.NDX", row.file);
-    loadWholeIndex(files, SortKey::kBaud, row.recordCount, whole);
+    loadWholeIndex(files, kClassicLayout, SortKey::kBaud, row.recordCount, whole);
     EXPECT_EQ(whole.recordNumbers.size(), row.numbers);
     if (!whole.recordNumbers.empty()) {
       EXPECT_EQ(whole.recordNumbers.front(), 120);

@@ -122,17 +122,26 @@ TEST(Layout, FieldsFollowOneAnotherAndFillTheRecord) {
   }
 }
 
-TEST(Layout, TheClassicTableIsTheClassicConstants) {
-  for (int f = 1; f <= kFieldCount; ++f) {
-    EXPECT_EQ(kClassicLayout.fieldWidths[f], kFieldWidths[f]) << f;
-    EXPECT_EQ(kClassicLayout.fieldOffsets[f], kFieldOffsets[f]) << f;
+// The classic table is the one classic databases have always had, byte for
+// byte: the door's only description of them.
+TEST(Layout, TheClassicTableIsTheClassicFormat) {
+  const int widths[] = {0, 3, 3, 13, 3, 13, 20, 20, 20};
+  const int offsets[] = {0, 0, 3, 6, 19, 22, 35, 55, 75};
+  ASSERT_EQ(kClassicLayout.fieldCount, 8);
+  for (int f = 1; f <= kClassicLayout.fieldCount; ++f) {
+    EXPECT_EQ(kClassicLayout.fieldWidths[f], widths[f]) << f;
+    EXPECT_EQ(kClassicLayout.fieldOffsets[f], offsets[f]) << f;
   }
-  EXPECT_EQ(kClassicLayout.dataFileName, kDataFileName);
-  EXPECT_EQ(kClassicLayout.telnetFileName, kTelnetFileName);
+  EXPECT_EQ(kClassicLayout.recordLength, 95);
+  EXPECT_EQ(kClassicLayout.recordCapacity, 9999);
+  EXPECT_EQ(kClassicLayout.positionEntryLength, 4);
+  EXPECT_EQ(kClassicLayout.dataFileName, "HRMD.DAT");
+  EXPECT_EQ(kClassicLayout.telnetFileName, "HRMDTEL.DAT");
   for (int k = 1; k <= kKeyCount; ++k) {
     const SortKey key = sortKeyFromNumber(k);
-    EXPECT_EQ(kClassicLayout.groupFileName(key), groupFileName(key));
-    EXPECT_EQ(kClassicLayout.positionFileName(key), positionFileName(key));
+    const std::string keyString(sortKeyInfo(key).keyString);
+    EXPECT_EQ(kClassicLayout.groupFileName(key), "HM" + keyString + ".ALF");
+    EXPECT_EQ(kClassicLayout.positionFileName(key), keyString + ".NDX");
     EXPECT_EQ(kClassicLayout.keyPartLength(key), sortKeyInfo(key).keyPartLength);
   }
 }
@@ -200,6 +209,34 @@ TEST(Layout, StoredNumbersAreShownAsCallersWriteThem) {
   EXPECT_EQ(wholeNumberField(250, 5), "00250");
   EXPECT_EQ(wholeNumberField(32767, 5), "32767");
   EXPECT_EQ(wholeNumberField(0, 5), "00000");
+}
+
+// Both layouts' number fields come from the one writer, appended after the
+// fields before them: zeros in front of a net, node or zone, spaces in
+// front of a baud. A number too long for its field is written whole, for
+// the builder to skip or cut.
+TEST(Layout, NumberFieldsAreTheirDigitsRightAligned) {
+  const struct {
+    long n;
+    int width;
+    char fill;
+    const char* field;
+  } rows[] = {
+      {9, 3, '0', "009"},         {0, 3, '0', "000"},
+      {999, 3, '0', "999"},       {1000, 3, '0', "1000"},
+      {250, 5, '0', "00250"},     {32767, 5, '0', "32767"},
+      {0, 5, '0', "00000"},       {99999, 5, '0', "99999"},
+      {100000, 5, '0', "100000"}, {1234567890, 5, '0', "1234567890"},
+      {96, 3, ' ', " 96"},        {0, 3, ' ', "  0"},
+      {3, 3, ' ', "  3"},         {999, 3, ' ', "999"},
+      {1152, 3, ' ', "1152"},     {-5, 3, ' ', " -5"},
+  };
+  for (const auto& row : rows) {
+    std::string record = "ab";
+    appendNumberField(record, row.n, row.width, row.fill);
+    EXPECT_EQ(record, std::string("ab") + row.field)
+        << row.n << " in " << row.width << " filled with '" << row.fill << "'";
+  }
 }
 
 }  // namespace

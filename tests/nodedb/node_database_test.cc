@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/operation_failed.h"
+#include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
 #include "support/failing_files.h"
 #include "support/failure_of.h"
@@ -28,8 +29,9 @@ using testing::ScratchDirectory;
 // with the letter 'a' + f - 1 after a leading digit of r % 10.
 std::string sampleRecord(int r) {
   std::string record;
-  for (int f = 1; f <= kFieldCount; ++f) {
-    std::string field(kFieldWidths[f], static_cast<char>('a' + f - 1));
+  for (int f = 1; f <= kClassicLayout.fieldCount; ++f) {
+    std::string field(static_cast<size_t>(kClassicLayout.fieldWidths[f]),
+                      static_cast<char>('a' + f - 1));
     field[0] = static_cast<char>('0' + r % 10);
     record += field;
   }
@@ -54,18 +56,18 @@ TEST(SortKeyTest, KeysNameTheirFilesAndFields) {
       {SortKey::kSysop, "HMSYSOP.ALF", "SYSOP.NDX", 8, 1},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(groupFileName(row.key), row.group);
-    EXPECT_EQ(positionFileName(row.key), row.position);
+    EXPECT_EQ(kClassicLayout.groupFileName(row.key), row.group);
+    EXPECT_EQ(kClassicLayout.positionFileName(row.key), row.position);
     EXPECT_EQ(sortKeyInfo(row.key).fieldSearched, row.field);
     EXPECT_EQ(sortKeyInfo(row.key).keyPartLength, row.keyPart);
     EXPECT_EQ(sortKeyInfo(row.key).displayName, kKeyNames[keyNumber(row.key)]);
   }
   int total = 0;
-  for (int f = 1; f <= kFieldCount; ++f) {
-    EXPECT_EQ(kFieldOffsets[f], total);
-    total += kFieldWidths[f];
+  for (int f = 1; f <= kClassicLayout.fieldCount; ++f) {
+    EXPECT_EQ(kClassicLayout.fieldOffsets[f], total);
+    total += kClassicLayout.fieldWidths[f];
   }
-  EXPECT_EQ(total, kRecordLength);
+  EXPECT_EQ(total, kClassicLayout.recordLength);
 }
 
 TEST(NodeDatabaseTest, RecordCountIsTheNearestWholeNumberOfRecords) {
@@ -78,7 +80,7 @@ TEST(NodeDatabaseTest, RecordCountIsTheNearestWholeNumberOfRecords) {
     dir.write("HRMD.DAT", std::string(row.bytes, 'x'));
     testing::TestDatabase db;
     EXPECT_EQ(db.recordCount(), 0);
-    db.openNodeDatabase();
+    db.openNodeDatabase(kClassicLayout);
     EXPECT_TRUE(db.isOpen());
     EXPECT_EQ(db.recordCount(), row.count) << row.bytes << " bytes";
   }
@@ -97,7 +99,7 @@ TEST(NodeDatabaseTest, ReadsFieldsAtTheirOffsetsWithTheirFill) {
   ASSERT_EQ(first.size(), 95u);
   dir.write("HRMD.DAT", first + sampleRecord(2) + sampleRecord(3));
   testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   NodeRecord r1 = db.readNodeRecord(1);
   EXPECT_EQ(r1.field[1], "009");
   EXPECT_EQ(r1.field[2], "000");
@@ -114,13 +116,13 @@ TEST(NodeDatabaseTest, ReadsFieldsAtTheirOffsetsWithTheirFill) {
 TEST(NodeDatabaseTest, FailuresCarryTheirNumbers) {
   ScratchDirectory dir;
   testing::TestDatabase db;
-  EXPECT_EQ(failureOf([&] { db.openNodeDatabase(); }), kFileNotFound);
+  EXPECT_EQ(failureOf([&] { db.openNodeDatabase(kClassicLayout); }), kFileNotFound);
   EXPECT_FALSE(db.isOpen());
   EXPECT_EQ(failureOf([&] { db.readNodeRecord(1); }), kBadFileMode);
 
   // Two whole records and a 48-byte fragment that counts as a third.
   dir.write("HRMD.DAT", sampleRecord(1) + sampleRecord(2) + std::string(48, 'f'));
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   ASSERT_EQ(db.recordCount(), 3);
   const struct {
     int n;
@@ -137,12 +139,12 @@ TEST(NodeDatabaseTest, FailuresCarryTheirNumbers) {
 TEST(NodeDatabaseTest, ReadsAStretchOfRecordsAndSaysHowManyWholeOnesCame) {
   ScratchDirectory dir;
   testing::TestDatabase db;
-  char out[4 * kRecordLength];
+  char out[4 * kClassicLayout.recordLength];
   EXPECT_EQ(failureOf([&] { db.readRecords(1, 1, out); }), kBadFileMode);
   // Three whole records and a fragment counted as a fourth.
   const std::string whole = sampleRecord(1) + sampleRecord(2) + sampleRecord(3);
   dir.write("HRMD.DAT", whole + std::string(48, 'f'));
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   ASSERT_EQ(db.recordCount(), 4);
   const struct {
     int first;
@@ -156,33 +158,33 @@ TEST(NodeDatabaseTest, ReadsAStretchOfRecordsAndSaysHowManyWholeOnesCame) {
     EXPECT_EQ(failure, row.got < 0 ? kBadRecordNumber : 0) << row.first << "+" << row.count;
     if (row.got < 0) continue;
     EXPECT_EQ(got, row.got) << row.first << "+" << row.count;
-    EXPECT_EQ(std::string(out, static_cast<size_t>(got) * kRecordLength),
-              whole.substr(static_cast<size_t>(row.first - 1) * kRecordLength,
-                           static_cast<size_t>(got) * kRecordLength));
+    EXPECT_EQ(std::string(out, static_cast<size_t>(got) * kClassicLayout.recordLength),
+              whole.substr(static_cast<size_t>(row.first - 1) * kClassicLayout.recordLength,
+                           static_cast<size_t>(got) * kClassicLayout.recordLength));
   }
 }
 
 TEST(NodeDatabaseTest, RefusesMoreRecordsThanAPositionEntryCanNumber) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", "");
-  std::filesystem::resize_file("HRMD.DAT", kRecordCapacity * 95);
+  std::filesystem::resize_file("HRMD.DAT", kClassicLayout.recordCapacity * 95);
   testing::TestDatabase db;
-  db.openNodeDatabase();
-  EXPECT_EQ(db.recordCount(), kRecordCapacity);
-  std::filesystem::resize_file("HRMD.DAT", kRecordCapacity * 95 + 48);
-  EXPECT_EQ(failureOf([&] { db.openNodeDatabase(); }), kBadRecordNumber);
+  db.openNodeDatabase(kClassicLayout);
+  EXPECT_EQ(db.recordCount(), kClassicLayout.recordCapacity);
+  std::filesystem::resize_file("HRMD.DAT", kClassicLayout.recordCapacity * 95 + 48);
+  EXPECT_EQ(failureOf([&] { db.openNodeDatabase(kClassicLayout); }), kBadRecordNumber);
   // The refused open left the database as it was.
   EXPECT_TRUE(db.isOpen());
-  EXPECT_EQ(db.recordCount(), kRecordCapacity);
+  EXPECT_EQ(db.recordCount(), kClassicLayout.recordCapacity);
 }
 
 TEST(NodeDatabaseTest, AFailedReopenKeepsTheOpenFile) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", sampleRecord(1));
   testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   std::filesystem::remove("HRMD.DAT");
-  EXPECT_EQ(failureOf([&] { db.openNodeDatabase(); }), kFileNotFound);
+  EXPECT_EQ(failureOf([&] { db.openNodeDatabase(kClassicLayout); }), kFileNotFound);
   EXPECT_EQ(db.recordCount(), 1);
   EXPECT_EQ(db.readNodeRecord(1).field[2], sampleRecord(1).substr(3, 3));
   db.close();
@@ -201,7 +203,7 @@ TEST(NodeDatabaseTest, HoldsASharedLockOnTheOpenDataFile) {
   const int other = ::open("HRMD.DAT", O_RDONLY);
   ASSERT_GE(other, 0);
   testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);  // another door
   ASSERT_EQ(::flock(other, LOCK_UN), 0);
@@ -210,7 +212,7 @@ TEST(NodeDatabaseTest, HoldsASharedLockOnTheOpenDataFile) {
 
   // Held exclusively (a builder removing the build): the door still opens.
   testing::TestDatabase locked;
-  locked.openNodeDatabase();
+  locked.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(locked.readNodeRecord(1).field[2], sampleRecord(1).substr(3, 3));
   ::close(other);
 }
@@ -222,7 +224,7 @@ TEST(NodeDatabaseTest, TheHeldDataFileIsLockedAndIsTheOneOpened) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", sampleRecord(1) + sampleRecord(2));
   testing::TestDatabase db;
-  db.holdDataFile();
+  db.holdDataFile(kClassicLayout);
   EXPECT_FALSE(db.isOpen());
   const int other = ::open("HRMD.DAT", O_RDONLY);
   ASSERT_GE(other, 0);
@@ -231,7 +233,7 @@ TEST(NodeDatabaseTest, TheHeldDataFileIsLockedAndIsTheOneOpened) {
 
   dir.write("HRMD.new", sampleRecord(3));
   std::filesystem::rename("HRMD.new", "HRMD.DAT");
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.recordCount(), 2);
   EXPECT_EQ(db.readNodeRecord(2).field[2], sampleRecord(2).substr(3, 3));
   EXPECT_EQ(db.disk.openCount(), 1u);  // the held file became the open one
@@ -242,20 +244,20 @@ TEST(NodeDatabaseTest, TheHeldDataFileIsLockedAndIsTheOneOpened) {
 TEST(NodeDatabaseTest, ADataFileThatCannotBeHeldIsOpenedByNameAsEver) {
   ScratchDirectory dir;
   testing::TestDatabase db;
-  db.holdDataFile();  // nothing there yet
+  db.holdDataFile(kClassicLayout);  // nothing there yet
   EXPECT_EQ(db.disk.openCount(), 0u);
   dir.write("HRMD.DAT", sampleRecord(1));
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.recordCount(), 1);
 
   // A held file that fails as it is measured stays held, for the retry.
   testing::TestDatabase measured;
-  measured.holdDataFile();
+  measured.holdDataFile(kClassicLayout);
   measured.disk.failStat("HRMD.DAT", EIO);
-  EXPECT_EQ(failureOf([&] { measured.openNodeDatabase(); }), kCommPortIo);
+  EXPECT_EQ(failureOf([&] { measured.openNodeDatabase(kClassicLayout); }), kCommPortIo);
   EXPECT_EQ(measured.disk.openCount(), 1u);
   measured.disk.passAll();
-  measured.openNodeDatabase();
+  measured.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(measured.recordCount(), 1);
   EXPECT_EQ(measured.disk.openCount(), 1u);
 }
@@ -304,7 +306,7 @@ TEST(NodeDatabaseTest, PositionFilesOfAnotherBuildAreNotedAtTheOpen) {
     c.change(dir);
     testing::RecordingLog log;
     testing::TestDatabase db;
-    db.openNodeDatabase(log);
+    db.openNodeDatabase(kClassicLayout, log);
     EXPECT_TRUE(db.isOpen()) << c.name;
     EXPECT_EQ(db.recordCount(), 3) << c.name;
     EXPECT_EQ(log.lines,

@@ -30,11 +30,11 @@ constexpr long kWholeFile = -1;
 // the text "DAL" for the early stop) at X99-555-0100, and record 3 in
 // Austin at 888-555-0100.
 std::string record(int r) {
-  std::string bytes(kRecordLength, ' ');
+  std::string bytes(kClassicLayout.recordLength, ' ');
   const std::string city = r == 2 ? "Eden" : r == 3 ? "Austin" : r % 2 ? "Dallas" : "DALLAS";
   const std::string phone = r == 2 ? "X99-555-0100" : r == 3 ? "888-555-0100" : "999-555-0100";
-  bytes.replace(kFieldOffsets[3], phone.size(), phone);
-  bytes.replace(kFieldOffsets[5], city.size(), city);
+  bytes.replace(kClassicLayout.fieldOffsets[3], phone.size(), phone);
+  bytes.replace(kClassicLayout.fieldOffsets[5], city.size(), city);
   return bytes;
 }
 
@@ -56,7 +56,7 @@ struct Scan {
 };
 
 Scan scan(NodeDatabase& db, SortKey key, const std::string& text, const std::vector<int>& run) {
-  IndexBuffer buffer;
+  IndexBuffer buffer(db.layout(), db.recordCount());
   const KeyRange range = runOf(run, buffer);
   Scan result;
   result.failure =
@@ -119,14 +119,14 @@ const ScanCase kCases[] = {
      SortKey::kCity,
      "DAL",
      {1, kBlock, kBlock + 1, 4},
-     kBlock* kRecordLength,
+     kBlock* kClassicLayout.recordLength,
      {1, kBlock},
      kInputPastEnd},
     {"CutInsideARecord",
      SortKey::kCity,
      "DAL",
      {kBlock, kBlock + 1},
-     kBlock* kRecordLength + 50,
+     kBlock* kClassicLayout.recordLength + 50,
      {kBlock},
      kInputPastEnd},
     {"CutToNothing", SortKey::kCity, "DAL", {1}, 0, {}, kInputPastEnd},
@@ -134,14 +134,14 @@ const ScanCase kCases[] = {
      SortKey::kCity,
      "DAL",
      {1, 2, kBlock + 1},
-     kBlock* kRecordLength,
+     kBlock* kClassicLayout.recordLength,
      {1},
      0},
     {"CutRecordAfterADifferingOneFails",
      SortKey::kPhone,
      "999",
      {1, 2, kBlock + 1},
-     kBlock* kRecordLength,
+     kBlock* kClassicLayout.recordLength,
      {1},
      kInputPastEnd},
     {"NumberPastTheCount",
@@ -166,7 +166,7 @@ TEST_P(RunScanTest, SelectsAndFailsAsEachRecordReadAsTheWalkReachesIt) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", dataFile(kRecords));
   testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   if (c.fileBytes != kWholeFile) {
     std::filesystem::resize_file("HRMD.DAT", static_cast<uintmax_t>(c.fileBytes));
   }
@@ -191,9 +191,9 @@ TEST(RunScanTest, RandomRunsOverACutFileAgreeWithRecordByRecordReads) {
   for (int round = 0; round < 60; ++round) {
     dir.write("HRMD.DAT", dataFile(kRecords));
     testing::TestDatabase db;
-    db.openNodeDatabase();
+    db.openNodeDatabase(kClassicLayout);
     if (round % 3 != 0) {
-      std::filesystem::resize_file("HRMD.DAT", random() % (kRecords * kRecordLength));
+      std::filesystem::resize_file("HRMD.DAT", random() % (kRecords * kClassicLayout.recordLength));
     }
     std::vector<int> run(random() % 40);
     for (int& n : run) n = static_cast<int>(random() % (kRecords + 2));
@@ -213,15 +213,15 @@ Scan scanOfFields(SortKey key, const std::string& text, const std::vector<std::s
   std::string bytes;
   std::vector<int> run;
   for (const std::string& field : fields) {
-    std::string one(kRecordLength, ' ');
-    one.replace(kFieldOffsets[info.fieldSearched], field.size(), field);
+    std::string one(kClassicLayout.recordLength, ' ');
+    one.replace(kClassicLayout.fieldOffsets[info.fieldSearched], field.size(), field);
     bytes += one;
     run.push_back(static_cast<int>(run.size()) + 1);
   }
   ScratchDirectory dir;
   dir.write("HRMD.DAT", bytes);
   testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   return scan(db, key, text, run);
 }
 
@@ -371,7 +371,7 @@ TEST(RunScanTest, AReadErrorFailsOnlyTheRecordItHits) {
   };
   for (const auto& row : rows) {
     DatabaseWithABadRecord db(bad);
-    db.openNodeDatabase();
+    db.openNodeDatabase(kClassicLayout);
     const Scan got = scan(db, SortKey::kCity, "DAL", row.run);
     EXPECT_EQ(got.matches, row.matches);
     EXPECT_EQ(got.failure, row.failure);
@@ -394,17 +394,17 @@ TEST(RunScanTest, EveryByteComparesAsFoldUpperSays) {
     std::string bytes;
     std::vector<int> run;
     for (int r = 1; r <= 256; ++r) {
-      std::string field(static_cast<size_t>(kFieldWidths[info.fieldSearched]), '-');
+      std::string field(static_cast<size_t>(kClassicLayout.fieldWidths[info.fieldSearched]), '-');
       field.replace(0, row.place, row.place, 'a');
       field[row.place] = static_cast<char>(r - 1);
-      std::string one(kRecordLength, ' ');
-      one.replace(kFieldOffsets[info.fieldSearched], field.size(), field);
+      std::string one(kClassicLayout.recordLength, ' ');
+      one.replace(kClassicLayout.fieldOffsets[info.fieldSearched], field.size(), field);
       bytes += one;
       run.push_back(r);
     }
     dir.write("HRMD.DAT", bytes);
     testing::TestDatabase db;
-    db.openNodeDatabase();
+    db.openNodeDatabase(kClassicLayout);
     const std::string lead(row.place, info.fieldFolded ? 'A' : 'a');
     for (int t = 0; t < 256; ++t) {
       std::vector<int> expected;

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "nodedb/node_database.h"
@@ -38,70 +41,102 @@ std::string joined(const std::vector<std::string>& entries) {
   return bytes;
 }
 
-TEST(TelnetFileTest, GivesEachRecordItsAddressAsACallerTypesIt) {
-  ScratchDirectory dir;
-  dir.write("HRMDTEL.DAT", joined(kEntries));
-  RecordingLog log;
-  FailingFiles disk;
-  TelnetFile telnet(disk);
-  telnet.open(6, log);
-  ASSERT_TRUE(telnet.isOpen());
-  const std::vector<std::string> shown = {
-      "bbs.example.net",    "bbs.example.net:2323", "",
-      "[2001:db8::1]:2323", "2001:db8::1",          "192.0.2.7:65535"};
-  for (int n = 1; n <= 6; ++n) EXPECT_EQ(telnet.addressOf(n), shown[n - 1]) << n;
-  EXPECT_EQ(telnet.addressOf(0), "");
-  EXPECT_EQ(telnet.addressOf(7), "");
-  EXPECT_TRUE(log.lines.empty());
-  telnet.close();
-  EXPECT_EQ(telnet.addressOf(1), "");
+// `text` with "{tel}" and "{data}" the telnet and data file names of
+// `layout`: a line of the log as a door of that layout writes it.
+std::string named(std::string text, const Layout& layout) {
+  for (const auto& [mark, name] :
+       {std::pair<std::string, std::string_view>{"{tel}", layout.telnetFileName},
+        {"{data}", layout.dataFileName}}) {
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+      text.replace(at, mark.size(), name);
+    }
+  }
+  return text;
 }
 
-TEST(TelnetFileTest, AFileThatCannotBeUsedGivesNoAddressesAndOneLineWhy) {
-  const struct {
-    const char* name;
-    std::function<void(const ScratchDirectory&)> make;
-    std::string logged;  // empty: nothing
-  } rows[] = {
-      {"missing", [](const ScratchDirectory&) {}, ""},
-      {"an entry short",
-       [](const ScratchDirectory& d) {
-         d.write("HRMDTEL.DAT", joined(kEntries).substr(kTelnetEntryLength));
-       },
-       "telnet: HRMDTEL.DAT has 340 bytes where the 6 records of HRMD.DAT need 408; no telnet "
-       "lines this call"},
-      {"a byte too many",
-       [](const ScratchDirectory& d) { d.write("HRMDTEL.DAT", joined(kEntries) + "\n"); },
-       "telnet: HRMDTEL.DAT has 409 bytes where the 6 records of HRMD.DAT need 408; no telnet "
-       "lines this call"},
-      {"a directory",
-       [](const ScratchDirectory&) { std::filesystem::create_directory("HRMDTEL.DAT"); },
-       "telnet: HRMDTEL.DAT is not a plain file; no telnet lines this call"},
-  };
-  for (const auto& row : rows) {
+const Layout* const kLayouts[] = {&kClassicLayout, &kWideLayout};
+
+TEST(TelnetFileTest, GivesEachRecordItsAddressAsACallerTypesIt) {
+  for (const Layout* layout : kLayouts) {
+    SCOPED_TRACE(std::string(layout->name));
     ScratchDirectory dir;
-    row.make(dir);
+    dir.write(std::string(layout->telnetFileName), joined(kEntries));
     RecordingLog log;
     FailingFiles disk;
     TelnetFile telnet(disk);
-    telnet.open(6, log);
-    EXPECT_FALSE(telnet.isOpen()) << row.name;
-    EXPECT_EQ(telnet.addressOf(1), "") << row.name;
-    EXPECT_EQ(log.lines, row.logged.empty() ? std::vector<std::string>{}
-                                            : std::vector<std::string>{row.logged})
-        << row.name;
+    telnet.open(*layout, 6, log);
+    ASSERT_TRUE(telnet.isOpen());
+    const std::vector<std::string> shown = {
+        "bbs.example.net",    "bbs.example.net:2323", "",
+        "[2001:db8::1]:2323", "2001:db8::1",          "192.0.2.7:65535"};
+    for (int n = 1; n <= 6; ++n) EXPECT_EQ(telnet.addressOf(n), shown[n - 1]) << n;
+    EXPECT_EQ(telnet.addressOf(0), "");
+    EXPECT_EQ(telnet.addressOf(7), "");
+    EXPECT_TRUE(log.lines.empty());
+    telnet.close();
+    EXPECT_EQ(telnet.addressOf(1), "");
   }
-  // An open that fails (a file root could read whatever its mode).
-  ScratchDirectory dir;
-  dir.write("HRMDTEL.DAT", joined(kEntries));
-  RecordingLog log;
-  FailingFiles disk;
-  disk.failOpen("HRMDTEL.DAT", EACCES);
-  TelnetFile telnet(disk);
-  telnet.open(6, log);
-  EXPECT_FALSE(telnet.isOpen());
-  EXPECT_EQ(log.lines, std::vector<std::string>{"telnet: cannot open HRMDTEL.DAT (Permission "
-                                                "denied); no telnet lines this call"});
+}
+
+// Whatever is wrong with the file as it is opened, the door reads on
+// without telnet lines, keeps no file open, and notes why (but for a file
+// that is not there: a database built without one).
+TEST(TelnetFileTest, AFileThatCannotBeUsedGivesNoAddressesAndOneLineWhy) {
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDirectory&, const std::string&)> make;
+    std::function<void(FailingFiles&, const std::string&)> fault;
+    std::string logged;  // empty: nothing
+  } rows[] = {
+      {"missing", [](const ScratchDirectory&, const std::string&) {}, nullptr, ""},
+      {"an entry short",
+       [](const ScratchDirectory& d, const std::string& name) {
+         d.write(name, joined(kEntries).substr(kTelnetEntryLength));
+       },
+       nullptr,
+       "telnet: {tel} has 340 bytes where the 6 records of {data} need 408; no telnet lines this "
+       "call"},
+      {"a byte too many",
+       [](const ScratchDirectory& d, const std::string& name) {
+         d.write(name, joined(kEntries) + "\n");
+       },
+       nullptr,
+       "telnet: {tel} has 409 bytes where the 6 records of {data} need 408; no telnet lines this "
+       "call"},
+      {"a directory",
+       [](const ScratchDirectory&, const std::string& name) {
+         std::filesystem::create_directory(name);
+       },
+       nullptr, "telnet: {tel} is not a plain file; no telnet lines this call"},
+      // An open that fails (a file root could read whatever its mode).
+      {"an open refused",
+       [](const ScratchDirectory& d, const std::string& name) { d.write(name, joined(kEntries)); },
+       [](FailingFiles& disk, const std::string& name) { disk.failOpen(name, EACCES); },
+       "telnet: cannot open {tel} (Permission denied); no telnet lines this call"},
+      {"a file that cannot be measured",
+       [](const ScratchDirectory& d, const std::string& name) { d.write(name, joined(kEntries)); },
+       [](FailingFiles& disk, const std::string& name) { disk.failStat(name, EIO); },
+       "telnet: cannot read {tel} (Input/output error); no telnet lines this call"},
+  };
+  for (const Layout* layout : kLayouts) {
+    const std::string name(layout->telnetFileName);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(layout->name) + ": " + row.name);
+      ScratchDirectory dir;
+      row.make(dir, name);
+      RecordingLog log;
+      FailingFiles disk;
+      if (row.fault) row.fault(disk, name);
+      TelnetFile telnet(disk);
+      telnet.open(*layout, 6, log);
+      EXPECT_FALSE(telnet.isOpen());
+      EXPECT_EQ(disk.openCount(), 0u);
+      EXPECT_EQ(telnet.addressOf(1), "");
+      EXPECT_EQ(log.lines, row.logged.empty()
+                               ? std::vector<std::string>{}
+                               : std::vector<std::string>{named(row.logged, *layout)});
+    }
+  }
 }
 
 TEST(TelnetFileTest, ADamagedEntryGivesNoAddressAndIsNotedOnce) {
@@ -148,7 +183,7 @@ TEST(TelnetFileTest, ADamagedEntryGivesNoAddressAndIsNotedOnce) {
   FailingFiles disk;
   TelnetFile telnet(disk);
   const int count = static_cast<int>(std::size(rows));
-  telnet.open(count, log);
+  telnet.open(kClassicLayout, count, log);
   ASSERT_TRUE(telnet.isOpen());
   // The good entries still count, after damaged ones as before them.
   for (int n = 2; n <= count; ++n) {
@@ -160,62 +195,59 @@ TEST(TelnetFileTest, ADamagedEntryGivesNoAddressAndIsNotedOnce) {
                            "telnet line (later damaged entries are not noted)"});
 }
 
-TEST(TelnetFileTest, AFileCutShortUnderTheDoorEndsTheTelnetLinesForTheCall) {
-  ScratchDirectory dir;
-  dir.write("HRMDTEL.DAT", joined(kEntries));
-  RecordingLog log;
-  FailingFiles disk;
-  TelnetFile telnet(disk);
-  telnet.open(6, log);
-  std::filesystem::resize_file("HRMDTEL.DAT", 2 * kTelnetEntryLength);
-  EXPECT_EQ(telnet.addressOf(2), "bbs.example.net:2323");
-  EXPECT_EQ(telnet.addressOf(4), "");
-  EXPECT_FALSE(telnet.isOpen());
-  EXPECT_EQ(telnet.addressOf(2), "");
-  EXPECT_EQ(log.lines, std::vector<std::string>{
-                           "telnet: HRMDTEL.DAT ends before entry 4 (cut short since the door "
-                           "opened it); no telnet lines from here on"});
-}
-
-// The telnet file's faults are never a failure report: one line in the log,
-// and no telnet lines from then on.
-TEST(TelnetFileTest, AFileThatFailsAsItIsMeasuredOrReadIsNotedOnce) {
-  ScratchDirectory dir;
-  dir.write("HRMDTEL.DAT", joined(kEntries));
-  {
-    RecordingLog log;
-    FailingFiles disk;
-    disk.failStat("HRMDTEL.DAT", EIO);
-    TelnetFile telnet(disk);
-    telnet.open(6, log);
-    EXPECT_FALSE(telnet.isOpen());
-    EXPECT_EQ(disk.openCount(), 0u);
-    EXPECT_EQ(log.lines, std::vector<std::string>{"telnet: cannot read HRMDTEL.DAT (Input/output "
-                                                  "error); no telnet lines this call"});
+// The telnet file's faults once it is open are never a failure report:
+// one line in the log, and no telnet lines from then on.
+TEST(TelnetFileTest, AFileThatFailsOnceOpenEndsTheTelnetLinesForTheCall) {
+  const struct {
+    const char* name;
+    std::function<void(FailingFiles&, const std::string&)> trouble;
+    bool secondStillRead;  // entry 2 is still there to read after the trouble
+    std::string logged;
+  } rows[] = {
+      {"cut short under the door",
+       [](FailingFiles&, const std::string& name) {
+         std::filesystem::resize_file(name, 2 * kTelnetEntryLength);
+       },
+       true,
+       "telnet: {tel} ends before entry 4 (cut short since the door opened it); no telnet lines "
+       "from here on"},
+      {"a read failing",
+       [](FailingFiles& disk, const std::string& name) { disk.failReads(name, EIO); }, false,
+       "telnet: cannot read {tel} (Input/output error); no telnet lines from here on"},
+  };
+  for (const Layout* layout : kLayouts) {
+    const std::string name(layout->telnetFileName);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(layout->name) + ": " + row.name);
+      ScratchDirectory dir;
+      dir.write(name, joined(kEntries));
+      RecordingLog log;
+      FailingFiles disk;
+      TelnetFile telnet(disk);
+      telnet.open(*layout, 6, log);
+      ASSERT_TRUE(telnet.isOpen());
+      EXPECT_EQ(telnet.addressOf(2), "bbs.example.net:2323");
+      row.trouble(disk, name);
+      if (row.secondStillRead) {
+        EXPECT_EQ(telnet.addressOf(2), "bbs.example.net:2323");
+      }
+      EXPECT_EQ(telnet.addressOf(4), "");
+      EXPECT_FALSE(telnet.isOpen());
+      EXPECT_EQ(disk.openCount(), 0u);
+      disk.passAll();
+      EXPECT_EQ(telnet.addressOf(2), "");
+      EXPECT_EQ(log.lines, std::vector<std::string>{named(row.logged, *layout)});
+    }
   }
-  RecordingLog log;
-  FailingFiles disk;
-  TelnetFile telnet(disk);
-  telnet.open(6, log);
-  ASSERT_TRUE(telnet.isOpen());
-  EXPECT_EQ(telnet.addressOf(2), "bbs.example.net:2323");
-  disk.failReads("HRMDTEL.DAT", EIO);
-  EXPECT_EQ(telnet.addressOf(4), "");
-  EXPECT_FALSE(telnet.isOpen());
-  EXPECT_EQ(disk.openCount(), 0u);
-  disk.passAll();
-  EXPECT_EQ(telnet.addressOf(2), "");
-  EXPECT_EQ(log.lines, std::vector<std::string>{"telnet: cannot read HRMDTEL.DAT (Input/output "
-                                                "error); no telnet lines from here on"});
 }
 
 TEST(TelnetFileTest, OpensWithTheDataFileAndKeepsTheBuildItOpened) {
   ScratchDirectory dir;
-  dir.write("HRMD.DAT", std::string(6 * kRecordLength, 'x'));
+  dir.write("HRMD.DAT", std::string(6 * kClassicLayout.recordLength, 'x'));
   dir.write("HRMDTEL.DAT", joined(kEntries));
   RecordingLog log;
   testing::TestDatabase database;
-  database.openNodeDatabase(log);
+  database.openNodeDatabase(kClassicLayout, log);
   ASSERT_TRUE(database.telnet().isOpen());
   // A rebuild in the directory renames a new telnet file over the old one:
   // the call goes on with the addresses of the records it reads.
@@ -226,8 +258,8 @@ TEST(TelnetFileTest, OpensWithTheDataFileAndKeepsTheBuildItOpened) {
   database.close();
   EXPECT_FALSE(database.telnet().isOpen());
   // Checked against the count of the data file it was opened with.
-  dir.write("HRMD.DAT", std::string(5 * kRecordLength, 'x'));
-  database.openNodeDatabase(log);
+  dir.write("HRMD.DAT", std::string(5 * kClassicLayout.recordLength, 'x'));
+  database.openNodeDatabase(kClassicLayout, log);
   EXPECT_FALSE(database.telnet().isOpen());
   EXPECT_EQ(log.lines, std::vector<std::string>{
                            "telnet: HRMDTEL.DAT has 408 bytes where the 5 records of HRMD.DAT "

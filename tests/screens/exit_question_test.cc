@@ -90,7 +90,7 @@ TEST(ConfirmExit, FromTheBrowserNResumesTheBrowserAndYGoesToTheGoodbye) {
     ScratchDirectory dir;
     dir.write("HRMD.DAT", std::string(95, 'x'));
     DoorFixture f;
-    f.call.database.openNodeDatabase();
+    f.call.database.openNodeDatabase(kClassicLayout);
     f.selection().key = SortKey::kCity;
     f.selection().origin = Place::keyMenu(SortKey::kCity);
     f.selection().records.clear();

@@ -19,10 +19,13 @@ namespace {
 
 TEST(SelectionList, NeverHoldsMoreThanItsCapacity) {
   SelectionList selection;
-  for (int n = 1; n <= kRecordCapacity; ++n) ASSERT_TRUE(selection.append(n));
+  EXPECT_FALSE(selection.append(1));  // none before it is sized
+  const int capacity = kClassicLayout.recordCapacity;
+  selection.setCapacity(capacity);
+  for (int n = 1; n <= capacity; ++n) ASSERT_TRUE(selection.append(n));
   EXPECT_FALSE(selection.append(1));
-  EXPECT_EQ(selection.count(), kRecordCapacity);
-  EXPECT_EQ(selection.at(kRecordCapacity), kRecordCapacity);
+  EXPECT_EQ(selection.count(), capacity);
+  EXPECT_EQ(selection.at(capacity), capacity);
 }
 
 std::vector<TestNode> boards(int count) {

@@ -58,7 +58,7 @@ TEST(EntryTemplate, TheEntryStartsUnderTheFirstDash) {
   };
   for (const Case& c : cases) {
     DoorFixture f;
-    showEntryTemplate(f.door, c.key);
+    showEntryTemplate(f.door, c.key, kClassicLayout);
     const std::vector<std::string> lines = f.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], spaces(c.openColumn - 1) + "(" + std::string(c.width, '-') + ")");

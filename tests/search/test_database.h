@@ -1,8 +1,8 @@
-// A small node database written by a test into the current directory: the
-// data file and the group and position files of all seven keys, laid out as
-// the builder lays them out (each key's records in the order of its field,
-// folded for the keys whose field the search folds; groups by first
-// character, or by whole value for NET and NODE).
+// A small classic node database written by a test into the current
+// directory: the data file and the group and position files of all seven
+// keys, laid out as the builder lays them out (each key's records in the
+// order of its field, folded for the keys whose field the search folds;
+// groups by first character, or by whole value for NET and NODE).
 #pragma once
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "door/waiting.h"
+#include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
 
 namespace hrmd::testing {
@@ -38,17 +39,18 @@ inline const std::vector<TestNode> kFiveBoards = {
     {"120", "  6", "777-000-0000", "168", "Austin", "Epsilon", "Ed Adams", "Adams"},
 };
 
-// A field cut or space-filled to width `n`'s.
+// A field cut or space-filled to the width of classic field `n`.
 inline std::string fitted(const std::string& text, int n) {
-  std::string out = text.substr(0, kFieldWidths[n]);
-  out.resize(kFieldWidths[n], ' ');
+  const auto width = static_cast<size_t>(kClassicLayout.fieldWidths[n]);
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
   return out;
 }
 
 // The 95 bytes of one record.
 inline std::string recordBytes(const TestNode& node) {
   std::string bytes;
-  for (int f = 1; f <= kFieldCount; ++f) bytes += fitted(node.field(f), f);
+  for (int f = 1; f <= kClassicLayout.fieldCount; ++f) bytes += fitted(node.field(f), f);
   return bytes;
 }
 
@@ -99,8 +101,8 @@ inline void writeKeyFiles(const std::vector<TestNode>& nodes, SortKey key) {
     if (p == 0 || part != lastPart) groups += part + std::to_string(p + 1) + "\r\n";
     lastPart = part;
   }
-  writeFile(groupFileName(key), groups);
-  writeFile(positionFileName(key), positions);
+  writeFile(kClassicLayout.groupFileName(key), groups);
+  writeFile(kClassicLayout.positionFileName(key), positions);
 }
 
 // Writes HRMD.DAT, HM<KEY>.ALF and <KEY>.NDX for every key.

@@ -38,7 +38,7 @@ struct Road {
     writeTestDatabase(kBoards);
     session.programName = "Harrowmeldine";
     host.startSession();
-    call.database.openNodeDatabase();
+    call.database.openNodeDatabase(kClassicLayout);
   }
   // The caller types `keys`; the place runs and the terminal shows its output.
   Place run(const Place& place, const std::string& keys) {

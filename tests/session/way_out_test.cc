@@ -141,7 +141,7 @@ TEST(SayGoodbye, ClosesTheDataFile) {
   ScratchDirectory dir;
   dir.write("HRMD.DAT", std::string(95, ' '));
   DoorFixture f;
-  f.call.database.openNodeDatabase();
+  f.call.database.openNodeDatabase(kClassicLayout);
   ASSERT_TRUE(f.call.database.isOpen());
   EXPECT_EQ(f.endOf([&] { sayGoodbye(f.door, f.call.database); }), CallEnd::kReturnToBbs);
   EXPECT_FALSE(f.call.database.isOpen());

@@ -26,9 +26,13 @@ struct DoorFixture {
     session.versionText = "5.2";
     host.startSession();
     host.clearOps();
+    // Room for a classic database's selection, as the door's first search
+    // makes it, so that a test can fill the selection by hand.
+    call.search.selection.records.setCapacity(kClassicLayout.recordCapacity);
   }
 
-  void openDatabase() { call.database.openNodeDatabase(); }
+  // Opens the classic database of the current directory.
+  void openDatabase() { call.database.openNodeDatabase(kClassicLayout); }
 
   // Runs one place the way the screen loop does.
   Place run(const Place& place) { return runPlace(call, place); }

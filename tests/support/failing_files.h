@@ -1,6 +1,6 @@
 // The database files as the system has them, with the calls a test chooses
-// failing: an open refused, a read failing or coming up short, an fstat
-// failing. Every other call passes through.
+// failing: an open refused, a read failing (every one, or the next alone)
+// or coming up short, an fstat failing. Every other call passes through.
 #pragma once
 
 #include <cerrno>
@@ -27,6 +27,10 @@ class FailingFiles : public DatabaseFiles {
   }
   // Every read of `name` fails with errno `err`.
   void failReads(const std::string& name, int err) { faults_.push_back({kRead, name, err}); }
+  // The next read of `name` fails with errno `err` (EINTR: a signal came
+  // before any byte did); the reads after it pass through. Each call adds
+  // one such read.
+  void failNextRead(const std::string& name, int err) { faults_.push_back({kReadOnce, name, err}); }
   // Every read of `name` finds the end of the file (cut short since it was
   // measured).
   void cutReads(const std::string& name) { faults_.push_back({kCut, name, 0}); }
@@ -53,6 +57,13 @@ class FailingFiles : public DatabaseFiles {
       errno = fault->err;
       return -1;
     }
+    if (const Fault* fault = faultOf(kReadOnce, nameOf(fd))) {
+      const int err = fault->err;
+      faults_.erase(faults_.begin() + (fault - faults_.data()));
+      ++failedOnce_;
+      errno = err;
+      return -1;
+    }
     if (faultOf(kCut, nameOf(fd)) != nullptr) return 0;
     return system_.pread(fd, buffer, count, offset);
   }
@@ -71,9 +82,11 @@ class FailingFiles : public DatabaseFiles {
 
   // How many files are open through it now.
   size_t openCount() const { return names_.size(); }
+  // How many of the failNextRead reads have failed.
+  int failedOnce() const { return failedOnce_; }
 
  private:
-  enum Kind { kOpen, kPreparedMissing, kRead, kCut, kStat };
+  enum Kind { kOpen, kPreparedMissing, kRead, kReadOnce, kCut, kStat };
   struct Fault {
     Kind kind;
     std::string name;
@@ -94,6 +107,7 @@ class FailingFiles : public DatabaseFiles {
   SystemDatabaseFiles system_;
   std::vector<Fault> faults_;
   std::map<int, std::string> names_;
+  int failedOnce_ = 0;
 };
 
 // The files a test database reads through, made before it.

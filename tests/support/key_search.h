@@ -14,10 +14,12 @@
 namespace hrmd::testing {
 
 // The record numbers a search for `typed` selects, in the key's order.
-// The database's layout (db.layout()) gives the files and the text.
+// The database's layout (db.layout()) gives the files and the text;
+// `buffer` is sized for the database first, as the door sizes its own.
 inline std::vector<int> doorSearch(NodeDatabase& db, SortKey key, std::string_view typed,
                                    IndexBuffer& buffer) {
   const Layout& layout = db.layout();
+  buffer.sizeFor(layout, db.recordCount());
   const std::string text = layout.searchTextFor(key, typed);
   std::vector<int> selected;
   const KeyRange range = findKeyRange(db.files(), layout, key, text, db.recordCount());

@@ -103,7 +103,7 @@ void expectOwnDatabase(const fs::path& dir) {
   hrmd::testing::TestDatabase db;
   fs::path back = fs::current_path();
   fs::current_path(dir);
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.recordCount(), 2);
   db.close();
   fs::current_path(back);

@@ -227,7 +227,7 @@ TEST(QuillbrnFromTest, AppliesEveryWeekInTurnAcrossTheYearsEnd) {
                 "choices: none\n");
   fs::current_path("db/current");
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.recordCount(), 6);
   fs::current_path(dir.path());
 
@@ -315,7 +315,7 @@ TEST(QuillbrnFromTest, ADamagedDatabaseIsBuiltAgainWhateverItsRecordSays) {
     EXPECT_EQ(run.out, startLine(0, "in/NODELIST.352") + recordsLine(0, "db")) << row.name;
     hrmd::testing::TestDatabase db;
     fs::current_path("db");
-    db.openNodeDatabase();
+    db.openNodeDatabase(kClassicLayout);
     EXPECT_EQ(db.recordCount(), 3) << row.name;
     db.close();
     fs::current_path(dir.path());
@@ -514,7 +514,7 @@ TEST(QuillbrnFromTest, ALargeListIsReadWholeWhenItIsUsed) {
     Outcome run = quillbrn({"-q", "--from", "in"});
     EXPECT_EQ(run.status, kExitBuilt) << run.err;
     hrmd::testing::TestDatabase db;
-    db.openNodeDatabase();
+    db.openNodeDatabase(kClassicLayout);
     EXPECT_EQ(db.recordCount(), 1);
     dir.write("in/NODEDIFF.359", diffBetween(large, next));
     run = quillbrn({"-q", "--from", "in"});
@@ -589,7 +589,7 @@ TEST(QuillbrnFromTest, AListThatCannotBeWrittenIsMadeAgainNextTime) {
   EXPECT_THAT(run.err, ::testing::EndsWith("; the database is built all the same, and the next "
                                            "run applies in/NODEDIFF.359 again\n"));
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.recordCount(), 4);
 }
 

@@ -213,8 +213,8 @@ TEST(GeneratedListTest, ReadsAndFitsEveryLineAsThePlainWayDoes) {
     FitResult fit;
     for (const NodeEntry& entry : got.entries) fitEntry(entry, {}, fit, FitNotes::kMade, *layout);
     ASSERT_EQ(fit.records.size(), expected.size());
-    std::array<int, kFieldCount + 1> cut{};
-    std::array<int, kFieldCount + 1> control{};
+    std::array<int, kMaxFieldCount + 1> cut{};
+    std::array<int, kMaxFieldCount + 1> control{};
     std::vector<std::string> notes;
     for (size_t i = 0; i < expected.size(); ++i) {
       const Expected& e = expected[i];

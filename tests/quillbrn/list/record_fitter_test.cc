@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "nodedb/sort_key.h"
+#include "nodedb/layout.h"
 
 namespace hrmd::quillbrn {
 namespace {
@@ -26,15 +26,18 @@ NodeEntry entry(int line, int zone, int region, int net, int node) {
   return e;
 }
 
-std::string field(const std::string& record, int f) {
-  return record.substr(kFieldOffsets[f], kFieldWidths[f]);
+// Field `f` of a record of `layout` (a classic one unless named).
+std::string field(const std::string& record, int f, const Layout& layout = kClassicLayout) {
+  return record.substr(static_cast<size_t>(layout.fieldOffsets[f]),
+                       static_cast<size_t>(layout.fieldWidths[f]));
 }
 
-// The entries fitted one at a time, as the builder fits them when read.
+// The entries fitted one at a time, as the builder fits them when read,
+// into classic records unless a layout is named.
 FitResult fitted(const std::vector<NodeEntry>& entries, const EntryFilters& filters,
-                 FitNotes notes = FitNotes::kMade) {
+                 FitNotes notes = FitNotes::kMade, const Layout& layout = kClassicLayout) {
   FitResult out;
-  for (const NodeEntry& e : entries) fitEntry(e, filters, out, notes);
+  for (const NodeEntry& e : entries) fitEntry(e, filters, out, notes, layout);
   return out;
 }
 
@@ -52,7 +55,9 @@ TEST(BaudFieldTest, HundredsRightAlignedInThreeCharacters) {
     const char* field;
   } rows[] = {{9600, " 96"}, {300, "  3"}, {1200, " 12"}, {14400, "144"}, {33600, "336"},
               {110, "  1"},  {50, "  0"},  {0, "  0"},    {99999, "999"}};
-  for (const auto& row : rows) EXPECT_EQ(baudField(row.baud), row.field) << row.baud;
+  for (const auto& row : rows) {
+    EXPECT_EQ(baudField(row.baud, kClassicLayout.fieldWidths[4]), row.field) << row.baud;
+  }
 }
 
 TEST(FitEntriesTest, WritesTheRecordsFields) {
@@ -111,6 +116,48 @@ TEST(FitEntriesTest, SkipsAndCountsNumbersAboveThreeDigits) {
   EXPECT_EQ(got.notes[3].text, "node 1000 is above 999, entry skipped");
 }
 
+// A wide record holds zone, net and node up to 32767, FTS-5000's largest,
+// each whole in its five digits; one more is skipped and counted by its
+// number.
+TEST(FitEntriesTest, KeepsWideNumbersUpTo32767AndSkipsTheNext) {
+  const struct {
+    const char* name;
+    int zone, net, node;
+    bool kept;
+    const char* note;  // for one skipped
+  } rows[] = {
+      {"zone 32767", 32767, 1, 1, true, ""},
+      {"net 32767", 1, 32767, 1, true, ""},
+      {"node 32767", 1, 1, 32767, true, ""},
+      {"zone 32768", 32768, 1, 1, false, "zone 32768 is above 32767, entry skipped"},
+      {"net 32768", 1, 32768, 1, false, "net 32768 is above 32767, entry skipped"},
+      {"node 32768", 1, 1, 32768, false, "node 32768 is above 32767, entry skipped"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    NodeEntry e = entry(3, row.zone, 0, row.net, row.node);
+    e.phone = "999-555-0100";
+    const FitResult got = fitted({e}, {}, FitNotes::kMade, kWideLayout);
+    if (row.kept) {
+      ASSERT_EQ(got.records.size(), 1u);
+      const std::string& r = got.records[0];
+      EXPECT_EQ(field(r, kZoneField, kWideLayout), wholeNumberField(row.zone, 5));
+      EXPECT_EQ(field(r, 1, kWideLayout), wholeNumberField(row.net, 5));
+      EXPECT_EQ(field(r, 2, kWideLayout), wholeNumberField(row.node, 5));
+      EXPECT_TRUE(got.notes.empty());
+      continue;
+    }
+    EXPECT_TRUE(got.records.empty());
+    EXPECT_EQ(got.zoneTooBig + got.netTooBig + got.nodeTooBig, 1);
+    EXPECT_EQ(got.zoneTooBig, row.zone > 32767 ? 1 : 0);
+    EXPECT_EQ(got.netTooBig, row.net > 32767 ? 1 : 0);
+    EXPECT_EQ(got.nodeTooBig, row.node > 32767 ? 1 : 0);
+    ASSERT_EQ(got.notes.size(), 1u);
+    EXPECT_EQ(got.notes[0].lineNumber, 3);
+    EXPECT_EQ(got.notes[0].text, row.note);
+  }
+}
+
 TEST(FitEntriesTest, CutsLongValuesToTheirFieldAndCountsThemByField) {
   NodeEntry e = entry(12, 1, 0, 1, 1);
   e.phone = "999-555-0100";
@@ -127,7 +174,7 @@ TEST(FitEntriesTest, CutsLongValuesToTheirFieldAndCountsThemByField) {
   EXPECT_EQ(field(r, 6), "Exactly Twenty Chars");
   EXPECT_EQ(field(r, 7), "Bartholomew Merriwet");
   EXPECT_EQ(field(r, 8), "Merriwether-Pellingh");
-  std::array<int, kFieldCount + 1> cuts{0, 0, 0, 0, 1, 1, 0, 1, 1};
+  std::array<int, kMaxFieldCount + 1> cuts{0, 0, 0, 0, 1, 1, 0, 1, 1};
   EXPECT_EQ(got.cutByField, cuts);
   ASSERT_FALSE(got.notes.empty());
   EXPECT_EQ(got.notes[0].lineNumber, 12);
@@ -253,7 +300,9 @@ TEST(FitEntriesTest, CountsOnlyMakesNoNotesAndTheSameRecordsAndCounts) {
   filters.callersOnly = true;
   const FitResult made = fitted(entries, filters, FitNotes::kMade);
   FitResult counted;
-  for (const NodeEntry& e : entries) fitEntry(e, filters, counted, FitNotes::kCountsOnly);
+  for (const NodeEntry& e : entries) {
+    fitEntry(e, filters, counted, FitNotes::kCountsOnly, kClassicLayout);
+  }
   EXPECT_EQ(made.notes.size(), 6u);  // the two cuts, two numbers, control characters, MO
   EXPECT_EQ(made.telnetNotes.size(), 1u);
   EXPECT_TRUE(counted.notes.empty());

@@ -130,7 +130,7 @@ TEST(QuillbrnTest, CutPhoneNumbersNameTheCountryThatKeepsThem) {
     for (const std::string& phone : c.phones) {
       NodeEntry entry;
       entry.phone = phone;
-      fitEntry(entry, {}, fit, FitNotes::kCountsOnly);
+      fitEntry(entry, {}, fit, FitNotes::kCountsOnly, kClassicLayout);
     }
     const std::vector<std::string> lines = summaryLines("HRMD.DAT", fit, 0, 0, false);
     ASSERT_EQ(lines.size(), 2u) << c.line;
@@ -155,7 +155,7 @@ TEST(QuillbrnTest, BuildsTheDefaultListAndSumsUpOneFactALine) {
   EXPECT_EQ(filesIn(dir.path()), 17);  // no temporary file left behind
   EXPECT_EQ(dir.read("HMNET.ALF"), "0011\r\n1242\r\n");
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   ASSERT_EQ(db.recordCount(), 3);
   EXPECT_EQ(db.readNodeRecord(3).field[6], "Lone Star Relay Stat");
   EXPECT_EQ(db.readNodeRecord(3).field[5], "Dalworthingto");
@@ -229,7 +229,7 @@ TEST(QuillbrnTest, NumbersTooLongToReadKeepTheirLeadingDigits) {
             "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
             "quillbrn: 1 field cut (baud 1)\n");
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.readNodeRecord(1).field[4], "999");
 }
 
@@ -336,8 +336,57 @@ TEST(QuillbrnTest, MoreRecordsThanADatabaseHoldsNamesTheCountAndTheFilters) {
   run = quillbrn({"-q", "--zone", "2"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.recordCount(), 5500);
+}
+
+// A list of exactly `boards[z - 1]` boards in zone z: the zone's own line,
+// then nets of a host and up to 499 nodes each.
+std::string listOfBoards(const std::vector<int>& boards) {
+  std::string list;
+  for (size_t z = 0; z < boards.size(); ++z) {
+    const int zone = static_cast<int>(z) + 1;
+    list += "Zone," + std::to_string(zone) + ",Z,City,Ann_Example,1-999-555-0100,9600,\r\n";
+    int net = zone * 100;
+    int node = 500;
+    for (int i = 1; i < boards[z]; ++i) {
+      if (node == 500) {
+        list += "Host," + std::to_string(++net) + ",H,City,Bo_Example,1-999-555-0101,9600,\r\n";
+        node = 1;
+        continue;
+      }
+      list += "," + std::to_string(node++) + ",N,City,Cy_Example,1-999-555-0102,9600,\r\n";
+    }
+  }
+  return list;
+}
+
+// A classic database holds 9,999 records: a list of as many boards is
+// built whole, one more is refused with its counts.
+TEST(QuillbrnTest, AClassicDatabaseHoldsExactly9999Boards) {
+  const struct {
+    std::vector<int> boards;
+    int status;
+    std::string err;
+  } rows[] = {
+      {{5000, 4999}, kExitBuilt, ""},
+      {{5000, 5000},
+       kExitBuildFailed,
+       "quillbrn: 10000 entries to write, more than the 9999 a database can hold; choose part of "
+       "the list with --zone (zones: 1 (5000), 2 (5000))\n"},
+  };
+  for (const auto& row : rows) {
+    ScratchDirectory dir;
+    dir.write("NODELIST.BBS", checkedNodeList(";A Full List", listOfBoards(row.boards)));
+    const Outcome run = quillbrn({"-q"});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_EQ(fs::exists("HRMD.DAT"), row.status == kExitBuilt);
+    if (row.status != kExitBuilt) continue;
+    hrmd::testing::TestDatabase db;
+    db.openNodeDatabase(kClassicLayout);
+    EXPECT_EQ(db.recordCount(), 9999);
+  }
 }
 
 TEST(QuillbrnTest, ReadsOurCsvFormat) {
@@ -418,7 +467,7 @@ TEST(QuillbrnChecksumTest, ControlCharactersAreShownAsQuestionMarksAndCounted) {
             "quillbrn: 3 fields with control characters shown as '?' (BBS name 1, sysop 1, last "
             "name 1)\n");
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.readNodeRecord(1).field[6], "Evil?[2J            ");
   EXPECT_EQ(db.readNodeRecord(1).field[7], "Ann?                ");
   EXPECT_EQ(db.readNodeRecord(2).field[5], "K\x94ln         ");
@@ -464,7 +513,7 @@ TEST_F(QuillbrnDiffTest, WritesTheNewListBesideTheOldOneAndBuildsIt) {
   EXPECT_EQ(dir_.read("lists/NODELIST.009"), newList_);
   EXPECT_EQ(dir_.read("lists/NODELIST.002"), oldList_);
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(db.recordCount(), 3);
 }
 

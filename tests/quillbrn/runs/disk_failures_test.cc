@@ -45,6 +45,7 @@ const char kThreeBoards[] =
     ",2,Bellows,Conway_AR,Cy_Example,999-555-0102,9600,\r\n";
 
 constexpr std::time_t kWeek = 7 * 24 * 3600;
+// The builds here are classic.
 const std::string kData(kClassicLayout.dataFileName);
 const std::string kTelnet(kClassicLayout.telnetFileName);
 // The build a run at kTestNow makes under --install.

@@ -40,7 +40,7 @@ int recordsIn(const fs::path& database) {
   const fs::path back = fs::current_path();
   fs::current_path(database);
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   const int count = db.recordCount();
   db.close();
   fs::current_path(back);

@@ -128,7 +128,7 @@ TEST(InstallTest, ADoorBetweenTwoSearchesKeepsReadingTheBuildItStartedIn) {
 
   fs::current_path(root / "current");  // how the BBS starts the door
   hrmd::testing::TestDatabase door;
-  door.openNodeDatabase();
+  door.openNodeDatabase(kClassicLayout);
   IndexBuffer buffer;
   std::vector<int> first = doorSearch(door, SortKey::kCity, "d", buffer);
   ASSERT_EQ(first, (std::vector<int>{2, 1, 3}));  // Dale City, Dallas, Dalton
@@ -149,7 +149,7 @@ TEST(InstallTest, ADoorBetweenTwoSearchesKeepsReadingTheBuildItStartedIn) {
   ASSERT_GE(firstDoorDirectory, 0);
   fs::current_path(root / "current");
   hrmd::testing::TestDatabase next;
-  next.openNodeDatabase();
+  next.openNodeDatabase(kClassicLayout);
   EXPECT_EQ(next.recordCount(), 4);
   std::vector<int> austin = doorSearch(next, SortKey::kCity, "AUSTIN", buffer);
   ASSERT_EQ(austin.size(), 1u);

@@ -61,7 +61,7 @@ TEST(SampleListTest, BuildsWithoutWarningsIntoADatabaseTheDoorCanSearch) {
   // Nothing skipped: the summary has no line for it.
   EXPECT_EQ(out.str().find("skipped"), std::string::npos) << out.str();
   hrmd::testing::TestDatabase db;
-  db.openNodeDatabase();
+  db.openNodeDatabase(kClassicLayout);
   EXPECT_GE(db.recordCount(), 280);
   EXPECT_LE(db.recordCount(), 360);
 

@@ -17,7 +17,7 @@ namespace hrmd::quillbrn {
 std::string telnetEntry(const TelnetAddress& address);
 
 // The whole file, one entry per record, named as `layout` names it
-// (kTelnetFileName for a classic database).
+// (layout.telnetFileName: HRMDTEL.DAT for a classic database).
 DatabaseFile telnetFile(const std::vector<TelnetAddress>& addresses,
                         const Layout& layout = kClassicLayout);
 

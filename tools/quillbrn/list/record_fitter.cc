@@ -1,7 +1,6 @@
 #include "quillbrn/list/record_fitter.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "text/control_characters.h"
 
@@ -11,18 +10,6 @@ namespace {
 
 constexpr std::string_view kFieldNames[kMaxFieldCount + 1] = {
     "", "net", "node", "phone", "baud", "city", "BBS name", "sysop", "last name", "zone"};
-
-// "%03d" without snprintf, which once cost a tenth of a build: every
-// record's net and node have three digits.
-std::string threeDigits(int n) {
-  if (n >= 0 && n <= 999) {
-    return {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
-            static_cast<char>('0' + n % 10)};
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, "%03d", n);
-  return text;
-}
 
 // A number as the list states it: "1234", or for one too long to read
 // whole its leading digits and its length ("999999999... (100000 digits)").
@@ -177,49 +164,27 @@ class Fitter {
     return shown;
   }
 
-  // A baud of 100,000 or more keeps its first three digits; a baud too long
-  // to read whole has its leading ones, so it keeps them too.
+  // A baud too long for its field keeps its first digits; one too long to
+  // read whole has its leading ones, so it keeps them too.
   void baud(std::string& record, const NodeEntry& e) {
     const size_t width = static_cast<size_t>(layout_.fieldWidths[4]);
-    const long hundreds = e.baud / 100;
-    if (width == 3 && hundreds >= 0 && hundreds <= 999) {
-      // baudField's text, written in place: the digits from the last, over
-      // spaces.
-      record.append(3, ' ');
-      char* digit = record.data() + record.size();
-      auto rest = static_cast<unsigned>(hundreds);
-      do {
-        *--digit = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-      } while (rest != 0);
-      return;
-    }
-    std::string out = baudField(e.baud);
-    if (out.size() > width) {
+    const size_t at = record.size();
+    appendBaudField(record, e.baud, layout_.fieldWidths[4]);
+    if (record.size() - at > width) {
       ++out_.cutByField[4];
       note(e, [&] {
-        return "baud " + numberText(e.baud, e.baudDigits) + " cut to '" + out.substr(0, 3) + "'";
+        return "baud " + numberText(e.baud, e.baudDigits) + " cut to '" + record.substr(at, width) +
+               "'";
       });
-      out.resize(width);
+      record.resize(at + width);
     }
-    record += out;
   }
 
-  // Appends `n` as field `field`: three digits in a classic record, the
-  // wide layout's five with zeros in front. REQUIRES: 0 <= n <= the
-  // layout's largest number.
+  // Appends `n` as field `field`, its digits filled with zeros to the
+  // field's width ("009" in a classic record, "05020" in a wide one).
+  // REQUIRES: 0 <= n <= the layout's largest number.
   void number(std::string& record, int field, int n) const {
-    const size_t width = layout_.wide() ? static_cast<size_t>(layout_.fieldWidths[field]) : 3;
-    if (n < 0 || n > layout_.largestNumber) {
-      record += layout_.wide() ? wholeNumberField(n, static_cast<int>(width)) : threeDigits(n);
-      return;
-    }
-    // The digits from the last, over zeros.
-    record.append(width, '0');
-    char* digit = record.data() + record.size();
-    for (auto rest = static_cast<unsigned>(n); rest != 0; rest /= 10) {
-      *--digit = static_cast<char>('0' + rest % 10);
-    }
+    appendNumberField(record, n, layout_.fieldWidths[field]);
   }
 
   const EntryFilters& filters_;
@@ -238,10 +203,14 @@ std::string_view fieldName(int field) {
   return field >= 1 && field <= kMaxFieldCount ? kFieldNames[field] : "";
 }
 
-std::string baudField(long baud) {
-  std::string hundreds = std::to_string(baud / 100);
-  if (hundreds.size() < 3) hundreds.insert(0, 3 - hundreds.size(), ' ');
-  return hundreds;
+void appendBaudField(std::string& out, long baud, int width) {
+  appendNumberField(out, baud / 100, width, ' ');
+}
+
+std::string baudField(long baud, int width) {
+  std::string field;
+  appendBaudField(field, baud, width);
+  return field;
 }
 
 void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out, FitNotes notes,

@@ -34,9 +34,6 @@ struct EntryFilters {
   bool keeps(const NodeEntry& entry) const;
 };
 
-// The largest net or node number a classic record's three digits hold.
-constexpr int kLargestNumber = kClassicLayout.largestNumber;
-
 // "net", "BBS name", "last name": field n's name in the summary and notes.
 std::string_view fieldName(int field);
 
@@ -69,13 +66,13 @@ struct FitResult {
   int zoneTooBig = 0;  // a wide record's zone above 32767
   // The zones of the records written, and how many of each.
   std::map<int, int> zones;
-  // Values cut to their field, by field number 1 to 8.
+  // Values cut to their field, by field number 1 to the layout's count.
   // (A wide record's zone, field 9, is a number, never cut.)
-  std::array<int, kFieldCount + 1> cutByField{};
+  std::array<int, kMaxFieldCount + 1> cutByField{};
   // Phone numbers cut that --country CC would keep whole, by CC ("1").
   std::map<std::string, int> cutPhonesByCountry;
   // Fields in which control characters were replaced by "?", by field.
-  std::array<int, kFieldCount + 1> controlByField{};
+  std::array<int, kMaxFieldCount + 1> controlByField{};
   std::vector<FitNote> notes;
   // Telnet flags that gave no address, and why: for -v when the telnet file
   // is written.
@@ -91,14 +88,17 @@ enum class FitNotes { kMade, kCountsOnly };
 // address, and counts and notes what was skipped or cut: entries are fitted
 // as they are read, in input order. The counts are the same with
 // FitNotes::kCountsOnly; notes and telnetNotes are then left empty.
-// `layout` gives the fields' widths and the largest numbers: a wide record
-// holds zone, net and node 0 to 32767, each filled with zeros to its five
-// digits ("05020").
-void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out,
-              FitNotes notes = FitNotes::kMade, const Layout& layout = kClassicLayout);
+// `layout` gives the fields' widths and the largest numbers: a classic
+// record holds net and node 0 to 999 in three digits, a wide one zone, net
+// and node 0 to 32767, each filled with zeros to its five digits ("05020").
+void fitEntry(const NodeEntry& entry, const EntryFilters& filters, FitResult& out, FitNotes notes,
+              const Layout& layout);
 
-// Baud rate in hundreds, right-aligned in three characters (9600 gives
-// " 96", 300 gives "  3").
-std::string baudField(long baud);
+// Appends the baud rate in hundreds, right-aligned in `width` characters
+// (the baud field's: 9600 gives " 96", 300 gives "  3"); a rate of more
+// digits is appended whole, for the fitter to cut.
+void appendBaudField(std::string& out, long baud, int width);
+// The same field as a text of its own.
+std::string baudField(long baud, int width);
 
 }  // namespace hrmd::quillbrn

@@ -10,7 +10,7 @@
 #include <map>
 #include <utility>
 
-#include "nodedb/sort_key.h"
+#include "nodedb/layout.h"
 #include "quillbrn/list/node_flags.h"
 #include "quillbrn/report/report_text.h"
 #include "quillbrn/runs/layout_summary.h"
@@ -29,11 +29,11 @@ std::string countsText(const std::map<int, int>& counts) {
   return listedWithMore(items, 15);
 }
 
-// "phone 3, city 1" for the fields with a count.
-std::string byFieldText(const std::array<int, kFieldCount + 1>& counts, int& total) {
+// "phone 3, city 1" for the fields with a count, of either layout.
+std::string byFieldText(const std::array<int, kMaxFieldCount + 1>& counts, int& total) {
   total = 0;
   std::string parts;
-  for (int f = 1; f <= kFieldCount; ++f) {
+  for (int f = 1; f <= kMaxFieldCount; ++f) {
     if (counts[f] == 0) continue;
     total += counts[f];
     if (!parts.empty()) parts += ", ";
