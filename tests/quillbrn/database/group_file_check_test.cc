@@ -54,7 +54,8 @@ TEST(GroupFileCheckTest, TakesOnlyLinesTheDoorReadsAsTheGroupsOfThePositionFile)
   for (const auto& row : rows) {
     ScratchDirectory dir;
     dir.write("HMCITY.ALF", row.text);
-    EXPECT_EQ(isSoundGroupFile(disk, "HMCITY.ALF", row.key, row.records), row.sound) << row.name;
+    EXPECT_EQ(isSoundGroupFile(disk, "HMCITY.ALF", row.key, row.records, kClassicLayout), row.sound)
+        << row.name;
   }
 }
 
@@ -62,17 +63,17 @@ TEST(GroupFileCheckTest, TakesOnlyLinesTheDoorReadsAsTheGroupsOfThePositionFile)
 // is not read at all: not waited on, nor read into memory.
 TEST(GroupFileCheckTest, ReadsNoStrangeFile) {
   ScratchDirectory dir;
-  EXPECT_FALSE(isSoundGroupFile(disk, "HMCITY.ALF", SortKey::kCity, 60));
+  EXPECT_FALSE(isSoundGroupFile(disk, "HMCITY.ALF", SortKey::kCity, 60, kClassicLayout));
   ASSERT_EQ(::mkfifo("HMCITY.ALF", 0644), 0);
-  EXPECT_FALSE(isSoundGroupFile(disk, "HMCITY.ALF", SortKey::kCity, 60));
+  EXPECT_FALSE(isSoundGroupFile(disk, "HMCITY.ALF", SortKey::kCity, 60, kClassicLayout));
   fs::remove("HMCITY.ALF");
   fs::create_directory("HMCITY.ALF");
-  EXPECT_FALSE(isSoundGroupFile(disk, "HMCITY.ALF", SortKey::kCity, 60));
+  EXPECT_FALSE(isSoundGroupFile(disk, "HMCITY.ALF", SortKey::kCity, 60, kClassicLayout));
   // Two records' lines at most are "A1\r\nB2\r\n"; one byte more is too many.
   dir.write("HMBBS.ALF", "A1\r\nB2\r\n");
-  EXPECT_TRUE(isSoundGroupFile(disk, "HMBBS.ALF", SortKey::kBbs, 2));
+  EXPECT_TRUE(isSoundGroupFile(disk, "HMBBS.ALF", SortKey::kBbs, 2, kClassicLayout));
   dir.write("HMBBS.ALF", "A1\r\nB02\r\n");
-  EXPECT_FALSE(isSoundGroupFile(disk, "HMBBS.ALF", SortKey::kBbs, 2));
+  EXPECT_FALSE(isSoundGroupFile(disk, "HMBBS.ALF", SortKey::kBbs, 2, kClassicLayout));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(BuildDatabaseFilesTest, GroupsAndPositionsOfASmallDatabase) {
       recordOf({"124", "001", "998-555-0100", "144", "Azle", "Iron Gate", "E F", "smithers"}),
       recordOf({"130", "00a", "999-555-0103", " 96", "DALLAS", "anvil", "G H", "Zwick"}),
   };
-  std::vector<DatabaseFile> files = buildDatabaseFiles(records);
+  std::vector<DatabaseFile> files = buildDatabaseFiles(records, kClassicLayout);
   ASSERT_EQ(files.size(), 15u);
   EXPECT_EQ(files[0].name, "HRMD.DAT");
   EXPECT_EQ(files[0].contents, records[0] + records[1] + records[2] + records[3]);

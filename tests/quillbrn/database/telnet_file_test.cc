@@ -34,11 +34,12 @@ TEST(TelnetEntriesTest, AnEntryIsTheHostFilledOutAndThePortRightAligned) {
 }
 
 TEST(TelnetEntriesTest, TheFileHoldsOneEntryPerRecordInRecordOrder) {
-  const DatabaseFile file = telnetFile({{"one.example.net", 23}, {"", 23}, {"192.0.2.3", 2300}});
+  const DatabaseFile file =
+      telnetFile({{"one.example.net", 23}, {"", 23}, {"192.0.2.3", 2300}}, kClassicLayout);
   EXPECT_EQ(file.name, "HRMDTEL.DAT");
   EXPECT_EQ(file.contents, telnetHostField("one.example.net") + "   23" + kBlankTelnetEntry +
                                telnetHostField("192.0.2.3") + " 2300");
-  EXPECT_EQ(telnetFile({}).contents, "");
+  EXPECT_EQ(telnetFile({}, kClassicLayout).contents, "");
 }
 
 }  // namespace

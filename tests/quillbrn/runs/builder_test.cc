@@ -132,7 +132,8 @@ TEST(QuillbrnTest, CutPhoneNumbersNameTheCountryThatKeepsThem) {
       entry.phone = phone;
       fitEntry(entry, {}, fit, FitNotes::kCountsOnly, kClassicLayout);
     }
-    const std::vector<std::string> lines = summaryLines("HRMD.DAT", fit, 0, 0, false);
+    const std::vector<std::string> lines =
+        summaryLines("HRMD.DAT", fit, 0, 0, false, kClassicLayout);
     ASSERT_EQ(lines.size(), 2u) << c.line;
     EXPECT_EQ(lines[1], c.line);
   }

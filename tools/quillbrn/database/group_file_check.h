@@ -20,6 +20,6 @@ namespace hrmd::quillbrn {
 // `layout` is the database's: its key parts (the whole field for NET and
 // NODE).
 bool isSoundGroupFile(Disk& disk, const std::filesystem::path& path, SortKey key, int records,
-                      const Layout& layout = kClassicLayout);
+                      const Layout& layout);
 
 }  // namespace hrmd::quillbrn

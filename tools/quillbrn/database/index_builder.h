@@ -27,7 +27,7 @@ struct DatabaseFile {
 // ordered by net, then zone, then node, its Node key by node, zone, net
 // (the layout's thenBy), so a net's boards of every zone stand together.
 std::vector<DatabaseFile> buildDatabaseFiles(const std::vector<std::string>& records,
-                                             const Layout& layout = kClassicLayout);
+                                             const Layout& layout);
 // The same from the data file's bytes, the records back to back.
 // REQUIRES: data.size() a multiple of layout.recordLength.
 std::vector<DatabaseFile> buildDatabaseFiles(std::string data, const Layout& layout);

@@ -18,7 +18,6 @@ std::string telnetEntry(const TelnetAddress& address);
 
 // The whole file, one entry per record, named as `layout` names it
 // (layout.telnetFileName: HRMDTEL.DAT for a classic database).
-DatabaseFile telnetFile(const std::vector<TelnetAddress>& addresses,
-                        const Layout& layout = kClassicLayout);
+DatabaseFile telnetFile(const std::vector<TelnetAddress>& addresses, const Layout& layout);
 
 }  // namespace hrmd::quillbrn

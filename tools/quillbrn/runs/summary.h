@@ -31,7 +31,7 @@ std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>
 // `layout` is the database's, whose numbers the boards skipped did not fit.
 std::vector<std::string> summaryLines(const std::string& where, const FitResult& fit,
                                       size_t badLines, size_t underBadNet, bool telnet,
-                                      const Layout& layout = kClassicLayout);
+                                      const Layout& layout);
 
 // The older builds an install kept, a line for those doors hold ("1 older
 // build in use by a door, left for a later install (ROOT/db-...)") and one
