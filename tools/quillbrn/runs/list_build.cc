@@ -104,6 +104,7 @@ struct Written {
   std::string where;
   std::vector<std::string> notes;  // the install's, after the summary
   std::unique_ptr<Directory> directory;
+  std::string fileLines;  // for the build record
 };
 
 // The data file's bytes are taken from `fit`, which keeps its counts.
@@ -111,12 +112,13 @@ Written writeFiles(RunContext& run, FitResult& fit) {
   const BuilderOptions& o = run.options;
   std::vector<DatabaseFile> files = buildDatabaseFiles(std::move(fit.data), o.layout());
   if (o.telnetFile) files.push_back(telnetFile(fit.telnet, o.layout()));
+  std::string lines = fileLines(files);
   if (run.lock) {
     InstallResult installed = installDatabase(run.disk, *run.lock, files, run.now);
     std::vector<std::string> notes = keptBuildLines(installed.kept);
     if (installed.rootOwner) notes.push_back(otherOwnerText(*o.installRoot, *installed.rootOwner));
     return {installed.directory.string() + " (now " + *o.installRoot + "/current)", notes,
-            std::move(installed.build)};
+            std::move(installed.build), std::move(lines)};
   }
   const std::string path = o.outputDirectory.value_or(".");
   std::unique_ptr<Directory> directory;
@@ -127,7 +129,10 @@ Written writeFiles(RunContext& run, FitResult& fit) {
   // The other layout's files go once this build is in place: a door that
   // finds both reads the wide one, a whole database either way.
   removeLayoutFiles(*directory, otherLayout(o.layout()));
-  return {path == "." ? std::string(o.layout().dataFileName) : path, {}, std::move(directory)};
+  return {path == "." ? std::string(o.layout().dataFileName) : path,
+          {},
+          std::move(directory),
+          std::move(lines)};
 }
 
 // -v: every note of the fitter and the reader, in the list's order.
@@ -202,7 +207,8 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
   const Written written = writeFiles(run, read.fit);
   if (!record.empty()) {
     try {
-      writeFileAtomically(*written.directory, kBuildRecordName, record, Readers::kAll);
+      writeFileAtomically(*written.directory, kBuildRecordName, record + written.fileLines,
+                          Readers::kAll);
     } catch (const BuildError& e) {
       run.warn(std::string(e.what()) + "; the database is built, but the next run builds it again");
     }
