@@ -133,7 +133,14 @@ TEST(WideBuildTest, ABuildOfOneLayoutRemovesTheOthersFiles) {
   dir.write("db/README.TXT", "the sysop's own file");
   ASSERT_EQ(quillbrn({"-q", "-o", "db", "NODELIST.002"}).status, kExitBuilt);
   EXPECT_EQ(present("db", kClassicFiles), 16);
-  ASSERT_EQ(quillbrn({"-q", "--wide", "-o", "db", "NODELIST.002"}).status, kExitBuilt);
+  // A door in a call there loses its files: the summary says so.
+  const Outcome wide = quillbrn({"--wide", "-o", "db", "NODELIST.002"});
+  ASSERT_EQ(wide.status, kExitBuilt);
+  EXPECT_NE(wide.out.find("\nquillbrn: removed the 16 files of the classic database in db (a door "
+                          "in a call there fails its next search: only --install is safe under "
+                          "running doors)\n"),
+            std::string::npos)
+      << wide.out;
   EXPECT_EQ(present("db", kWideFiles), 16);
   EXPECT_EQ(present("db", kClassicFiles), 0);
   ASSERT_EQ(quillbrn({"-q", "--no-telnet", "-o", "db", "NODELIST.002"}).status, kExitBuilt);

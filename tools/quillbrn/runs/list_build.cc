@@ -128,11 +128,17 @@ Written writeFiles(RunContext& run, FitResult& fit) {
   writeDatabase(*directory, files);
   // The other layout's files go once this build is in place: a door that
   // finds both reads the wide one, a whole database either way.
-  removeLayoutFiles(*directory, otherLayout(o.layout()));
-  return {path == "." ? std::string(o.layout().dataFileName) : path,
-          {},
-          std::move(directory),
-          std::move(lines)};
+  const Layout& other = otherLayout(o.layout());
+  const std::vector<std::string> removed = removeLayoutFiles(*directory, other);
+  std::vector<std::string> notes;
+  if (!removed.empty()) {
+    notes.push_back("removed the " + counted(removed.size(), "file", "files") + " of the " +
+                    std::string(other.name) + " database in " + path +
+                    " (a door in a call there fails its next search: only --install is safe "
+                    "under running doors)");
+  }
+  return {path == "." ? std::string(o.layout().dataFileName) : path, std::move(notes),
+          std::move(directory), std::move(lines)};
 }
 
 // -v: every note of the fitter and the reader, in the list's order.
