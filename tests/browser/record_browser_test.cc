@@ -266,5 +266,27 @@ TEST_F(BrowserTest, ABadRecordNumberIsReported) {
   EXPECT_NE(f.host.transcript().find("Error # 63 in line 900.\n"), std::string::npos);
 }
 
+// A database that quillbrn did not write (copied in by hand, written by
+// another tool, damaged) holds terminal commands and control bytes in its
+// fields: none reaches the caller. Each shows as '?', as the builder shows
+// one, and a number field's non-digits too; the screen keeps its columns.
+TEST_F(BrowserTest, ABoardsControlBytesNeverReachTheCaller) {
+  const std::string title = "\x1b]0;owned\x07";  // sets the caller's window title
+  writeTestDatabase({{"1a1", "\x1b[A", "999-555-0187", "9\x1b" "6", std::string("\x1b[2J\r\nX\0", 8),
+                      title, "A\bB\tC\x7f", "C"}});
+  f.openDatabase();
+  select(SortKey::kCity, {1});
+  browse("M");
+  for (const HostOp& op : f.prints()) {
+    for (char c : op.text) {
+      EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << '"' << op.text << '"';
+    }
+  }
+  const std::vector<std::string> lines = f.lines();
+  EXPECT_EQ(lines[7], "1?1    ???      999-555-0187     9?600    1 of 1");
+  EXPECT_EQ(lines[9], "?[2J??X?        ?]0;owned?                A?B?C?              ");
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+}
+
 }  // namespace
 }  // namespace hrmd::testing
