@@ -9,6 +9,7 @@
 #include "door/waiting.h"
 #include "errors/locations.h"
 #include "nodedb/node_record.h"
+#include "text/control_characters.h"
 
 namespace hrmd {
 
@@ -24,6 +25,24 @@ constexpr std::string_view kTelnetHeading = "Telnet          ";
 constexpr size_t kTelnetLineWidth = 79;
 // The door and the builder take longer addresses for none.
 static_assert(kTelnetLineWidth - kTelnetHeading.size() == static_cast<size_t>(kTelnetShownWidth));
+
+// The fields holding numbers: net, node, baud and the wide layout's zone.
+bool isNumberField(int n) {
+  return n == 1 || n == 2 || n == 4 || n == kZoneField;
+}
+
+// A field as quillbrn writes one, whatever the data file holds: it comes
+// from outside the door (a database copied in by hand, written by another
+// tool, or damaged), and its bytes go to the caller's terminal. A control
+// character shows as '?', as the builder shows one; in a number field
+// every byte but a digit or a blank does, which the builder never writes
+// there. The field keeps its width.
+void makeShowable(std::string& field, int n) {
+  const bool number = isNumberField(n);
+  for (char& c : field) {
+    if (isControlCharacter(c) || (number && !(c >= '0' && c <= '9') && c != ' ')) c = '?';
+  }
+}
 
 }  // namespace
 
@@ -42,8 +61,12 @@ bool readShownRecord(Door& door, NodeDatabase& database, const Selection& select
     return false;
   }
   // Field 8, the sysop's last name, is searched but never shown.
-  for (int f = 1; f <= kShownFields; ++f) browser.shownRecord[f] = std::move(record.field[f]);
+  for (int f = 1; f <= kShownFields; ++f) {
+    makeShowable(record.field[f], f);
+    browser.shownRecord[f] = std::move(record.field[f]);
+  }
   browser.layout = &database.layout();
+  makeShowable(record.field[kZoneField], kZoneField);
   browser.shownZone = std::move(record.field[kZoneField]);
   browser.shownTelnet = database.telnet().addressOf(recordNumber);
   return true;

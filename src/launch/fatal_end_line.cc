@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace hrmd {
@@ -181,17 +183,30 @@ void disarmFatalEndLine() {
 void writeFatalEndLine(int sig) {
   if (g_armed == 0) return;
   g_armed = 0;
-  char line[256];
-  const size_t length = formatFatalEndLine(line, sizeof line, g_pid, g_utcOffset,
+  // line[0] is room for the line end that a line cut short before it lacks.
+  char line[257];
+  const size_t length = formatFatalEndLine(line + 1, sizeof line - 1, g_pid, g_utcOffset,
                                            std::time(nullptr), monotonicSeconds() - g_start, sig);
   if (length == 0) return;
-  // As appendToFile opens it, less the lock and the look at the file's end:
-  // a door dying of a fault cannot wait for another door's lock.
-  const int fd =
-      open(g_path.data(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0640);
+  // As appendToFile opens it, less the lock: a door dying of a fault cannot
+  // wait for another door's lock.
+  constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = open(g_path.data(), O_RDWR | kFlags, 0640);
+  // A log this door may write but not read is written without the look.
+  if (fd < 0 && errno == EACCES) fd = open(g_path.data(), O_WRONLY | kFlags, 0640);
   if (fd < 0) return;
+  // Another door's line cut short (its door killed mid-write, a full disk)
+  // gets its end first, in the same write, so this line starts a line of
+  // its own as appendToFile's do. fstat and pread are safe here.
+  struct stat st {};
+  char last = '\n';
+  if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) != 1)
+    last = '\n';
+  const bool cut = last != '\n';
+  line[0] = '\n';
   // Nothing more to do if it is cut short: the door is dying.
-  [[maybe_unused]] const ssize_t written = ::write(fd, line, length);
+  [[maybe_unused]] const ssize_t written =
+      ::write(fd, cut ? line : line + 1, cut ? length + 1 : length);
   ::close(fd);
 }
 

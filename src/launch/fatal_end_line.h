@@ -36,7 +36,8 @@ bool armFatalEndLine(const std::string& path, pid_t pid);
 void disarmFatalEndLine();
 // From the handler of a fatal signal: appends the call's end line to the
 // log by one write on the file opened with O_APPEND, with no lock (one
-// short O_APPEND write never mixes with another door's line).
+// short O_APPEND write never mixes with another door's line); after a
+// line end of its own when the log's last line was cut short.
 void writeFatalEndLine(int sig);
 
 }  // namespace hrmd

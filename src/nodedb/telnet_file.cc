@@ -12,7 +12,7 @@
 #include "host/operation_failed.h"
 #include "nodedb/node_record.h"
 #include "text/decimal_number.h"
-#include "text/unreachable_host.h"
+#include "text/host_grammar.h"
 
 namespace hrmd {
 
@@ -28,25 +28,21 @@ std::string reasonOf(const OperationFailed& failure) {
   return reason;
 }
 
-bool isHostCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == ':';
-}
-
 // The address of an entry as a caller types it, or empty for a damaged one.
 // The file comes from outside the door and its text goes to the caller's
-// terminal, so only the characters of host names and addresses pass. An
-// address the telnet line cannot show whole would send callers to a host or
-// port cut short, and one that no caller can reach is no address: the
-// builder writes neither.
+// terminal, so only a host as the builder writes one passes (a host name or
+// an IP address, never one that leads to the caller's own machine: the
+// builder's rule, text/host_grammar.h). An address the telnet line cannot
+// show whole would send callers to a host or port cut short: the builder
+// writes none.
 std::string addressIn(std::string_view entry) {
   std::string_view host = entry.substr(0, kTelnetHostWidth);
   host = host.substr(0, host.find_last_not_of(' ') + 1);
-  if (host.empty() || !std::all_of(host.begin(), host.end(), isHostCharacter)) return "";
+  if (!isTelnetHost(host)) return "";
   std::string_view digits = entry.substr(kTelnetHostWidth, kTelnetPortWidth);
   digits.remove_prefix(std::min(digits.find_first_not_of(' '), digits.size()));
   const int port = readDecimal(digits, 65535).value_or(0);
-  if (port < 1 || isUnreachableHost(host)) return "";
+  if (port < 1) return "";
   std::string address = telnetAddressText(host, port);
   if (address.size() > static_cast<size_t>(kTelnetShownWidth)) return "";
   return address;

@@ -4,6 +4,7 @@
 
 #include "door/line_routines.h"
 #include "errors/locations.h"
+#include "text/control_characters.h"
 
 namespace hrmd {
 
@@ -49,7 +50,13 @@ void showNoMatchNotice(Door& door, std::string_view searchText) {
   const int length = static_cast<int>(searchText.size());
   write(door, 1, spaces(handIndent(27, length)) + "There are no matches for ");
   door.session.alertNext = 1;
-  printParagraph(door, 7, searchText);
+  // The text goes back to the caller's terminal: a control character in it
+  // shows as '?', as one in a board's field does.
+  std::string shown(searchText);
+  for (char& c : shown) {
+    if (isControlCharacter(c)) c = '?';
+  }
+  printParagraph(door, 7, shown);
   door.waitForKey();
 }
 

@@ -13,7 +13,7 @@ namespace hrmd {
 namespace {
 
 bool isUnreachableIpv4(uint32_t address) {
-  return address == 0 || (address >> 24) == 127;
+  return (address >> 24) == 0 || (address >> 24) == 127;
 }
 
 // The forms inet_aton reads: up to four parts of decimal, octal (a leading
@@ -43,15 +43,20 @@ bool isUnreachableIpv6(const std::string& host) {
   if (!std::all_of(b, b + 10, [](uint8_t byte) { return byte == 0; })) return false;
   const uint32_t low =
       (uint32_t{b[12]} << 24) | (uint32_t{b[13]} << 16) | (uint32_t{b[14]} << 8) | uint32_t{b[15]};
-  if (b[10] == 0 && b[11] == 0) return low <= 1;  // :: and ::1
+  if (b[10] == 0 && b[11] == 0) return true;  // ::/96: ::, ::1 and ::a.b.c.d
   return b[10] == 0xff && b[11] == 0xff && isUnreachableIpv4(low);
 }
 
 bool isLocalhostName(std::string_view host) {
   if (host.ends_with('.')) host.remove_suffix(1);
-  constexpr std::string_view kName = "LOCALHOST";
-  const std::string name = foldUpper(host);
-  return name == kName || (name.size() > kName.size() && name.ends_with(".LOCALHOST"));
+  std::string name = foldUpper(host);
+  if (name == "LOCALHOST" || name.ends_with(".LOCALHOST")) return true;
+  // The names /etc/hosts of today's systems give ::1 and 127.0.0.1.
+  if (name == "LOCALHOST4.LOCALDOMAIN4" || name == "LOCALHOST6.LOCALDOMAIN6") return true;
+  constexpr std::string_view kDomain = ".LOCALDOMAIN";
+  if (name.ends_with(kDomain)) name.resize(name.size() - kDomain.size());
+  return name == "LOCALHOST" || name == "LOCALHOST4" || name == "LOCALHOST6" ||
+         name == "IP6-LOCALHOST" || name == "IP6-LOOPBACK";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/line_routines.h"
+#include "nodedb/layout.h"
 #include "search/test_database.h"
 #include "support/door_fixture.h"
 #include "support/scratch_directory.h"
@@ -264,6 +265,66 @@ TEST_F(BrowserTest, ABadRecordNumberIsReported) {
   EXPECT_TRUE(f.endsWith(Place::browse(), CallEnd::kAborted));
   EXPECT_NE(f.host.transcript().find("Bad record number.\n"), std::string::npos);
   EXPECT_NE(f.host.transcript().find("Error # 63 in line 900.\n"), std::string::npos);
+}
+
+// A database that quillbrn did not write (copied in by hand, written by
+// another tool, damaged) holds terminal commands and control bytes in its
+// fields: none reaches the caller. Each shows as '?', as the builder shows
+// one, and a number field's non-digits too; the screen keeps its columns.
+TEST_F(BrowserTest, ABoardsControlBytesNeverReachTheCaller) {
+  const std::string title = "\x1b]0;owned\x07";  // sets the caller's window title
+  writeTestDatabase({{"1a1", "\x1b[A", "999-555-0187",
+                      "9\x1b"
+                      "6",
+                      std::string("\x1b[2J\r\nX\0", 8), title, "A\bB\tC\x7f", "C"}});
+  f.openDatabase();
+  select(SortKey::kCity, {1});
+  browse("M");
+  for (const HostOp& op : f.prints()) {
+    for (char c : op.text) {
+      EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << '"' << op.text << '"';
+    }
+  }
+  const std::vector<std::string> lines = f.lines();
+  EXPECT_EQ(lines[7], "1?1    ???      999-555-0187     9?600    1 of 1");
+  EXPECT_EQ(lines[9], "?[2J??X?        ?]0;owned?                A?B?C?              ");
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+}
+
+// The same in a wide database, its zone field too.
+TEST_F(BrowserTest, AWideBoardsControlBytesNeverReachTheCaller) {
+  // One wide record: each field at its offset, filled with spaces.
+  const std::string fields[] = {"",
+                                "0\x1b[2J",
+                                "00\x07"
+                                "1",
+                                "999-555-0187",
+                                " 96",
+                                "Dallas\r\nLogin:",
+                                "\x1b]0;owned\x07",
+                                "Ann\x7fSmith",
+                                "Smith",
+                                "\x1b"
+                                "0002"};
+  std::string record(static_cast<size_t>(kWideLayout.recordLength), ' ');
+  for (int n = 1; n <= kWideLayout.fieldCount; ++n) {
+    record.replace(static_cast<size_t>(kWideLayout.fieldOffsets[n]), fields[n].size(), fields[n]);
+  }
+  dir.write("HRMDWIDE.DAT", record);
+  f.call.database.openNodeDatabase(kWideLayout);
+  select(SortKey::kCity, {1});
+  browse("M");
+  for (const HostOp& op : f.prints()) {
+    for (char c : op.text) {
+      EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << '"' << op.text << '"';
+    }
+  }
+  const std::vector<std::string> lines = f.lines();
+  EXPECT_EQ(lines[7].substr(0, 20), "?0002:0?" "?2?/00?1    ");
+  EXPECT_EQ(lines[9].substr(0, 10), "?]0;owned?");
+  EXPECT_EQ(lines[11].substr(0, 16), "Dallas??Login:  ");
+  EXPECT_NE(lines[11].find("Ann?Smith"), std::string::npos);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(TelnetLineTest, RedrawsShowTheLineAgainWithoutReading) {
 TEST_F(TelnetLineTest, AnAddressTooLongForTheLineGivesNoLine) {
   // Not from quillbrn, which refuses such an address: cut to the line, it
   // would send callers to another port ("...hhhh.net:65") or to port 23.
-  const std::string host63(kTelnetHostWidth, 'a');
+  const std::string host63 = std::string(kTelnetHostWidth - 4, 'a') + ".net";
   const std::string host60 = std::string(56, 'h') + ".net";
   dir.write("HRMDTEL.DAT",
             telnetEntry(host63, 2323) + telnetEntry(host60, 65535) + telnetEntry(host63, 23));

@@ -78,5 +78,45 @@ TEST_F(ArchiveLauncher, AMachineWithoutProgramsIsToldSoInOneLine) {
             "amd64, arm64 and armhf\n");
 }
 
+// A directory whose name ends in a line end: the launcher runs the
+// programs of that directory, not those of the one named without it.
+TEST_F(ArchiveLauncher, ADirectoryNameEndingInALineEndIsKept) {
+  const std::string odd = "door\n";
+  for (const char* program : {"harrowmeldine", "quillbrn"}) {
+    script(odd + "/amd64/" + program, std::string("echo the odd door, ") + program);
+    fs::copy_file(HRMD_ARCHIVE_LAUNCHER, dir.file(odd + "/" + program));
+  }
+  EXPECT_EQ(onMachine("x86_64", "'door\n/quillbrn'").text, "the odd door, quillbrn\n");
+}
+
+// A link to a launcher under another name runs the program the launcher
+// is named for.
+TEST_F(ArchiveLauncher, ALinkUnderAnotherNameRunsTheLaunchersProgram) {
+  fs::create_directories(dir.file("bin"));
+  fs::create_symlink(dir.file("door/quillbrn"), dir.file("bin/qb"));
+  EXPECT_EQ(onMachine("x86_64", "qb -q").text, "amd64 quillbrn -q\n");
+}
+
+// A program it cannot run, and a launcher copied away from the programs,
+// are each told in one line that names the file and what to do.
+TEST_F(ArchiveLauncher, SaysWhichFileItCannotRunAndWhy) {
+  fs::create_directories(dir.file("bin"));
+  fs::copy_file(dir.file("door/quillbrn"), dir.file("bin/quillbrn"));
+  CommandOutput out = onMachine("x86_64", "quillbrn -q");
+  EXPECT_EQ(out.status, 127);
+  EXPECT_EQ(out.text, "quillbrn: there is no " + dir.file("bin") +
+                          "/amd64/quillbrn: this launcher runs the programs beside it in the "
+                          "door's directory; link to it there (ln -s) rather than copying it\n");
+  chmod(dir.file("door/amd64/harrowmeldine").c_str(), 0644);
+  out = onMachine("x86_64", "door/harrowmeldine");
+  EXPECT_EQ(out.status, 126);
+  EXPECT_EQ(
+      out.text.rfind("harrowmeldine: cannot run " + dir.file("door") + "/amd64/harrowmeldine: ", 0),
+      0u)
+      << out.text;
+  EXPECT_NE(out.text.find("chmod -R a+rX on the door's directory)\n"), std::string::npos)
+      << out.text;
+}
+
 }  // namespace
 }  // namespace hrmd::testing

@@ -82,6 +82,34 @@ TEST(FatalEndLine, ALineThatDoesNotFitIsNotWrittenAtAll) {
   EXPECT_EQ(formatFatalEndLine(out, whole - 1, 1234, 0, 0, 0, SIGSEGV), 0u);
 }
 
+// Another door's line cut short before it (that door killed mid-write)
+// does not swallow the end line: it starts a line of its own, in one write;
+// a log that ends a line, or is empty, gets none before it.
+TEST(FatalEndLine, TheLineStartsALineOfItsOwnAfterALineCutShort) {
+  const struct {
+    const char* before;
+    const char* between;
+  } cases[] = {
+      {"2026-12-22 04:12:40 harrowmeldine[99]: end: hang-up or sig", "\n"},
+      {"2026-12-22 04:12:40 harrowmeldine[99]: start: Ann Caller\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    dir.write("door.log", c.before);
+    ASSERT_TRUE(armFatalEndLine("door.log", 1234));
+    writeFatalEndLine(SIGSEGV);
+    const std::string log = dir.read("door.log");
+    const std::string head = std::string(c.before) + c.between;
+    ASSERT_EQ(log.substr(0, head.size()), head) << c.before;
+    const std::string added = log.substr(head.size());
+    EXPECT_NE(added.find(" harrowmeldine[1234]: end: ended by signal SIGSEGV"), std::string::npos)
+        << added;
+    EXPECT_EQ(added.front(), '2') << added;
+    EXPECT_EQ(added.back(), '\n');
+  }
+}
+
 // A path of `length` bytes to a log in the current directory: "./" over and
 // over, then the log's name.
 std::string logPathOfLength(size_t length) {

@@ -174,7 +174,18 @@ TEST(TelnetFileTest, ADamagedEntryGivesNoAddressAndIsNotedOnce) {
       {telnetEntry("0.0.0.0", "23"), ""},
       {telnetEntry("localhost", "23"), ""},
       {telnetEntry("bbs.localhost", "23"), ""},
+      {telnetEntry("localhost.localdomain", "23"), ""},
+      {telnetEntry("ip6-localhost", "23"), ""},
+      {telnetEntry("ip6-loopback", "23"), ""},
+      {telnetEntry("127.0.0.1.", "23"), ""},
       {telnetEntry("::ffff:192.0.2.1", "2323"), "[::ffff:192.0.2.1]:2323"},
+      // Texts that are no host at all: the builder's grammar holds here too.
+      {telnetEntry(":::", "23"), ""},
+      {telnetEntry(".", "23"), ""},
+      {telnetEntry("..", "23"), ""},
+      {telnetEntry("-", "23"), ""},
+      {telnetEntry("-.-", "23"), ""},
+      {telnetEntry("a..b", "23"), ""},
   };
   std::string bytes;
   for (const auto& row : rows) bytes += row.entry;

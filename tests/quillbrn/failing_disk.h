@@ -1,10 +1,15 @@
 // A disk that passes every call through to another and fails the ones a
 // test chose: the nth call of a kind on a file of a given name, or every
 // one from then on (a disk that is full from that file on). A new file's
-// appends, syncs and closes are calls of their own, on the file's name.
+// appends, syncs and closes are calls of their own, on the file's name; so
+// are the calls on a directory opened, on the names in it. A test can also
+// act just before a call (another user swapping a directory for a link
+// between two of quillbrn's calls), so that a race is run the same way
+// every time.
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +36,7 @@ enum class DiskCall {
   kRemoveDirectory,
   kList,
   kSyncDirectory,
+  kOpenDirectory,
 };
 
 class FailingDisk : public Disk {
@@ -46,12 +52,27 @@ class FailingDisk : public Disk {
     rules_.push_back({call, std::move(name), err, nth, onwards, 0});
   }
 
+  // Runs `action` just before the `nth` call of `call` on `name` (which
+  // then goes on, or fails by a rule).
+  void before(DiskCall call, std::string name, std::function<void()> action, int nth = 1) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    actions_.push_back({call, std::move(name), nth, 0, std::move(action)});
+  }
+
   // How many calls the rules failed, so a test knows its failure came.
   int failures() const {
     const std::lock_guard<std::mutex> hold(mutex_);
     return failures_;
   }
 
+  int openDirectory(const std::filesystem::path& path, Links links,
+                    std::unique_ptr<Directory>& directory) override {
+    if (const int err = failing(DiskCall::kOpenDirectory, path.native())) return err;
+    std::unique_ptr<Directory> real;
+    if (const int err = real_.openDirectory(path, links, real)) return err;
+    directory = std::make_unique<Folder>(*this, std::move(real));
+    return 0;
+  }
   FileRead readFile(const std::filesystem::path& path, ReadLimit limit, Links links) override {
     if (const int err = failing(DiskCall::kRead, path.native())) {
       FileRead read;
@@ -110,6 +131,84 @@ class FailingDisk : public Disk {
   }
 
  private:
+  // A directory opened, its calls failed by the names in it; its own (its
+  // list and its sync) by its own name.
+  class Folder : public Directory {
+   public:
+    Folder(FailingDisk& disk, std::unique_ptr<Directory> real)
+        : disk_(disk), real_(std::move(real)) {}
+    const std::filesystem::path& shownPath() const override { return real_->shownPath(); }
+    int status(struct stat& st) override { return real_->status(st); }
+    int statusOf(const std::string& name, struct stat& st) override {
+      if (const int err = disk_.failing(DiskCall::kStatus, name)) return err;
+      return real_->statusOf(name, st);
+    }
+    FileRead readFile(const std::string& name, ReadLimit limit) override {
+      if (const int err = disk_.failing(DiskCall::kRead, name)) {
+        FileRead read;
+        read.err = err;
+        return read;
+      }
+      return real_->readFile(name, limit);
+    }
+    int createFile(const std::string& name, Readers readers,
+                   std::unique_ptr<WritableFile>& file) override {
+      if (const int err = disk_.failing(DiskCall::kCreate, name)) return err;
+      std::unique_ptr<WritableFile> real;
+      if (const int err = real_->createFile(name, readers, real)) return err;
+      file = std::make_unique<File>(disk_, (shownPath() / name).native(), std::move(real));
+      return 0;
+    }
+    int openLockFile(const std::string& name, bool create,
+                     std::unique_ptr<LockFile>& file) override {
+      if (const int err = disk_.failing(DiskCall::kOpenLock, name)) return err;
+      std::unique_ptr<LockFile> real;
+      if (const int err = real_->openLockFile(name, create, real)) return err;
+      file = std::make_unique<Lock>(disk_, (shownPath() / name).native(), std::move(real));
+      return 0;
+    }
+    int openDirectory(const std::string& name, std::unique_ptr<Directory>& directory) override {
+      if (const int err = disk_.failing(DiskCall::kOpenDirectory, name)) return err;
+      std::unique_ptr<Directory> real;
+      if (const int err = real_->openDirectory(name, real)) return err;
+      directory = std::make_unique<Folder>(disk_, std::move(real));
+      return 0;
+    }
+    int makeDirectory(const std::string& name) override {
+      if (const int err = disk_.failing(DiskCall::kMakeDirectory, name)) return err;
+      return real_->makeDirectory(name);
+    }
+    int rename(const std::string& from, const std::string& to) override {
+      if (const int err = disk_.failing(DiskCall::kRename, from, to)) return err;
+      return real_->rename(from, to);
+    }
+    int remove(const std::string& name) override {
+      if (const int err = disk_.failing(DiskCall::kRemove, name)) return err;
+      return real_->remove(name);
+    }
+    int removeDirectory(const std::string& name) override {
+      if (const int err = disk_.failing(DiskCall::kRemoveDirectory, name)) return err;
+      return real_->removeDirectory(name);
+    }
+    int makeLink(const std::string& target, const std::string& name) override {
+      if (const int err = disk_.failing(DiskCall::kMakeLink, name)) return err;
+      return real_->makeLink(target, name);
+    }
+    int list(std::vector<std::string>& names) override {
+      if (const int err = disk_.failing(DiskCall::kList, shownPath().native())) return err;
+      return real_->list(names);
+    }
+    int sync() override {
+      if (const int err = disk_.failing(DiskCall::kSyncDirectory, shownPath().native()))
+        return err;
+      return real_->sync();
+    }
+
+   private:
+    FailingDisk& disk_;
+    std::unique_ptr<Directory> real_;
+  };
+
   // A new file, its calls failed by the name it was made under.
   class File : public WritableFile {
    public:
@@ -164,8 +263,17 @@ class FailingDisk : public Disk {
     int seen;
   };
 
+  struct Action {
+    DiskCall call;
+    std::string name;
+    int nth;
+    int seen;
+    std::function<void()> run;
+  };
+
   // The last name is `name`, or a temporary file of it.
   static bool matches(const std::string& name, std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     const size_t slash = path.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
     return name.empty() || last == name || last.starts_with("." + name + ".quillbrn-");
@@ -175,7 +283,16 @@ class FailingDisk : public Disk {
   // counts the call, so each one's nth is its own. A file's sync runs on a
   // thread of its own, so the rules are kept under a lock.
   int failing(DiskCall call, std::string_view path, std::string_view other = {}) {
-    const std::lock_guard<std::mutex> hold(mutex_);
+    std::unique_lock<std::mutex> hold(mutex_);
+    for (Action& action : actions_) {
+      if (action.call != call) continue;
+      if (!matches(action.name, path) && (other.empty() || !matches(action.name, other))) continue;
+      if (++action.seen == action.nth) {
+        hold.unlock();
+        action.run();
+        hold.lock();
+      }
+    }
     int err = 0;
     for (Rule& rule : rules_) {
       if (rule.call != call) continue;
@@ -192,6 +309,7 @@ class FailingDisk : public Disk {
   Disk& real_;
   mutable std::mutex mutex_;
   std::vector<Rule> rules_;
+  std::vector<Action> actions_;
   int failures_ = 0;
 };
 

@@ -43,9 +43,9 @@ class ScriptedCalls : public SystemCalls {
     return answered_;
   }
 
-  int open(const char* path, int flags, mode_t mode) override {
+  int openat(int dir, const char* path, int flags, mode_t mode) override {
     if (const Rule* rule = matching(SystemCall::kOpen, path)) return failWith(rule->err);
-    const int fd = SystemCalls::open(path, flags, mode);
+    const int fd = SystemCalls::openat(dir, path, flags, mode);
     if (fd >= 0) {
       const std::lock_guard<std::mutex> hold(mutex_);
       paths_[fd] = path;

@@ -14,7 +14,7 @@ TEST(UnreachableHost, IsTheUnspecifiedAndLoopbackAddressesInEveryForm) {
     std::string host;
     bool unreachable;
   } cases[] = {
-      // IPv4: 0.0.0.0 and all of 127.0.0.0/8, in the forms resolvers read.
+      // IPv4: all of 0.0.0.0/8 and 127.0.0.0/8, in the forms resolvers read.
       {"0.0.0.0", true},
       {"127.0.0.1", true},
       {"127.255.255.254", true},
@@ -24,13 +24,16 @@ TEST(UnreachableHost, IsTheUnspecifiedAndLoopbackAddressesInEveryForm) {
       {"2130706433", true},
       {"0", true},
       {"127.0x1", true},
-      {"0.0.0.1", false},
+      {"0.0.0.1", true},
+      {"0.255.255.255", true},
+      {"1.0.0.0", false},
       {"126.255.255.255", false},
       {"128.0.0.1", false},
       {"192.0.2.1", false},
       {"127.0.0.1.example.net", false},
       {"127.0.0.256", false},
-      // IPv6: :: and ::1 however written, and the IPv4 ones mapped.
+      // IPv6: ::/96 however written (:: and ::1, and the IPv4-compatible
+      // ones), and the IPv4 ones mapped.
       {"::", true},
       {"::1", true},
       {"0:0:0:0:0:0:0:1", true},
@@ -38,7 +41,10 @@ TEST(UnreachableHost, IsTheUnspecifiedAndLoopbackAddressesInEveryForm) {
       {"::ffff:127.0.0.1", true},
       {"::FFFF:7f00:1", true},
       {"::ffff:0.0.0.0", true},
-      {"::2", false},
+      {"::2", true},
+      {"::192.0.2.1", true},
+      {"::1:0:0", false},
+      {"::ffff:0.1.2.3", true},
       {"::ffff:192.0.2.1", false},
       {"::fffe:127.0.0.1", false},
       {"2001:db8::1", false},
@@ -50,6 +56,14 @@ TEST(UnreachableHost, IsTheUnspecifiedAndLoopbackAddressesInEveryForm) {
       {"localhost.", true},
       {"bbs.localhost", true},
       {"BBS.LOCALHOST.", true},
+      {"localhost.localdomain", true},
+      {"LOCALHOST4", true},
+      {"localhost4.localdomain4", true},
+      {"localhost6.localdomain6.", true},
+      {"ip6-localhost", true},
+      {"ip6-loopback.localdomain", true},
+      {"ip6-allnodes", false},
+      {"bbs.localdomain", false},
       {"localhost.example.net", false},
       {"notlocalhost", false},
       {"bbs.example.net", false},

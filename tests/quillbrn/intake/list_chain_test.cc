@@ -211,7 +211,9 @@ TEST(QuillbrnFromTest, AppliesEveryWeekInTurnAcrossTheYearsEnd) {
     EXPECT_EQ(dir.read(std::string("in/NODELIST.") + kWeeks[w].day), weekList(w)) << w;
   }
   EXPECT_EQ(dir.read("in/NODELIST.360"), lastYear);
-  EXPECT_EQ(dir.read("db/current/quillbrn.from"),
+  const std::string record = dir.read("db/current/quillbrn.from");
+  // What it was built from, then each file as it was written.
+  EXPECT_EQ(record.substr(0, record.find("file: ")),
             "quillbrn built this database; the door does not read this file\n"
             "list: in/NODELIST.008\n"
             "first line: " +
@@ -225,6 +227,14 @@ TEST(QuillbrnFromTest, AppliesEveryWeekInTurnAcrossTheYearsEnd) {
                 "\n"
                 "filters: none\n"
                 "choices: none\n");
+  for (const auto& entry : fs::directory_iterator("db/current")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "quillbrn.from") continue;
+    EXPECT_NE(
+        record.find("\nfile: " + name + " " + std::to_string(fs::file_size(entry.path())) + " "),
+        std::string::npos)
+        << name;
+  }
   fs::current_path("db/current");
   hrmd::testing::TestDatabase db;
   db.openNodeDatabase(kClassicLayout);

@@ -142,44 +142,5 @@ TEST(NodeFlagsTest, MoMarksABoardWithoutHumanCallers) {
   EXPECT_EQ(mailer.telnet.port, 60177);
 }
 
-TEST(NodeFlagsTest, HostNamesAndAddressesAreCheckedWhole) {
-  const struct {
-    std::string text;
-    bool name, ipv4, ipv6;
-  } rows[] = {
-      {"bbs.example.net", true, false, false},
-      {"The.Geek2-Grotto.example", true, false, false},
-      {"xn--80ak6aa92e.xn--p1ai", true, false, false},
-      {"localhost", false, false, false},  // one label: nowhere a caller can reach
-      {"-.sOUNDGARDEn.-", false, false, false},
-      {"bbs..example.net", false, false, false},
-      {"bbs.example.net.", false, false, false},
-      {".example.net", false, false, false},
-      {"bbs_example.net", false, false, false},
-      {"bbs example.net", false, false, false},
-      {"R.D.S", false, false, false},  // a last label of one letter is no domain
-      {std::string(63, 'a') + ".example", true, false, false},
-      {std::string(64, 'a') + ".example", false, false, false},
-      {"192.0.2.1", false, true, false},
-      {"0.0.0.0", false, true, false},
-      {"256.0.0.1", false, false, false},
-      {"1.2.3", false, false, false},
-      {"1.2.3.4.5", false, false, false},
-      {"01.2.3.4", false, false, false},
-      {"2001:db8::1", false, false, true},
-      {"::ffff:192.0.2.1", false, false, true},
-      {"2001:DB8:0:0:0:0:0:1", false, false, true},
-      {"2001:db8::1%eth0", false, false, false},
-      {"[2001:db8::1]", false, false, false},
-      {"12345::1", false, false, false},
-      {"", false, false, false},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(isHostName(row.text), row.name) << row.text;
-    EXPECT_EQ(isIpv4Address(row.text), row.ipv4) << row.text;
-    EXPECT_EQ(isIpv6Address(row.text), row.ipv6) << row.text;
-  }
-}
-
 }  // namespace
 }  // namespace hrmd::quillbrn

@@ -345,17 +345,17 @@ TEST_F(DiskFailureTest, AStaleTemporaryThatCannotBeRemovedIsLeft) {
   EXPECT_TRUE(fs::exists(stale));
 }
 
-// A build of another user's (root's, left by cron) that this run is denied
-// the removal of says whose it is, so the sysop knows who can remove it.
-TEST_F(DiskFailureTest, AnOldBuildOfAnotherUserSaysWhoseItIs) {
+// A build of another user's is never removed, not even by root, who could:
+// whatever that user put in it or led it to would go. The summary says
+// whose it is, so the sysop knows who can remove it.
+TEST_F(DiskFailureTest, AnOldBuildOfAnotherUserIsLeftAndSaysWhoseItIs) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the old build to another user";
   ASSERT_EQ(run(real_, {"-q", "--install", "root", "OLD"}, kTestNow - 2 * kWeek).status,
             kExitBuilt);
   ASSERT_EQ(run(real_, {"-q", "--install", "root", "OLD"}, kTestNow - kWeek).status, kExitBuilt);
   ASSERT_EQ(::chown("root/db-20261228-040000", 65534, 65534), 0);
-  FailingDisk disk(real_);
-  disk.fail(DiskCall::kRemove, "HMBBS.ALF", EACCES);
-  const Outcome outcome = run(disk, {"--install", "root", "LIST"});
+  const auto before = treeOf("root/db-20261228-040000");
+  const Outcome outcome = run(real_, {"--install", "root", "LIST"});
   EXPECT_EQ(outcome.status, kExitBuilt);
   const passwd* other = ::getpwuid(65534);
   const std::string owner = other != nullptr
@@ -363,9 +363,10 @@ TEST_F(DiskFailureTest, AnOldBuildOfAnotherUserSaysWhoseItIs) {
                                 : std::string("uid 65534");
   EXPECT_EQ(outcome.out, "quillbrn: 3 records written to root/" + kNewBuild +
                              " (now root/current)\n"
-                             "quillbrn: 1 older build could not be removed "
-                             "(root/db-20261228-040000: Permission denied, it belongs to " +
-                             owner + ", who can remove it)\n");
+                             "quillbrn: 1 older build of another user left as it is: "
+                             "root/db-20261228-040000 belongs to " +
+                             owner + ", who can remove it\n");
+  EXPECT_EQ(treeOf("root/db-20261228-040000"), before);
 }
 
 // An old build whose lock or removal fails is kept, and the summary says

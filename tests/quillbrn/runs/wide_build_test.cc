@@ -4,7 +4,9 @@
 // --callers-only) recorded for --from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,7 +133,14 @@ TEST(WideBuildTest, ABuildOfOneLayoutRemovesTheOthersFiles) {
   dir.write("db/README.TXT", "the sysop's own file");
   ASSERT_EQ(quillbrn({"-q", "-o", "db", "NODELIST.002"}).status, kExitBuilt);
   EXPECT_EQ(present("db", kClassicFiles), 16);
-  ASSERT_EQ(quillbrn({"-q", "--wide", "-o", "db", "NODELIST.002"}).status, kExitBuilt);
+  // A door in a call there loses its files: the summary says so.
+  const Outcome wide = quillbrn({"--wide", "-o", "db", "NODELIST.002"});
+  ASSERT_EQ(wide.status, kExitBuilt);
+  EXPECT_NE(wide.out.find("\nquillbrn: removed the 16 files of the classic database in db (a door "
+                          "in a call there fails its next search: only --install is safe under "
+                          "running doors)\n"),
+            std::string::npos)
+      << wide.out;
   EXPECT_EQ(present("db", kWideFiles), 16);
   EXPECT_EQ(present("db", kClassicFiles), 0);
   ASSERT_EQ(quillbrn({"-q", "--no-telnet", "-o", "db", "NODELIST.002"}).status, kExitBuilt);
@@ -160,7 +169,8 @@ TEST(WideBuildTest, FromBuildsAgainWhenTheChoicesChange) {
   };
   const auto choicesRecorded = [&] {
     const std::string record = dir.read("db/current/quillbrn.from");
-    return record.substr(record.rfind("choices:"));
+    const size_t at = record.rfind("choices:");
+    return record.substr(at, record.find('\n', at) + 1 - at);
   };
   fs::path build = buildWith({});
   EXPECT_EQ(choicesRecorded(), "choices: none\n");
@@ -197,6 +207,43 @@ TEST(WideBuildTest, FromBuildsAgainWhenTheChoicesChange) {
   record.erase(record.rfind("choices:"));
   dir.write("db/current/quillbrn.from", record);
   EXPECT_NE(buildWith({}), build);
+}
+
+// A database damaged in place since its build (a block of the data file
+// zeroed, one byte of a name changed, the same size either way) is not up
+// to date, however its record reads: the record keeps each file's hash.
+TEST(WideBuildTest, FromBuildsAgainOverAFileDamagedInPlace) {
+  const struct {
+    const char* what;
+    const char* file;
+    std::function<void(std::string& bytes)> damage;
+  } rows[] = {
+      {"a block of the data file zeroed", "HRMDWIDE.DAT",
+       [](std::string& bytes) { std::fill(bytes.begin() + 64, bytes.begin() + 320, '\0'); }},
+      {"a byte of a name changed", "HRMDWIDE.DAT",
+       [](std::string& bytes) { bytes[kWideLayout.fieldOffsets[6]] ^= 0x20; }},
+      {"a byte of a group file changed", "HWCITY.ALF", [](std::string& bytes) { bytes[0] ^= 1; }},
+      {"an entry of the telnet file changed", "HRMDWTEL.DAT",
+       [](std::string& bytes) { bytes[0] = 'x'; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScratchDirectory dir;
+    fs::create_directories("in");
+    dir.write("in/NODELIST.352", weekList(0));
+    const std::vector<std::string> args = {"--from", "in", "--wide", "--install", "db"};
+    ASSERT_EQ(quillbrn(args).status, kExitBuilt);
+    const fs::path build = fs::read_symlink("db/current");
+    ASSERT_NE(quillbrn(args).out.find("is up to date"), std::string::npos);
+    const std::string path = "db/current/" + std::string(row.file);
+    std::string bytes = dir.read(path);
+    row.damage(bytes);
+    dir.write(path, bytes);
+    const Outcome again = quillbrn(args);
+    EXPECT_EQ(again.status, kExitBuilt);
+    EXPECT_EQ(again.out.find("is up to date"), std::string::npos) << again.out;
+    EXPECT_NE(fs::read_symlink("db/current"), build);
+  }
 }
 
 // Every way into a build takes --wide as it takes the classic layout.

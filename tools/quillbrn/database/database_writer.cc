@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,19 +28,20 @@ bool isDataFile(const std::string& name) {
 }  // namespace
 
 void writeDatabase(Disk& disk, const fs::path& directory, const std::vector<DatabaseFile>& files) {
-  struct stat st {};
-  const int err = disk.status(directory, Links::kFollow, st);
-  if (err != 0 || !S_ISDIR(st.st_mode)) {
-    throw BuildError("cannot write into " + directory.string() + ": " +
-                     std::strerror(err != 0 ? err : ENOTDIR));
-  }
+  std::unique_ptr<Directory> opened;
+  if (const int err = disk.openDirectory(directory, Links::kFollow, opened); err != 0)
+    throw BuildError("cannot write into " + directory.string() + ": " + std::strerror(err));
+  writeDatabase(*opened, files);
+}
+
+void writeDatabase(Directory& directory, const std::vector<DatabaseFile>& files) {
   // Every file is written before any is waited for, so the disk writes
   // them all at once; every one is on the disk before any is renamed. A
   // failure removes the temporary files of those not yet renamed.
   std::vector<PendingFile> pending;
   pending.reserve(files.size());
   for (const DatabaseFile& f : files)
-    pending.emplace_back(disk, directory / f.name, f.contents, Readers::kAll);
+    pending.emplace_back(directory, f.name, f.contents, Readers::kAll);
   for (PendingFile& file : pending) file.waitUntilOnDisk();
   // The data file goes last: the door's presence check looks for the
   // group files, and its open of HRMD.DAT then finds the new one. A
@@ -51,7 +53,7 @@ void writeDatabase(Disk& disk, const fs::path& directory, const std::vector<Data
   for (size_t i = 0; i < files.size(); ++i) {
     if (isDataFile(files[i].name)) pending[i].putInPlace();
   }
-  makeEntriesLasting(disk, directory);
+  makeEntriesLasting(directory);
 }
 
 bool isWholeDatabase(Disk& disk, const fs::path& directory, bool withTelnetFile,

@@ -25,6 +25,8 @@ namespace hrmd::quillbrn {
 // only an install is safe under a crash.
 void writeDatabase(Disk& disk, const std::filesystem::path& directory,
                    const std::vector<DatabaseFile>& files);
+// The same into a directory opened.
+void writeDatabase(Directory& directory, const std::vector<DatabaseFile>& files);
 
 // Whether `directory` holds every file of a database of `layout`, each a
 // regular file, with a data file of whole records, a position file of one

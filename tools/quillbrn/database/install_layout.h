@@ -6,6 +6,13 @@
 // door started afterwards reads the new one. The previous build is kept
 // (doors may still be in it); older ones are removed unless a running door
 // still holds the shared lock on their data file.
+//
+// Everything an install writes or removes in ROOT is reached through a
+// descriptor of ROOT opened once, and of each build through one opened
+// without following a link: another user who can write ROOT (the BBS's
+// user, when root's cron builds) can neither turn a removal onto files
+// elsewhere nor lead the new build's files there. Only the running user's
+// own old builds are removed.
 #pragma once
 
 #include <sys/types.h>
@@ -35,21 +42,29 @@ class InstallLock {
   InstallLock& operator=(const InstallLock&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
+  // ROOT, opened once.
+  Directory& directory() const { return *directory_; }
 
  private:
   std::filesystem::path root_;
+  std::unique_ptr<Directory> directory_;
   std::unique_ptr<LockFile> file_;
 };
 
 // An older build an install left where it is.
 struct KeptBuild {
+  // err for a build of another user's, which is never removed.
+  static constexpr int kAnotherUsers = -1;
   std::filesystem::path path;
-  int err = 0;      // EWOULDBLOCK: a door holds it; else why it could not be removed
+  // EWOULDBLOCK: a door holds it; kAnotherUsers; else why it could not be
+  // removed.
+  int err = 0;
   uid_t owner = 0;  // the build directory's
 };
 
 struct InstallResult {
   std::filesystem::path directory;  // the new build, ROOT/db-...
+  std::unique_ptr<Directory> build;  // the new build, opened
   std::vector<KeptBuild> kept;      // older builds not removed, by path
   // ROOT's owner, when another user than this run's: its builds are this
   // run's, which an install run as that user cannot remove.
@@ -58,8 +73,10 @@ struct InstallResult {
 
 // Installs into the root `lock` holds; `now` names the new directory.
 // Throws BuildError, leaving ROOT/current as it was, when the build cannot
-// be written or ROOT/current exists and is not a symbolic link; a failed
-// sync of ROOT once the link is switched throws with the new build in place.
+// be written, when the directory made for it is another by the time it is
+// opened (no longer empty, or not this user's), or when ROOT/current exists
+// and is not a symbolic link; a failed sync of ROOT once the link is
+// switched throws with the new build in place.
 InstallResult installDatabase(Disk& disk, const InstallLock& lock,
                               const std::vector<DatabaseFile>& files, std::time_t now);
 

@@ -23,16 +23,14 @@ const Layout& otherLayout(const Layout& layout) {
   return layout.wide() ? kClassicLayout : kWideLayout;
 }
 
-std::vector<std::string> removeLayoutFiles(Disk& disk, const std::filesystem::path& directory,
-                                           const Layout& layout) {
+std::vector<std::string> removeLayoutFiles(Directory& directory, const Layout& layout) {
   std::vector<std::string> removed;
   for (const std::string& name : layoutFileNames(layout)) {
-    const std::filesystem::path path = directory / name;
     struct stat st {};
-    if (disk.status(path, Links::kRefuse, st) != 0) continue;
-    if (const int err = disk.remove(path); err != 0 && err != ENOENT) {
+    if (directory.statusOf(name, st) != 0) continue;
+    if (const int err = directory.remove(name); err != 0 && err != ENOENT) {
       throw BuildError("cannot remove the " + std::string(layout.name) + " database's " +
-                       path.string() + ": " + std::strerror(err));
+                       (directory.shownPath() / name).string() + ": " + std::strerror(err));
     }
     removed.push_back(name);
   }

@@ -22,7 +22,6 @@ const Layout& otherLayout(const Layout& layout);
 // Removes those of `layout`'s files that are in `directory` (a link of
 // such a name too, never what it points to). Returns the names removed.
 // Throws BuildError naming the file and the reason when one cannot go.
-std::vector<std::string> removeLayoutFiles(Disk& disk, const std::filesystem::path& directory,
-                                           const Layout& layout);
+std::vector<std::string> removeLayoutFiles(Directory& directory, const Layout& layout);
 
 }  // namespace hrmd::quillbrn

@@ -93,8 +93,51 @@ struct FileRead {
   std::string bytes;  // fewer than its size only when cut short meanwhile
 };
 
+// An open directory, reached once: every call on it works on a name in
+// that directory, never on a path resolved again, and follows no link at
+// the name, so a component another user swaps for a link afterwards leads
+// nowhere. What is removed or written inside a directory another user can
+// write is reached this way.
+class Directory {
+ public:
+  virtual ~Directory() = default;
+  // The path it was opened by, for messages only.
+  virtual const std::filesystem::path& shownPath() const = 0;
+  // The directory opened itself: its owner, device and inode.
+  virtual int status(struct stat& st) = 0;
+  // A name in it (a link there is the link).
+  virtual int statusOf(const std::string& name, struct stat& st) = 0;
+  // As Disk::readFile with Links::kRefuse.
+  virtual FileRead readFile(const std::string& name, ReadLimit limit) = 0;
+  // As Disk::createFile.
+  virtual int createFile(const std::string& name, Readers readers,
+                         std::unique_ptr<WritableFile>& file) = 0;
+  // As Disk::openLockFile.
+  virtual int openLockFile(const std::string& name, bool create,
+                           std::unique_ptr<LockFile>& file) = 0;
+  // A directory in it, a link there refused (ELOOP, or ENOTDIR).
+  virtual int openDirectory(const std::string& name, std::unique_ptr<Directory>& directory) = 0;
+  // As Disk::makeDirectory.
+  virtual int makeDirectory(const std::string& name) = 0;
+  // Both names in this directory.
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  // A name that is no directory: a file or a link (never its target).
+  virtual int remove(const std::string& name) = 0;
+  virtual int removeDirectory(const std::string& name) = 0;
+  virtual int makeLink(const std::string& target, const std::string& name) = 0;
+  virtual int list(std::vector<std::string>& names) = 0;
+  // Makes the directory's new entries lasting; a failure means its renames
+  // may not be on the disk.
+  virtual int sync() = 0;
+};
+
 class Disk {
  public:
+  // The directory at `path`: a link at its last name is followed only with
+  // Links::kFollow (a directory the sysop named). ENOTDIR for anything else.
+  virtual int openDirectory(const std::filesystem::path& path, Links links,
+                            std::unique_ptr<Directory>& directory) = 0;
+
   virtual ~Disk() = default;
 
   // Reads `path`, only when it is a regular file: a FIFO, a device or a

@@ -37,21 +37,34 @@ std::error_code createDirectories(Disk& disk, const fs::path& path) {
   return errorOf(err);
 }
 
-std::error_code removeTree(Disk& disk, const fs::path& path) {
+std::error_code removeTree(Directory& parent, const std::string& name) {
   struct stat st {};
-  if (const int err = disk.status(path, Links::kRefuse, st); err != 0) {
+  if (const int err = parent.statusOf(name, st); err != 0) {
     return err == ENOENT ? std::error_code() : errorOf(err);
   }
-  if (!S_ISDIR(st.st_mode)) {
-    const int err = disk.remove(path);
+  std::unique_ptr<Directory> directory;
+  int err = S_ISDIR(st.st_mode) ? parent.openDirectory(name, directory) : ENOTDIR;
+  if (err == ENOTDIR || err == ELOOP) {
+    // No directory, or none any more: the name alone goes.
+    err = parent.remove(name);
     return err == 0 || err == ENOENT ? std::error_code() : errorOf(err);
   }
+  if (err != 0) return errorOf(err);
+  struct stat opened {};
+  if (const int failed = directory->status(opened); failed != 0) return errorOf(failed);
+  // Another directory moved into its place since it was looked at.
+  if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) return errorOf(ESTALE);
+  if (std::error_code ec = removeContents(*directory)) return ec;
+  return errorOf(parent.removeDirectory(name));
+}
+
+std::error_code removeContents(Directory& directory) {
   std::vector<std::string> names;
-  if (const int err = disk.list(path, names); err != 0) return errorOf(err);
+  if (const int err = directory.list(names); err != 0) return errorOf(err);
   for (const std::string& name : names) {
-    if (std::error_code ec = removeTree(disk, path / name)) return ec;
+    if (std::error_code ec = removeTree(directory, name)) return ec;
   }
-  return errorOf(disk.removeDirectory(path));
+  return {};
 }
 
 bool sameFile(Disk& disk, const fs::path& a, const fs::path& b) {

@@ -14,9 +14,15 @@ namespace hrmd::quillbrn {
 // ENOTDIR when it is something else.
 std::error_code createDirectories(Disk& disk, const std::filesystem::path& path);
 
-// `path` and, for a directory (never a link's target), all below it; none
-// when nothing is there.
-std::error_code removeTree(Disk& disk, const std::filesystem::path& path);
+// The name `name` of `parent` and, for a directory (never a link's
+// target), all below it; none when nothing is there. Every directory is
+// entered through a descriptor opened without following a link and checked
+// to be the one looked at, and every removal is of a name in it, so a
+// directory another user swaps for a link midway leads nowhere: the link
+// is removed, never what it leads to.
+std::error_code removeTree(Directory& parent, const std::string& name);
+// Everything below `directory`, which is left, empty.
+std::error_code removeContents(Directory& directory);
 
 // Whether both paths lead to one file (links followed); false when either
 // is missing.

@@ -1,6 +1,7 @@
-// The real disk: each Disk call made of the system's calls, with the loops
-// they need (EINTR retried, short counts carried on) and the open flags of
-// each kind of file, here and nowhere else.
+// The real disk: each Disk and Directory call made of the system's calls,
+// with the loops they need (EINTR retried, short counts carried on) and the
+// open flags of each kind of file, here and nowhere else. A path-based call
+// is the directory-based one taken from the working directory.
 #pragma once
 
 #include "quillbrn/disk/disk.h"
@@ -14,6 +15,8 @@ class PosixDisk : public Disk {
   PosixDisk();
   explicit PosixDisk(SystemCalls& calls) : calls_(calls) {}
 
+  int openDirectory(const std::filesystem::path& path, Links links,
+                    std::unique_ptr<Directory>& directory) override;
   FileRead readFile(const std::filesystem::path& path, ReadLimit limit, Links links) override;
   int createFile(const std::filesystem::path& path, Readers readers,
                  std::unique_ptr<WritableFile>& file) override;

@@ -56,15 +56,15 @@ bool isTemporaryName(std::string_view name) {
 }
 
 // A new file under an unpredictable name beside `name`, made by this call.
-std::unique_ptr<WritableFile> createTemporary(Disk& disk, const fs::path& directory,
-                                              const std::string& name, Readers readers,
-                                              fs::path& path) {
+std::unique_ptr<WritableFile> createTemporary(Directory& directory, const std::string& name,
+                                              Readers readers, const fs::path& shown,
+                                              std::string& temp) {
   for (int attempt = 0;; ++attempt) {
-    path = temporaryName(directory, name);
+    temp = temporaryName(name);
     std::unique_ptr<WritableFile> file;
-    const int err = disk.createFile(path, readers, file);
+    const int err = directory.createFile(temp, readers, file);
     if (err == 0) return file;
-    if (err != EEXIST || attempt == 99) fail("cannot write " + (directory / name).string(), err);
+    if (err != EEXIST || attempt == 99) fail("cannot write " + shown.string(), err);
   }
 }
 
@@ -74,21 +74,37 @@ fs::path directoryOf(const fs::path& path) {
 
 }  // namespace
 
-fs::path temporaryName(const fs::path& directory, const std::string& name) {
-  return directory / ("." + name + kTemporaryMark + unpredictableSuffix());
+std::string temporaryName(const std::string& name) {
+  return "." + name + kTemporaryMark + unpredictableSuffix();
 }
 
-void makeEntriesLasting(Disk& disk, const fs::path& directory) {
-  if (const int err = disk.syncDirectory(directory); err != 0)
-    fail("cannot write into " + directory.string(), err);
+void makeEntriesLasting(Directory& directory) {
+  if (const int err = directory.sync(); err != 0)
+    fail("cannot write into " + directory.shownPath().string(), err);
 }
 
 PendingFile::PendingFile(Disk& disk, const fs::path& path, const std::string& bytes,
                          Readers readers)
-    : disk_(&disk), path_(path) {
+    : name_(path.filename().string()), path_(path) {
   const fs::path directory = directoryOf(path);
   written_ = directory / path.filename();
-  file_ = createTemporary(disk, directory, path.filename().string(), readers, temp_);
+  if (const int err = disk.openDirectory(directory, Links::kFollow, owned_); err != 0)
+    fail("cannot write " + written_.string(), err);
+  directory_ = owned_.get();
+  write(bytes, readers);
+}
+
+PendingFile::PendingFile(Directory& directory, const std::string& name, const std::string& bytes,
+                         Readers readers)
+    : directory_(&directory),
+      name_(name),
+      path_(directory.shownPath() / name),
+      written_(directory.shownPath() / name) {
+  write(bytes, readers);
+}
+
+void PendingFile::write(const std::string& bytes, Readers readers) {
+  file_ = createTemporary(*directory_, name_, readers, written_, temp_);
   try {
     if (const int err = file_->append(bytes); err != 0)
       fail("cannot write " + written_.string(), err);
@@ -104,7 +120,9 @@ PendingFile::PendingFile(Disk& disk, const fs::path& path, const std::string& by
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : disk_(other.disk_),
+    : owned_(std::move(other.owned_)),
+      directory_(other.directory_),
+      name_(std::move(other.name_)),
       path_(std::move(other.path_)),
       written_(std::move(other.written_)),
       temp_(std::move(other.temp_)),
@@ -120,7 +138,7 @@ PendingFile::~PendingFile() {
 void PendingFile::discard() {
   if (waiting_.valid()) waiting_.wait();  // its thread is done with the file
   file_.reset();
-  if (temporaryLeft_) disk_->remove(temp_);
+  if (temporaryLeft_) directory_->remove(temp_);
   temporaryLeft_ = false;
 }
 
@@ -150,7 +168,7 @@ void PendingFile::waitUntilOnDisk() {
 
 void PendingFile::putInPlace() {
   waitUntilOnDisk();
-  if (const int err = disk_->rename(temp_, path_); err != 0) {
+  if (const int err = directory_->rename(temp_, name_); err != 0) {
     discard();
     fail("cannot rename into " + path_.string(), err);
   }
@@ -159,7 +177,7 @@ void PendingFile::putInPlace() {
 
 void PendingFile::commit() {
   putInPlace();
-  makeEntriesLasting(*disk_, directoryOf(path_));
+  makeEntriesLasting(*directory_);
 }
 
 struct stat writeFileAtomically(Disk& disk, const fs::path& path, const std::string& contents,
@@ -169,20 +187,32 @@ struct stat writeFileAtomically(Disk& disk, const fs::path& path, const std::str
   return file.written();
 }
 
-int removeStaleTemporaries(Disk& disk, const fs::path& directory, std::time_t now) {
+struct stat writeFileAtomically(Directory& directory, const std::string& name,
+                                const std::string& contents, Readers readers) {
+  PendingFile file(directory, name, contents, readers);
+  file.commit();
+  return file.written();
+}
+
+int removeStaleTemporaries(Directory& directory, std::time_t now) {
   int removed = 0;
   std::vector<std::string> names;
-  disk.list(directory, names);
+  directory.list(names);
   for (const std::string& name : names) {
     if (!isTemporaryName(name)) continue;
-    const fs::path path = directory / name;
     struct stat st {};
-    if (disk.status(path, Links::kRefuse, st) != 0) continue;
+    if (directory.statusOf(name, st) != 0) continue;
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
     if (st.st_uid != ::geteuid() || st.st_mtime > now - kStaleAfterSeconds) continue;
-    if (disk.remove(path) == 0) ++removed;
+    if (directory.remove(name) == 0) ++removed;
   }
   return removed;
+}
+
+int removeStaleTemporaries(Disk& disk, const fs::path& directory, std::time_t now) {
+  std::unique_ptr<Directory> opened;
+  if (disk.openDirectory(directory, Links::kFollow, opened) != 0) return 0;
+  return removeStaleTemporaries(*opened, now);
 }
 
 }  // namespace hrmd::quillbrn

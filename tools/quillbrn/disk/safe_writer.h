@@ -22,21 +22,24 @@
 namespace hrmd::quillbrn {
 
 // ".NAME.quillbrn-" and ten letters or digits from the kernel's random
-// source, in `directory`: a name only this program makes, which another
-// user on the machine cannot guess.
-std::filesystem::path temporaryName(const std::filesystem::path& directory,
-                                    const std::string& name);
+// source: a name only this program makes, which another user on the
+// machine cannot guess.
+std::string temporaryName(const std::string& name);
 
 // Makes the directory's new entries lasting. Throws BuildError ("cannot
 // write into DIR: reason") when its sync fails: the renames may not be on
 // the disk.
-void makeEntriesLasting(Disk& disk, const std::filesystem::path& directory);
+void makeEntriesLasting(Directory& directory);
 
 // Writes one file under a temporary name beside it and renames it into
 // place. Returns the new file's fstat, taken once its bytes were written:
 // the inode and modification time of the file now at `path`. Throws
 // BuildError; on failure the old file is as it was.
 struct stat writeFileAtomically(Disk& disk, const std::filesystem::path& path,
+                                const std::string& contents,
+                                Readers readers = Readers::kAsUmaskSays);
+// The same for the file `name` of `directory`.
+struct stat writeFileAtomically(Directory& directory, const std::string& name,
                                 const std::string& contents,
                                 Readers readers = Readers::kAsUmaskSays);
 
@@ -46,10 +49,15 @@ struct stat writeFileAtomically(Disk& disk, const std::filesystem::path& path,
 // waitUntilOnDisk(), so the caller can go on meanwhile. `path` is as it was
 // until putInPlace(); destroyed before then, the temporary file is removed.
 // Every failure throws BuildError naming `path` (not the temporary name)
-// and removes the temporary file.
+// and removes the temporary file. The file is written, renamed and removed
+// through its directory, opened once (a link to it followed: the path is
+// the sysop's), so that nothing of it is reached by a path resolved again.
 class PendingFile {
  public:
   PendingFile(Disk& disk, const std::filesystem::path& path, const std::string& bytes,
+              Readers readers = Readers::kAsUmaskSays);
+  // The file `name` of `directory`, which must outlive it.
+  PendingFile(Directory& directory, const std::string& name, const std::string& bytes,
               Readers readers = Readers::kAsUmaskSays);
   ~PendingFile();
   PendingFile(PendingFile&& other) noexcept;
@@ -73,12 +81,15 @@ class PendingFile {
   const struct stat& written() const { return stat_; }
 
  private:
+  void write(const std::string& bytes, Readers readers);
   void discard();
 
-  Disk* disk_;
-  std::filesystem::path path_;
+  std::unique_ptr<Directory> owned_;  // the directory opened for a path given
+  Directory* directory_;
+  std::string name_;
+  std::filesystem::path path_;     // for messages: as given, or the directory's and the name
   std::filesystem::path written_;  // `path` as its directory and name, for messages
-  std::filesystem::path temp_;
+  std::string temp_;               // the temporary name in the directory
   std::unique_ptr<WritableFile> file_;  // open until waitUntilOnDisk
   struct stat stat_ {};
   bool temporaryLeft_ = true;  // temp_ is there, and removed on failure
@@ -95,6 +106,8 @@ constexpr std::time_t kStaleAfterSeconds = 3600;
 // files or links and older than kStaleAfterSeconds before `now`; never a
 // directory, another user's file, or one a run may be writing. Returns how
 // many went; a directory that cannot be read is left as it is.
+int removeStaleTemporaries(Directory& directory, std::time_t now);
+// The same for the directory at a path.
 int removeStaleTemporaries(Disk& disk, const std::filesystem::path& directory, std::time_t now);
 
 }  // namespace hrmd::quillbrn

@@ -63,6 +63,19 @@ std::string readFile(Disk& disk, const std::string& path, size_t largest, Links 
   return bytesOf(disk.readFile(path, ReadLimit::whole(largest), links), path, largest);
 }
 
+std::string readFile(Directory& directory, const std::string& name, size_t largest) {
+  return bytesOf(directory.readFile(name, ReadLimit::whole(largest)),
+                 (directory.shownPath() / name).string(), largest);
+}
+
+std::optional<std::string> readFileIfPresent(Directory& directory, const std::string& name,
+                                             size_t largest, struct stat* opened) {
+  FileRead read = directory.readFile(name, ReadLimit::whole(largest));
+  if (read.err == ENOENT) return std::nullopt;
+  if (opened != nullptr) *opened = read.opened;
+  return bytesOf(std::move(read), (directory.shownPath() / name).string(), largest);
+}
+
 std::string readFileHead(Disk& disk, const std::string& path, size_t head, Links links) {
   return bytesOf(disk.readFile(path, ReadLimit::head(head), links), path, head);
 }

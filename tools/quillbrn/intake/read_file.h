@@ -30,6 +30,11 @@ std::string readFile(Disk& disk, const std::string& path, size_t largest, Links 
 std::optional<std::string> readFileIfPresent(Disk& disk, const std::string& path, size_t largest,
                                              Links links, struct stat* opened = nullptr);
 
+// The same for the file `name` of `directory`, a link there refused.
+std::string readFile(Directory& directory, const std::string& name, size_t largest);
+std::optional<std::string> readFileIfPresent(Directory& directory, const std::string& name,
+                                             size_t largest, struct stat* opened = nullptr);
+
 // At most its first `head` bytes, with the same checks and no bound on the
 // file's size.
 std::string readFileHead(Disk& disk, const std::string& path, size_t head, Links links);

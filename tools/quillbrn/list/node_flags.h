@@ -34,14 +34,4 @@ BoardFlags readBoardFlags(std::string_view flags, std::string_view systemName);
 // Whether `flags` holds MO: the board takes no human callers.
 bool isMailOnly(std::string_view flags);
 
-// A host name: at least two labels joined by '.', each 1 to 63 letters,
-// digits and '-' (not first or last), 253 characters in all, the last label
-// no number (so "1.2.3.999" is none) and longer than one letter.
-bool isHostName(std::string_view text);
-// Four decimal numbers 0 to 255 joined by '.', without leading zeros (which
-// some programs read as octal).
-bool isIpv4Address(std::string_view text);
-// An IPv6 address as RFC 4291 writes it ("2001:db8::1", "::ffff:192.0.2.1").
-bool isIpv6Address(std::string_view text);
-
 }  // namespace hrmd::quillbrn

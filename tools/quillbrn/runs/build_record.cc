@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view kNameLine = "list: ";
 constexpr std::string_view kFirstLine = "first line: ";
 constexpr std::string_view kTitleLine = "title: ";
+constexpr std::string_view kFileLine = "file: ";
 
 std::string filtersText(const EntryFilters& filters) {
   std::string text;
@@ -42,13 +43,23 @@ std::vector<std::string_view> recordLines(std::string_view record) {
 }
 
 // The record's lines less the one naming the list and the title, which
-// follows from the first line (and which older records lack).
+// follows from the first line (and which older records lack), and the
+// files, which are what was built, not what it was built from.
 std::vector<std::string_view> comparedLines(std::string_view record) {
   std::vector<std::string_view> lines;
   for (std::string_view line : recordLines(record)) {
-    if (!line.starts_with(kNameLine) && !line.starts_with(kTitleLine)) lines.push_back(line);
+    if (!line.starts_with(kNameLine) && !line.starts_with(kTitleLine) &&
+        !line.starts_with(kFileLine)) {
+      lines.push_back(line);
+    }
   }
   return lines;
+}
+
+std::string hashText(uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
 }
 
 bool isWrittenListName(std::string_view name) {
@@ -79,6 +90,43 @@ bool sameBuild(std::string_view recorded, std::string_view current) {
   return comparedLines(recorded) == comparedLines(current);
 }
 
+std::string fileLines(const std::vector<DatabaseFile>& files) {
+  std::string lines;
+  for (const DatabaseFile& file : files) {
+    lines += std::string(kFileLine) + file.name + " " + std::to_string(file.contents.size()) + " " +
+             hashText(contentHash(file.contents)) + "\n";
+  }
+  return lines;
+}
+
+bool filesAsRecorded(Disk& disk, const std::filesystem::path& directory, std::string_view record,
+                     const Layout& layout) {
+  bool dataFileNamed = false;
+  for (std::string_view line : recordLines(record)) {
+    if (!line.starts_with(kFileLine)) continue;
+    line.remove_prefix(kFileLine.size());
+    const size_t first = line.find(' ');
+    const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+    if (second == std::string_view::npos) return false;
+    const std::string_view name = line.substr(0, first);
+    size_t size = 0;
+    uint64_t hash = 0;
+    if (name.empty() || name.find('/') != std::string_view::npos ||
+        !readNumber(line.substr(first + 1, second - first - 1), size, 10) ||
+        !readNumber(line.substr(second + 1), hash, 16)) {
+      return false;
+    }
+    const FileRead read =
+        disk.readFile(directory / std::string(name), ReadLimit::whole(size), Links::kFollow);
+    if (read.err != 0 || read.refused != FileRead::Refused::kNo || read.bytes.size() != size ||
+        contentHash(read.bytes) != hash) {
+      return false;
+    }
+    dataFileNamed = dataFileNamed || name == layout.dataFileName;
+  }
+  return dataFileNamed;
+}
+
 std::string recordedTitle(std::string_view record) {
   std::string fromFirstLine;
   for (std::string_view line : recordLines(record)) {
@@ -102,10 +150,8 @@ std::string writtenListsText(const std::vector<WrittenList>& lists) {
       "quillbrn wrote these lists here (name, date, size, hash, device, inode, modification "
       "time); it removes only these files, and only while unchanged\n";
   for (const WrittenList& list : lists) {
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(list.hash));
-    text +=
-        list.name + " " + std::to_string(list.day) + " " + std::to_string(list.size) + " " + hash;
+    text += list.name + " " + std::to_string(list.day) + " " + std::to_string(list.size) + " " +
+            hashText(list.hash);
     if (list.file) {
       char nanoseconds[10];
       std::snprintf(nanoseconds, sizeof nanoseconds, "%09lld",

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quillbrn/database/index_builder.h"
+#include "quillbrn/disk/disk.h"
 #include "quillbrn/list/record_fitter.h"
 
 namespace hrmd::quillbrn {
@@ -25,6 +27,18 @@ std::string buildRecord(const std::string& listName, std::string_view listText,
 // Whether two records describe the same build: the same list (by its first
 // line and checksum, under whatever name) and the same filters.
 bool sameBuild(std::string_view recorded, std::string_view current);
+
+// The record's lines naming each file of the database as it was written,
+// with its size and hash ("file: HRMD.DAT 287640 0123456789abcdef"), so
+// that a later run can tell a file damaged in place since, whatever its
+// size.
+std::string fileLines(const std::vector<DatabaseFile>& files);
+
+// Whether `directory` holds every file the record names, each of the size
+// and hash recorded. False for a record that names no files (one written
+// before files were recorded), or none of `layout`'s data file.
+bool filesAsRecorded(Disk& disk, const std::filesystem::path& directory, std::string_view record,
+                     const Layout& layout);
 
 // The title (listTitle) of the list a record names; from its first line
 // when the record is older than its title line; empty when it names none.

@@ -178,8 +178,11 @@ void runFrom(RunContext& run) {
   if (!o.quiet) printChain(run, plan, outcomes, remarks);
   keepNewestLists(run, plan, written);
   std::string record = buildRecord(newest, plan.newestList(), o.filters) + choicesLine(o);
+  // Whole, and every file as it was written: one damaged in place since
+  // (a block zeroed, a byte changed) is built again.
   if (recorded && sameBuild(*recorded, record) &&
-      isWholeDatabase(run.disk, database, o.telnetFile, o.layout())) {
+      isWholeDatabase(run.disk, database, o.telnetFile, o.layout()) &&
+      filesAsRecorded(run.disk, database, *recorded, o.layout())) {
     if (!o.quiet) {
       run.out << "quillbrn: the database in " << database.string()
               << " is up to date: it was built from this list with these filters; nothing "

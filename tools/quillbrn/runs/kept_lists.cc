@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "quillbrn/disk/safe_writer.h"
@@ -33,24 +35,24 @@ bool isTheFileWritten(const struct stat& st, const WrittenList& list) {
 // regular file it wrote, of its size, modification time and hash, the
 // same file before and after it is read. A list recorded without its file
 // is never removed.
-Removal removeIfOurs(Disk& disk, const fs::path& path, const WrittenList& list) {
+Removal removeIfOurs(Directory& directory, const WrittenList& list) {
   if (!list.file) return Removal::kNotOurs;
   struct stat before {};
-  if (const int err = disk.status(path, Links::kRefuse, before); err != 0)
+  if (const int err = directory.statusOf(list.name, before); err != 0)
     return err == ENOENT ? Removal::kNotOurs : Removal::kLater;
   if (!isTheFileWritten(before, list)) return Removal::kNotOurs;
   std::string bytes;
   try {
-    bytes = readFile(disk, path.string(), kMaxListFileBytes, Links::kRefuse);
+    bytes = readFile(directory, list.name, kMaxListFileBytes);
   } catch (const BuildError&) {
     return Removal::kLater;
   }
   if (contentHash(bytes) != list.hash) return Removal::kNotOurs;
   struct stat after {};
-  if (disk.status(path, Links::kRefuse, after) != 0 || !isTheFileWritten(after, list)) {
+  if (directory.statusOf(list.name, after) != 0 || !isTheFileWritten(after, list)) {
     return Removal::kLater;
   }
-  return disk.remove(path) == 0 ? Removal::kRemoved : Removal::kLater;
+  return directory.remove(list.name) == 0 ? Removal::kRemoved : Removal::kLater;
 }
 
 // Why a record read from `opened` is not quillbrn's own; empty when it is.
@@ -85,9 +87,14 @@ KeptLists keepNewestWrittenLists(Disk& disk, const std::string& directory,
                                  const std::set<std::string>& kept) {
   KeptLists result;
   const fs::path recordPath = fs::path(directory) / kWrittenListsName;
+  // The directory is opened once: every list looked at, read and removed
+  // is a name in it, however another user who shares it changes its path.
+  std::unique_ptr<Directory> folder;
+  if (const int err = disk.openDirectory(directory, Links::kFollow, folder); err != 0)
+    throw BuildError("cannot read " + directory + ": " + std::strerror(err));
   struct stat opened {};
   std::optional<std::string> text =
-      readFileIfPresent(disk, recordPath.string(), kWrittenListsBytes, Links::kRefuse, &opened);
+      readFileIfPresent(*folder, kWrittenListsName, kWrittenListsBytes, &opened);
   if (text) {
     result.distrusted = distrust(recordPath, opened);
     if (!result.distrusted.empty()) return result;
@@ -100,7 +107,7 @@ KeptLists keepNewestWrittenLists(Disk& disk, const std::string& directory,
   // A file that is gone holds no place among the newest.
   std::erase_if(lists, [&](const WrittenList& list) {
     struct stat st {};
-    return disk.status(fs::path(directory) / list.name, Links::kRefuse, st) == ENOENT;
+    return folder->statusOf(list.name, st) == ENOENT;
   });
   std::stable_sort(lists.begin(), lists.end(), [](const WrittenList& a, const WrittenList& b) {
     return a.day != b.day ? a.day > b.day : a.name > b.name;
@@ -112,7 +119,7 @@ KeptLists keepNewestWrittenLists(Disk& disk, const std::string& directory,
       still.push_back(lists[i]);
       continue;
     }
-    switch (removeIfOurs(disk, path, lists[i])) {
+    switch (removeIfOurs(*folder, lists[i])) {
       case Removal::kRemoved:
         result.removed.push_back(path.string());
         break;
@@ -125,7 +132,7 @@ KeptLists keepNewestWrittenLists(Disk& disk, const std::string& directory,
   }
   if (text || !still.empty()) {
     const std::string newText = writtenListsText(still);
-    if (newText != text) writeFileAtomically(disk, recordPath, newText);
+    if (newText != text) writeFileAtomically(*folder, kWrittenListsName, newText);
   }
   return result;
 }

@@ -59,13 +59,13 @@ void preferHugePages(char* bytes, size_t size) {
 // Without a telnet file of its own, the new data file must not be read
 // beside the telnet file of an earlier build in the same directory: that
 // one goes first, before anything of the new build is in place.
-void removeOldTelnetFile(Disk& disk, const std::filesystem::path& directory, const Layout& layout) {
-  const std::filesystem::path old = directory / layout.telnetFileName;
+void removeOldTelnetFile(Directory& directory, const Layout& layout) {
+  const std::string old(layout.telnetFileName);
   struct stat st {};
-  if (disk.status(old, Links::kRefuse, st) != 0) return;
-  const int err = S_ISDIR(st.st_mode) ? disk.removeDirectory(old) : disk.remove(old);
+  if (directory.statusOf(old, st) != 0) return;
+  const int err = S_ISDIR(st.st_mode) ? directory.removeDirectory(old) : directory.remove(old);
   if (err != 0 && err != ENOENT) {
-    throw BuildError("cannot remove the old " + old.string() +
+    throw BuildError("cannot remove the old " + (directory.shownPath() / old).string() +
                      " (--no-telnet): " + std::strerror(err) + "; nothing written");
   }
 }
@@ -103,7 +103,8 @@ void checkRecords(const RunContext& run, const ReadList& read, const std::string
 struct Written {
   std::string where;
   std::vector<std::string> notes;  // the install's, after the summary
-  std::filesystem::path directory;
+  std::unique_ptr<Directory> directory;
+  std::string fileLines;  // for the build record
 };
 
 // The data file's bytes are taken from `fit`, which keeps its counts.
@@ -111,20 +112,33 @@ Written writeFiles(RunContext& run, FitResult& fit) {
   const BuilderOptions& o = run.options;
   std::vector<DatabaseFile> files = buildDatabaseFiles(std::move(fit.data), o.layout());
   if (o.telnetFile) files.push_back(telnetFile(fit.telnet, o.layout()));
+  std::string lines = fileLines(files);
   if (run.lock) {
     InstallResult installed = installDatabase(run.disk, *run.lock, files, run.now);
     std::vector<std::string> notes = keptBuildLines(installed.kept);
     if (installed.rootOwner) notes.push_back(otherOwnerText(*o.installRoot, *installed.rootOwner));
     return {installed.directory.string() + " (now " + *o.installRoot + "/current)", notes,
-            installed.directory};
+            std::move(installed.build), std::move(lines)};
   }
-  std::string directory = o.outputDirectory.value_or(".");
-  if (!o.telnetFile) removeOldTelnetFile(run.disk, directory, o.layout());
-  writeDatabase(run.disk, directory, files);
+  const std::string path = o.outputDirectory.value_or(".");
+  std::unique_ptr<Directory> directory;
+  if (const int err = run.disk.openDirectory(path, Links::kFollow, directory); err != 0)
+    throw BuildError("cannot write into " + path + ": " + std::strerror(err));
+  if (!o.telnetFile) removeOldTelnetFile(*directory, o.layout());
+  writeDatabase(*directory, files);
   // The other layout's files go once this build is in place: a door that
   // finds both reads the wide one, a whole database either way.
-  removeLayoutFiles(run.disk, directory, otherLayout(o.layout()));
-  return {directory == "." ? std::string(o.layout().dataFileName) : directory, {}, directory};
+  const Layout& other = otherLayout(o.layout());
+  const std::vector<std::string> removed = removeLayoutFiles(*directory, other);
+  std::vector<std::string> notes;
+  if (!removed.empty()) {
+    notes.push_back("removed the " + counted(removed.size(), "file", "files") + " of the " +
+                    std::string(other.name) + " database in " + path +
+                    " (a door in a call there fails its next search: only --install is safe "
+                    "under running doors)");
+  }
+  return {path == "." ? std::string(o.layout().dataFileName) : path, std::move(notes),
+          std::move(directory), std::move(lines)};
 }
 
 // -v: every note of the fitter and the reader, in the list's order.
@@ -199,7 +213,8 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
   const Written written = writeFiles(run, read.fit);
   if (!record.empty()) {
     try {
-      writeFileAtomically(run.disk, written.directory / kBuildRecordName, record, Readers::kAll);
+      writeFileAtomically(*written.directory, kBuildRecordName, record + written.fileLines,
+                          Readers::kAll);
     } catch (const BuildError& e) {
       run.warn(std::string(e.what()) + "; the database is built, but the next run builds it again");
     }

@@ -150,11 +150,19 @@ std::vector<std::string> keptBuildLines(const std::vector<KeptBuild>& kept) {
   std::vector<std::string> lines;
   std::string held;
   std::string stuck;
+  std::string others;
   size_t heldCount = 0;
+  size_t othersCount = 0;
   for (const KeptBuild& build : kept) {
     if (build.err == EWOULDBLOCK) {
       held += (held.empty() ? "" : ", ") + build.path.string();
       ++heldCount;
+      continue;
+    }
+    if (build.err == KeptBuild::kAnotherUsers) {
+      others += (others.empty() ? "" : "; ") + build.path.string() + " belongs to " +
+                userText(build.owner) + ", who can remove it";
+      ++othersCount;
       continue;
     }
     stuck += (stuck.empty() ? "" : ", ") + build.path.string() + ": " + std::strerror(build.err);
@@ -168,7 +176,13 @@ std::vector<std::string> keptBuildLines(const std::vector<KeptBuild>& kept) {
         (heldCount == 1 ? " older build in use by a door" : " older builds in use by doors") +
         ", left for a later install (" + held + ")");
   }
-  const size_t stuckCount = kept.size() - heldCount;
+  if (othersCount > 0) {
+    lines.push_back(counted(othersCount, "older build", "older builds") +
+                    (othersCount == 1 ? " of another user left as it is: "
+                                      : " of other users left as they are: ") +
+                    others);
+  }
+  const size_t stuckCount = kept.size() - heldCount - othersCount;
   if (stuckCount > 0) {
     lines.push_back(counted(stuckCount, "older build", "older builds") + " could not be removed (" +
                     stuck + ")");
