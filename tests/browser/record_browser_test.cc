@@ -320,7 +320,9 @@ TEST_F(BrowserTest, AWideBoardsControlBytesNeverReachTheCaller) {
     }
   }
   const std::vector<std::string> lines = f.lines();
-  EXPECT_EQ(lines[7].substr(0, 20), "?0002:0?" "?2?/00?1    ");
+  EXPECT_EQ(lines[7].substr(0, 20),
+            "?0002:0?"
+            "?2?/00?1    ");
   EXPECT_EQ(lines[9].substr(0, 10), "?]0;owned?");
   EXPECT_EQ(lines[11].substr(0, 16), "Dallas??Login:  ");
   EXPECT_NE(lines[11].find("Ann?Smith"), std::string::npos);

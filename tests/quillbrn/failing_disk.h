@@ -199,8 +199,7 @@ class FailingDisk : public Disk {
       return real_->list(names);
     }
     int sync() override {
-      if (const int err = disk_.failing(DiskCall::kSyncDirectory, shownPath().native()))
-        return err;
+      if (const int err = disk_.failing(DiskCall::kSyncDirectory, shownPath().native())) return err;
       return real_->sync();
     }
 

@@ -63,9 +63,9 @@ struct KeptBuild {
 };
 
 struct InstallResult {
-  std::filesystem::path directory;  // the new build, ROOT/db-...
+  std::filesystem::path directory;   // the new build, ROOT/db-...
   std::unique_ptr<Directory> build;  // the new build, opened
-  std::vector<KeptBuild> kept;      // older builds not removed, by path
+  std::vector<KeptBuild> kept;       // older builds not removed, by path
   // ROOT's owner, when another user than this run's: its builds are this
   // run's, which an install run as that user cannot remove.
   std::optional<uid_t> rootOwner;

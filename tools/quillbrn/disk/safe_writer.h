@@ -87,9 +87,9 @@ class PendingFile {
   std::unique_ptr<Directory> owned_;  // the directory opened for a path given
   Directory* directory_;
   std::string name_;
-  std::filesystem::path path_;     // for messages: as given, or the directory's and the name
-  std::filesystem::path written_;  // `path` as its directory and name, for messages
-  std::string temp_;               // the temporary name in the directory
+  std::filesystem::path path_;          // for messages: as given, or the directory's and the name
+  std::filesystem::path written_;       // `path` as its directory and name, for messages
+  std::string temp_;                    // the temporary name in the directory
   std::unique_ptr<WritableFile> file_;  // open until waitUntilOnDisk
   struct stat stat_ {};
   bool temporaryLeft_ = true;  // temp_ is there, and removed on failure

@@ -44,9 +44,7 @@ class SystemCalls {
   virtual int unlinkat(int dir, const char* path, int flags) {
     return ::unlinkat(dir, path, flags);
   }
-  virtual int mkdirat(int dir, const char* path, mode_t mode) {
-    return ::mkdirat(dir, path, mode);
-  }
+  virtual int mkdirat(int dir, const char* path, mode_t mode) { return ::mkdirat(dir, path, mode); }
   virtual int symlinkat(const char* target, int dir, const char* path) {
     return ::symlinkat(target, dir, path);
   }
