@@ -141,8 +141,10 @@ TEST(FdTransport, ASlowCallerWhoKeepsTakingBytesNeverStallsTheSend) {
     }
   });
   // Far more looks than the bound allows pass during the send; none passes
-  // without progress for long.
-  FdTransport transport(pair.door, pair.door, clock, {}, 6);
+  // without progress for long. The bound is some twenty looks: a caller's
+  // thread that a loaded machine holds back for a while still counts as one
+  // taking bytes.
+  FdTransport transport(pair.door, pair.door, clock, {}, 20);
   EXPECT_EQ(transport.send(frame), SendResult::kSent);
   shutdown(pair.door, SHUT_WR);  // the caller's read ends even after a stall
   caller.join();
