@@ -130,7 +130,7 @@ TEST(IncludeLayers, NamesTheFileAndLineOfAPlantedWrongInclude) {
   EXPECT_EQ(violations[2].line, 2);
   EXPECT_EQ(violations[2].reason,
             "quillbrn/runs/ may include only itself, text/, nodedb/sort_key.h, "
-            "nodedb/node_record.h, nodedb/layout.h, quillbrn/report/, quillbrn/disk/, "
+            "nodedb/node_record.h, nodedb/layout.h, net/, quillbrn/report/, quillbrn/disk/, "
             "quillbrn/intake/, quillbrn/list/ and quillbrn/database/");
 }
 
