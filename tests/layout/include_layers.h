@@ -50,7 +50,8 @@ inline const std::vector<Layer> kLayers = {
      {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h", "quillbrn/report",
       "quillbrn/disk", "quillbrn/intake", "quillbrn/list"}},
     {"quillbrn/runs",
-     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h", "net",
+     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h",
+      "nodedb/probe_record.h", "net",
       "quillbrn/report", "quillbrn/disk", "quillbrn/intake", "quillbrn/list", "quillbrn/database"}},
 };
 
