@@ -73,6 +73,8 @@ void ProbeResults::open(DoorLog& log) {
     trouble = "cannot read " + name_ + " (" + std::strerror(errno) + ")";
   } else if (!S_ISREG(st.st_mode)) {
     trouble = name_ + " is not a plain file";
+  } else if (st.st_size < kProbeEntryLength) {
+    trouble = name_ + " is damaged (its first line is no results file's)";
   } else {
     fd_ = fd;
     if (!readAt(0, header)) return;  // noted, and closed
