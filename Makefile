@@ -89,9 +89,10 @@ bench-build: deps-bench ## build the benchmarks in build-bench/, without running
 	  -DHRMD_WERROR=ON >/dev/null
 	cmake --build $(BUILD)-bench -j $(JOBS) --target bench_programs
 
-bench: bench-build ## print the door's and the builder's figures tables, then run Google Benchmark
+bench: bench-build ## print the door's, the builder's and the probe's figures tables, then run Google Benchmark
 	$(BUILD)-bench/bench/door_figures
 	$(BUILD)-bench/bench/builder_figures
+	$(BUILD)-bench/bench/probe_figures
 	$(BUILD)-bench/bench/run_benchmarks
 
 fuzz: deps-fuzz ## build the libFuzzer targets in build-fuzz/; ./fuzz/run 30 runs each
