@@ -51,8 +51,8 @@ inline const std::vector<Layer> kLayers = {
       "quillbrn/disk", "quillbrn/intake", "quillbrn/list"}},
     {"quillbrn/runs",
      {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h",
-      "nodedb/probe_record.h", "net",
-      "quillbrn/report", "quillbrn/disk", "quillbrn/intake", "quillbrn/list", "quillbrn/database"}},
+      "nodedb/probe_record.h", "net", "quillbrn/report", "quillbrn/disk", "quillbrn/intake",
+      "quillbrn/list", "quillbrn/database"}},
 };
 
 struct LayerViolation {
