@@ -92,6 +92,14 @@ int ConnectionAttempt::takeSocket() {
   return fd;
 }
 
+bool ConnectionAttempt::tryAnother(double waitSeconds, double now) {
+  if (state_ != State::kConnected || fd_ >= 0 || next_ >= addresses_.size()) return false;
+  end_ = now + waitSeconds;
+  lastError_ = 0;
+  tryNext(now);
+  return true;
+}
+
 // Keeps the addresses the rules allow, each once, and tries the first;
 // with none, the attempt ends not allowed, naming the first address and
 // its kind.

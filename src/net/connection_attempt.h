@@ -57,6 +57,11 @@ class ConnectionAttempt {
   // caller's to close from then on.
   const IpAddress& address() const { return address_; }
   int takeSocket();
+  // Once connected and the socket taken, when the board there said nothing
+  // (the probe's wait for a first byte): the name's next address tried
+  // within `waitSeconds` of `now`, as start() tries them. False, and the
+  // attempt left as it is, when no address is left.
+  bool tryAnother(double waitSeconds, double now);
 
  private:
   void resolved(const Resolution& resolution, double now);

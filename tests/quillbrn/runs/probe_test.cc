@@ -152,6 +152,39 @@ TEST_F(ProbeFixture, EachAddressIsTriedOnceAndTheSummarySaysWhatHappened) {
   EXPECT_EQ(fs::status(dir.path() / "HRMDPRB.DAT").permissions() & fs::perms::all, fs::perms(0644));
 }
 
+// Every address a name gives is tried in turn until one answers: a board
+// whose IPv6 address is connected but says nothing may answer on IPv4. A
+// name whose every address is silent or worse is silent.
+TEST(ProbeOfAName, EachAddressIsTriedUntilOneAnswers) {
+  const struct {
+    const char* what;
+    Connecting second;
+    std::string bytes;
+    ProbeResult result;
+  } rows[] = {
+      {"IPv4 answers", Connecting::kConnects, "Welcome", ProbeResult::kAnswered},
+      {"IPv4 refused", Connecting::kRefused, "", ProbeResult::kSilent},
+      {"IPv4 silent too", Connecting::kConnects, "", ProbeResult::kSilent},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScratchDirectory dir;
+    std::ofstream("NODELIST.002", std::ios::binary) << checkedNodeList(
+        ";A Twin Nodelist -- Day number 002",
+        "Host,100,Twin,Conway_AR,Ann_Example,Unpublished,9600,CM,ITN,INA:twin.example.net\r\n");
+    ASSERT_EQ(quillbrn({"-q", "NODELIST.002"}).status, kExitBuilt);
+    Network net;
+    net.resolver.add("twin.example.net", {"2001:db8::9", "192.0.2.9"});
+    net.connector.script("[2001:db8::9]:23", {Connecting::kConnects, ""});
+    net.connector.script("192.0.2.9:23", {row.second, row.bytes});
+    const Outcome run = probe(net, {"-q", "--probe", "."});
+    ASSERT_EQ(run.status, kExitBuilt) << run.err;
+    EXPECT_EQ(net.connector.started(),
+              (std::vector<std::string>{"[2001:db8::9]:23", "192.0.2.9:23"}));
+    EXPECT_EQ(entryOf(resultsIn("HRMDPRB.DAT"), "twin.example.net").last, row.result);
+  }
+}
+
 TEST_F(ProbeFixture, VerboseGivesALinePerAddressAndQuietNothing) {
   const Outcome verbose = probe(net, {"--probe", ".", "-v"});
   ASSERT_EQ(verbose.status, kExitBuilt) << verbose.err;

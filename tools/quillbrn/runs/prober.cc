@@ -42,6 +42,9 @@ struct Slot {
   int fd = -1;  // connected, waiting for the first byte
   double byteDeadline = 0;
   std::string reached;
+  // An address of the name reached before that said nothing: the try is
+  // silent at least, whatever the next addresses do.
+  std::string silent;
 };
 
 class Engine {
@@ -85,7 +88,11 @@ class Engine {
     using State = net::ConnectionAttempt::State;
     if (slot.fd >= 0) return false;
     if (slot.attempt.state() == State::kFailed) {
-      finish(slot, resultOf(slot.attempt.failure()), slot.attempt.detail());
+      if (!slot.silent.empty()) {
+        finish(slot, ProbeResult::kSilent, slot.silent);
+      } else {
+        finish(slot, resultOf(slot.attempt.failure()), slot.attempt.detail());
+      }
       return true;
     }
     if (slot.attempt.state() == State::kConnected) {
@@ -99,6 +106,7 @@ class Engine {
   void finish(Slot& slot, ProbeResult result, std::string detail) {
     tries_[slot.target] = {result, std::move(detail), now() - start_};
     slot.busy = false;
+    slot.silent.clear();
   }
 
   // The board's first bytes, or their end: any byte is an answer; the end
@@ -119,6 +127,14 @@ class Engine {
     if (!ended) return;
     network_.connector.close(slot.fd);
     slot.fd = -1;
+    // A silent address is not yet the name's answer: every address the
+    // name gives is tried in turn until one answers.
+    if (result == ProbeResult::kSilent && slot.attempt.tryAnother(limits_.connectSeconds, now())) {
+      if (slot.silent.empty()) slot.silent = slot.reached;
+      settle(slot);
+      return;
+    }
+    if (result == ProbeResult::kSilent && !slot.silent.empty()) slot.reached = slot.silent;
     finish(slot, result, slot.reached);
   }
 
