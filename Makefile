@@ -8,9 +8,10 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
 # The Debian packages of each kind of build. The two programs need only the
-# compiler, CMake and libarchive; the tests' support library (which the
-# benchmarks use too) needs GoogleTest, GoogleMock and libvterm.
-PROGRAM_PACKAGES := cmake g++ make pkg-config libarchive-dev
+# compiler, CMake, libarchive and c-ares (the resolver of the probe and the
+# gateway); the tests' support library (which the benchmarks use too) needs
+# GoogleTest, GoogleMock and libvterm.
+PROGRAM_PACKAGES := cmake g++ make pkg-config libarchive-dev libc-ares-dev
 SUPPORT_PACKAGES := libgtest-dev libgmock-dev libvterm-dev
 TEST_PACKAGES    := $(SUPPORT_PACKAGES)
 # The builder's figures are measured against awk, unzip and a ZIP made by zip.
@@ -88,9 +89,10 @@ bench-build: deps-bench ## build the benchmarks in build-bench/, without running
 	  -DHRMD_WERROR=ON >/dev/null
 	cmake --build $(BUILD)-bench -j $(JOBS) --target bench_programs
 
-bench: bench-build ## print the door's and the builder's figures tables, then run Google Benchmark
+bench: bench-build ## print the door's, the builder's and the probe's figures tables, then run Google Benchmark
 	$(BUILD)-bench/bench/door_figures
 	$(BUILD)-bench/bench/builder_figures
+	$(BUILD)-bench/bench/probe_figures
 	$(BUILD)-bench/bench/run_benchmarks
 
 fuzz: deps-fuzz ## build the libFuzzer targets in build-fuzz/; ./fuzz/run 30 runs each

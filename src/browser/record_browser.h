@@ -8,6 +8,7 @@
 #include "door/door.h"
 #include "door/place.h"
 #include "nodedb/node_database.h"
+#include "nodedb/probe_results.h"
 #include "search/selection_list.h"
 
 namespace hrmd {
@@ -27,6 +28,11 @@ struct RecordBrowser {
   const Layout* layout = &kClassicLayout;
   // That record's telnet address; empty for none (no telnet line).
   std::string shownTelnet;
+  // What the probe last had from that address ("answered 3 Jan 2027");
+  // empty for nothing to show. Read with the record from the call's
+  // results, when it has any.
+  std::string shownAnswer;
+  ProbeResults* probeResults = nullptr;
 };
 
 // Enters the browser over `selection`: clears the screen, sets the field

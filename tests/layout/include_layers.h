@@ -32,9 +32,12 @@ inline const std::vector<Layer> kLayers = {
     {"browser", {"text", "idle", "host", "errors", "nodedb", "door", "screens", "search"}},
     {"session",
      {"text", "idle", "host", "errors", "nodedb", "door", "screens", "search", "browser",
-      "terminal", "launch"}},
+      "terminal", "launch", "net"}},
     {"terminal", {"idle", "host", "text"}},
     {"launch", {"host", "text"}},
+    // The connection layer of the probe and the gateway: resolving, the
+    // address rules, connecting within a deadline.
+    {"net", {"text"}},
     // The builder, a list's way through it: read in, read as entries and
     // fitted, written as a database, by one of the runs.
     {"quillbrn/report", {"text"}},
@@ -47,8 +50,9 @@ inline const std::vector<Layer> kLayers = {
      {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h", "quillbrn/report",
       "quillbrn/disk", "quillbrn/intake", "quillbrn/list"}},
     {"quillbrn/runs",
-     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h", "quillbrn/report",
-      "quillbrn/disk", "quillbrn/intake", "quillbrn/list", "quillbrn/database"}},
+     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h",
+      "nodedb/probe_record.h", "net", "quillbrn/report", "quillbrn/disk", "quillbrn/intake",
+      "quillbrn/list", "quillbrn/database"}},
 };
 
 struct LayerViolation {

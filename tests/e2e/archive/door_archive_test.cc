@@ -17,6 +17,7 @@
 
 #include "quillbrn/archive_packer.h"
 #include "support/command_output.h"
+#include "support/loopback_boards.h"
 #include "support/markdown_links.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_caller.h"
@@ -351,6 +352,44 @@ TEST_P(ArchivePrograms, RunFromTheArchiveBuildTheSampleAndTakeACall) {
       for (const std::string& path : systemLibrariesOpened(text)) {
         ADD_FAILURE() << fs::path(trace).stem().string() << " opened " << path;
       }
+    }
+  }
+}
+
+// The probe resolves names with the c-ares it carries, so a static program
+// needs none of the system's name service modules: a name from a hosts file
+// (CARES_HOSTS) leads to a board on loopback, which answers, and the
+// traced program opens no shared object.
+TEST_P(ArchivePrograms, ProbeResolvesNamesWithoutTheSystemsLibraries) {
+  LoopbackBoards boards;
+  const int port = boards.add(BoardKind::kBanner);
+  boards.serve();
+  ScratchDirectory db{Cwd::kKeep};
+  db.write("NODELIST.BBS",
+           ";A Loop\r\nHost,100,Loop,Conway_AR,Sy,Unpublished,9600,CM\r\n"
+           ",1,Board,Conway_AR,Sy,Unpublished,9600,CM,ITN:" +
+               std::to_string(port) + ",INA:board.example.net\r\n");
+  db.write("hosts", "127.0.0.1 board.example.net\n");
+  const CommandOutput built = run(shellRunner("quillbrn") + "-q -o " + quoted(db.path()) + " " +
+                                  quoted(db.file("NODELIST.BBS")));
+  ASSERT_EQ(built.status, 0) << built.text;
+  const bool traced = GetParam().emulator == nullptr;
+  const std::string trace = db.file("probe.trace");
+  const std::string strace =
+      traced ? quoted(onPath("strace")) + " -f -qq -e trace=open,openat -o " + quoted(trace) + " "
+             : std::string();
+  const CommandOutput probed =
+      run("CARES_HOSTS=" + quoted(db.file("hosts")) + " " + strace + shellRunner("quillbrn") +
+          "--probe " + quoted(db.path()) + " --probe-allow 127.0.0.0/8");
+  EXPECT_EQ(probed.status, 0) << probed.text;
+  EXPECT_EQ(probed.text, "quillbrn: 1 telnet address tried in 0 s: 1 answered\n");
+  if (traced) {
+    const std::string text = readFile(trace);
+    EXPECT_NE(text.find("hosts"), std::string::npos) << "the hosts file was not read";
+    for (const std::string& path : systemLibrariesOpened(text)) {
+      // c-ares reads nsswitch.conf itself, as text, for the order of its
+      // lookups; what would mean the C library's modules is a shared object.
+      if (path.find("nsswitch") == std::string::npos) ADD_FAILURE() << "the probe opened " << path;
     }
   }
 }
