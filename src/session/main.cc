@@ -22,6 +22,8 @@
 #include "launch/standard_descriptors.h"
 #include "nodedb/layout_choice.h"
 #include "nodedb/node_database.h"
+#include "session/database_directory.h"
+#include "session/failed_file_note.h"
 #include "session/run_door.h"
 #include "terminal/fd_transport.h"
 #include "terminal/input_end.h"
@@ -227,13 +229,15 @@ int main(int argc, char** argv) {
     return badStart(why, sysop, logPath.starts_with('/') ? log : noDoorLog());
   }
   // The database's files are read through the system's own calls, from the
-  // directory entered. The data file is held from here on, so that the
+  // directory entered, watched so that a failure report names the file
+  // behind it in the log. The data file is held from here on, so that the
   // build entered stays while the title shows and for the whole call, even
   // if rebuilds switch the directory's link to newer ones meanwhile.
-  SystemDatabaseFiles files;
-  NodeDatabase database(files);
+  SystemDatabaseFiles systemFiles;
+  FailedFileNote failedFile(systemFiles, log, databaseDirectoryAsNamed);
+  NodeDatabase database(failedFile.files());
   // The data file of the layout the build wrote (nodedb/layout_choice.h).
-  database.holdDataFile(layoutInCurrentDirectory(files));
+  database.holdDataFile(layoutInCurrentDirectory(failedFile.files()));
 
   DropFileValues drop;
   if (!line.dropFile.empty() && !readDropFile(line.dropFile, drop, why)) {
@@ -250,5 +254,6 @@ int main(int argc, char** argv) {
     sysop.startLine("no caller: " + seen);
     return kNoCaller;
   }
-  return runCall(line, logPath, connection, hostOptions(line, drop), console, sysop, database, log);
+  return runCall(line, logPath, connection, hostOptions(line, drop), console, sysop, database,
+                 failedFile.log());
 }

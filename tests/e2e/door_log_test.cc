@@ -129,7 +129,7 @@ TEST(DoorLogEndToEnd, AFailureReportIsNotedLineByLineBeforeTheEnd) {
   EXPECT_EQ(caller.waitExit(), 1);
   EXPECT_THAT(logTexts(d.log(), caller.pid()),
               ElementsAre("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left",
-                          "failure: File not found.",
+                          "database: HRMD.DAT not found in " + d.db(), "failure: File not found.",
                           "failure: Please notify SysOp: Program failure in Main Module of "
                           "Harrowmeldine.",
                           "failure: Error # 53 in line 130.",
