@@ -203,5 +203,28 @@ TEST(MakeInstall, PutsExactlyTheProgramsPagesAndDocumentationUnderDestdirAndPref
   EXPECT_EQ(listed(filesUnder(destdir.path())), listed(expected));
 }
 
+// `make install` builds what it installs and no more: in a build
+// directory of its own, the two programs and their manual pages, configured
+// without the tests; never the test suite.
+TEST(MakeInstall, BuildsTheTwoProgramsAndTheirPagesNotTheTests) {
+  ScratchDirectory build{Cwd::kKeep};
+  const std::string fresh = build.file("fresh");
+  const CommandOutput plan = run("make -n -C " + quoted(HRMD_SOURCE_DIR) +
+                                 " install BUILD=" + quoted(fresh) + " JOBS=2 DESTDIR=/tmp/stage");
+  ASSERT_EQ(plan.status, 0) << plan.text;
+  EXPECT_NE(plan.text.find("cmake -S . -B " + fresh + " -DHRMD_TESTS=OFF"), std::string::npos)
+      << plan.text;
+  EXPECT_NE(plan.text.find("cmake --build " + fresh +
+                           " -j 2 --target harrowmeldine quillbrn "
+                           "man_pages\n"),
+            std::string::npos)
+      << plan.text;
+  EXPECT_NE(plan.text.find("cmake --install " + fresh), std::string::npos) << plan.text;
+  // One build command only, and that one with its targets.
+  const size_t first = plan.text.find("cmake --build ");
+  EXPECT_EQ(plan.text.find("cmake --build ", first + 1), std::string::npos) << plan.text;
+  EXPECT_EQ(plan.text.find("ctest"), std::string::npos) << plan.text;
+}
+
 }  // namespace
 }  // namespace hrmd::testing
