@@ -46,10 +46,12 @@ std::string listed(const std::set<std::string>& files) {
 }
 
 // The documentation both ways of installing put in share/doc/harrowmeldine/:
-// the sysop's guide, what its links lead to, and the sample node list.
+// the sysop's guide, what its links lead to, the sample node list and the
+// present-day network's list.
 std::set<std::string> documentation() {
   const fs::path source = HRMD_SOURCE_DIR;
   std::set<std::string> files = {"docs/sysop-guide.md", "NODELIST.BBS", "docs/quillbrn.md"};
+  files.insert("LANTERN.LST");
   for (const auto& entry : fs::directory_iterator(source / "docs" / "screens")) {
     if (entry.path().extension() == ".png") {
       files.insert("docs/screens/" + entry.path().filename().string());
