@@ -144,7 +144,9 @@ bool chooseCheckedConnection(const CommandLine& line, const DropFileValues& drop
   if (fcntl(connection.inFd, F_GETFD) >= 0 && fcntl(connection.outFd, F_GETFD) >= 0) return true;
   why = connection.onStandardIo
             ? std::string("standard input or output is not open")
-            : "-H " + std::to_string(connection.inFd) + ": no such open descriptor";
+            : "-H " + std::to_string(connection.inFd) +
+                  ": no such open descriptor; give -H the socket the BBS hands the door "
+                  "(%H in Synchronet and WWIV), or leave -H out for standard I/O";
   return false;
 }
 

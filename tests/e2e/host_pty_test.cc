@@ -226,7 +226,10 @@ TEST_F(DoorInPty, ABadStartIsOneLineAndStatus2) {
       {{"-D", fifo}, "harrowmeldine: drop file " + fifo + ": not a plain file", false},
       {{"-L", "-D", fifo}, "harrowmeldine: drop file " + fifo + ": not a plain file", true},
       {{"-L", "--colour"}, "harrowmeldine: unknown option --colour (try --help)", true},
-      {{"-H", "77"}, "harrowmeldine: -H 77: no such open descriptor", true},
+      {{"-H", "77"},
+       "harrowmeldine: -H 77: no such open descriptor; give -H the socket the BBS hands the "
+       "door (%H in Synchronet and WWIV), or leave -H out for standard I/O",
+       true},
   };
   const std::string errors = dir_ + "/errors";
   for (const auto& c : cases) {
