@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "e2e/door_call.h"
 #include "support/command_output.h"
 #include "support/scratch_directory.h"
 
@@ -35,7 +36,7 @@ TEST(BuilderStart, WithItsStandardDescriptorsClosedBuildsAsEver) {
   // A plain build, and a weekly run from a directory that holds a
   // difference file failing its check (a warning on standard error while
   // the build is under way).
-  const std::string sample = std::string(HRMD_SAMPLE_DIR) + "/NODELIST.BBS";
+  const std::string sample = sampleListPath();
   const std::string runs[] = {
       "-o db '" + sample + "'",
       "--from nodelist --install db",

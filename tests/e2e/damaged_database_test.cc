@@ -93,7 +93,7 @@ void rebuildWide(const std::string& dir) {
     std::filesystem::remove(entry.path());
   }
   const std::string build = std::string("'") + HRMD_QUILLBRN_BINARY + "' -q --wide -o '" + dir +
-                            "' '" + HRMD_SAMPLE_DIR + "/NODELIST.BBS'";
+                            "' '" + sampleListPath() + "'";
   ASSERT_EQ(std::system(build.c_str()), 0);
 }
 

@@ -54,7 +54,7 @@ class DoorStart : public ::testing::Test {
  protected:
   DoorStart() {
     const std::string build = std::string("'") + HRMD_QUILLBRN_BINARY + "' -q --wide -o '" +
-                              dir.path().string() + "' '" + HRMD_SAMPLE_DIR + "/NODELIST.BBS'";
+                              dir.path().string() + "' '" + sampleListPath() + "'";
     EXPECT_EQ(std::system(build.c_str()), 0);
     drop("0", "0");
   }

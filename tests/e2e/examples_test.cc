@@ -418,7 +418,7 @@ TEST(Examples, TheCronLinesBuildTheirLayoutInADirectoryWithASpace) {
     ScratchDirectory root{Cwd::kKeep};
     const fs::path door = root.path() / "door dir";
     fs::create_directories(door / "nodelist");
-    fs::copy_file(std::string(HRMD_SAMPLE_DIR) + "/NODELIST.BBS", door / "nodelist/NODELIST.002");
+    fs::copy_file(sampleListPath(), door / "nodelist/NODELIST.002");
     fs::create_symlink(HRMD_QUILLBRN_BINARY, door / "quillbrn");
     const CronLine cron = cronLine(c.file, door.string());
     ASSERT_FALSE(cron.path.empty()) << c.file;
