@@ -16,6 +16,8 @@ PACKAGE_BUILD ?= build-deb-$(ARCH)
 # make test checks the manual pages with man and builds the package with
 # CPack, whose dependency list comes from dpkg-shlibdeps.
 TEST_PACKAGES += man-db dpkg-dev file
+# The examples' test reads the logrotate example with logrotate itself.
+TEST_PACKAGES += logrotate
 
 ifeq ($(ARCH),$(NATIVE_ARCH))
 PACKAGE_DEPS := lintian
