@@ -16,6 +16,8 @@ PACKAGE_BUILD ?= build-deb-$(ARCH)
 # make test checks the manual pages with man and builds the package with
 # CPack, whose dependency list comes from dpkg-shlibdeps.
 TEST_PACKAGES += man-db dpkg-dev file
+# The examples' test reads the logrotate example with logrotate itself.
+TEST_PACKAGES += logrotate
 
 ifeq ($(ARCH),$(NATIVE_ARCH))
 PACKAGE_DEPS := lintian
@@ -57,7 +59,13 @@ DISTFLAGS = DEB_HOST_ARCH=$$arch DEB_BUILD_MAINT_OPTIONS="hardening=+all reprodu
 
 .PHONY: install package package-deps cross-test dist dist-deps screenshots screenshot-deps
 
-install: build ## install the programs, manual pages and docs under PREFIX (/usr/local)
+# Builds what it installs and no more: the two programs and their manual
+# pages, never the tests (a new build directory is configured without them,
+# as make demo's is; one that make build configured keeps its tests).
+install: deps-programs ## build the two programs and their pages, and install them and the docs under PREFIX (/usr/local)
+	cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DHRMD_TESTS=OFF) \
+	  -DHRMD_WERROR=ON $(CMAKE_ARGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target harrowmeldine quillbrn man_pages
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 package-deps: ## install what make package needs for ARCH (lintian; cross compilers, qemu)

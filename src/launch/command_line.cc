@@ -187,7 +187,8 @@ std::string helpText() {
          "Defaults: BBS name \"the BBS\", sysop \"The Sysop\", caller \"Local Caller\",\n"
          "60 minutes, ANSI colour.\n"
          "Exit status: 0 back to the BBS, 1 after a reported failure, 2 bad command\n"
-         "line, drop file or database directory, 3 hang-up or signal, 4 time used up.\n";
+         "line, drop file or database directory, 3 hang-up or signal, 4 time used up,\n"
+         "5 no caller (the connection was at its end before the first key).\n";
 }
 
 std::string versionText() {
