@@ -11,11 +11,11 @@ CMAKE_ARGS ?=
 # compiler, CMake, libarchive and c-ares (the resolver of the probe and the
 # gateway); the tests' support library (which the benchmarks use too) needs
 # GoogleTest, GoogleMock and libvterm.
-PROGRAM_PACKAGES := cmake g++ make pkg-config libarchive-dev libc-ares-dev
+PROGRAM_PACKAGES := cmake g++ make pkg-config libarchive-dev libc-ares-dev libtelnet-dev
 SUPPORT_PACKAGES := libgtest-dev libgmock-dev libvterm-dev
 TEST_PACKAGES    := $(SUPPORT_PACKAGES)
 # The builder's figures are measured against awk, unzip and a ZIP made by zip.
-BENCH_PACKAGES   := libbenchmark-dev mawk unzip zip
+BENCH_PACKAGES   := libbenchmark-dev mawk unzip zip socat
 FUZZ_PACKAGES    := clang libclang-rt-dev
 FORMAT_PACKAGES  := clang-format
 TIDY_PACKAGES    := clang clang-tidy
