@@ -29,9 +29,9 @@ class TelnetGateway : public BoardCaller {
   // Ctrl-], which telnet programs take for the way back.
   static constexpr char kWayBack = '\x1d';
   // Each direction's buffer.
-  static constexpr size_t kBufferBytes = 16 * 1024;
+  static constexpr size_t kBufferBytes = 64 * 1024;
   // The most read from the board at once.
-  static constexpr size_t kBoardReadBytes = 4096;
+  static constexpr size_t kBoardReadBytes = 16 * 1024;
 
   // Every argument must outlive the gateway. `poller` waits and tells the
   // time on the door's clock (the one `door.clock` of callBoard is).
