@@ -11,11 +11,12 @@ CMAKE_ARGS ?=
 # compiler, CMake, libarchive and c-ares (the resolver of the probe and the
 # gateway); the tests' support library (which the benchmarks use too) needs
 # GoogleTest, GoogleMock and libvterm.
-PROGRAM_PACKAGES := cmake g++ make pkg-config libarchive-dev libc-ares-dev
+PROGRAM_PACKAGES := cmake g++ make pkg-config libarchive-dev libc-ares-dev libtelnet-dev
 SUPPORT_PACKAGES := libgtest-dev libgmock-dev libvterm-dev
 TEST_PACKAGES    := $(SUPPORT_PACKAGES)
-# The builder's figures are measured against awk, unzip and a ZIP made by zip.
-BENCH_PACKAGES   := libbenchmark-dev mawk unzip zip
+# The builder's figures are measured against awk, unzip and a ZIP made by
+# zip; the gateway's against socat.
+BENCH_PACKAGES   := libbenchmark-dev mawk unzip zip socat
 FUZZ_PACKAGES    := clang libclang-rt-dev
 FORMAT_PACKAGES  := clang-format
 TIDY_PACKAGES    := clang clang-tidy
@@ -93,6 +94,7 @@ bench: bench-build ## print the door's, the builder's and the probe's figures ta
 	$(BUILD)-bench/bench/door_figures
 	$(BUILD)-bench/bench/builder_figures
 	$(BUILD)-bench/bench/probe_figures
+	$(BUILD)-bench/bench/gateway_figures
 	$(BUILD)-bench/bench/run_benchmarks
 
 fuzz: deps-fuzz ## build the libFuzzer targets in build-fuzz/; ./fuzz/run 30 runs each

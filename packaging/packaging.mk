@@ -27,7 +27,7 @@ else ifneq ($(wildcard cmake/toolchain-$(ARCH).cmake),)
 # tests' listing, the tests), and the target's libraries through multiarch.
 PACKAGE_DEPS := lintian crossbuild-essential-$(ARCH) qemu-user-static \
   libgtest-dev:$(ARCH) libgmock-dev:$(ARCH) libvterm-dev:$(ARCH) libarchive-dev:$(ARCH) \
-  libc-ares-dev:$(ARCH)
+  libc-ares-dev:$(ARCH) libtelnet-dev:$(ARCH)
 PACKAGE_CMAKE_ARGS := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$(ARCH).cmake
 else
 PACKAGE_DEPS = $(error ARCH=$(ARCH): the packages are built for $(NATIVE_ARCH), arm64 and armhf)
@@ -47,11 +47,12 @@ DIST_ARCHES  := amd64 arm64 armhf
 DIST_VERSION := $(shell sed -n 's/^project.Harrowmeldine VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST_FILE    := build-dist/hrmd$(subst .,,$(DIST_VERSION)).zip
 # Static linking needs libarchive's own archive and the static libraries of
-# the compressors its readers use, and c-ares's, for every architecture; then the cross
+# the compressors its readers use, c-ares's and libtelnet's (which inflates
+# with zlib), for every architecture; then the cross
 # compilers, qemu-user, zip and unzip, groff for the pages as text, and
 # strace, with which the archive's test watches what the programs open.
 DIST_STATIC_DEVS := libarchive-dev libzstd-dev nettle-dev liblzma-dev libbz2-dev zlib1g-dev \
-  libc-ares-dev
+  libc-ares-dev libtelnet-dev
 DIST_DEPS := zip unzip groff-base strace qemu-user-static crossbuild-essential-arm64 \
   crossbuild-essential-armhf $(DIST_STATIC_DEVS) \
   $(foreach arch,arm64 armhf,$(addsuffix :$(arch),$(DIST_STATIC_DEVS)))

@@ -14,7 +14,6 @@ namespace {
 // line keeps within 79 columns: terminals such as SyncTERM wrap as soon as
 // the 80th column is written, so an 80-column line and its CR LF would
 // leave an empty line after it.
-constexpr std::string_view kTelnetHeading = "Telnet          ";
 constexpr size_t kLineWidth = 79;
 constexpr std::string_view kAnswerGap = "  ";
 // The door and the builder take longer addresses for none.

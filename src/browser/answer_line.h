@@ -4,11 +4,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "door/door.h"
 #include "nodedb/probe_record.h"
 
 namespace hrmd {
+
+// The telnet line's heading: it fills the columns up to the address, under
+// "BBS Name"; what goes under the address is indented as far.
+inline constexpr std::string_view kTelnetHeading = "Telnet          ";
 
 // What the probe's entry says of the board: "answered 3 Jan 2027" (its last
 // try, which it answered), "no answer since 12 Oct 2026" (the last time it

@@ -13,6 +13,18 @@
 
 namespace hrmd {
 
+// The telnet gateway as the browser meets it (session/ hands it one when
+// the sysop turned it on): T on a record screen calls the board on it.
+class BoardCaller {
+ public:
+  virtual ~BoardCaller() = default;
+  // Calls the board at `address` (its telnet address as the record shows
+  // it) for record `recordNumber`, and returns once the caller is back
+  // from it or the call failed, with the caller's screen to be drawn
+  // afresh; or ends the call (EndOfCall) as every wait can.
+  virtual void callBoard(Door& door, const std::string& address, int recordNumber) = 0;
+};
+
 // The browser's own state over one selection.
 struct RecordBrowser {
   // The position of the record on screen, 1 to the selection's count.
@@ -33,6 +45,8 @@ struct RecordBrowser {
   // results, when it has any.
   std::string shownAnswer;
   ProbeResults* probeResults = nullptr;
+  // The telnet gateway; none while it is off (no T, no hint).
+  BoardCaller* gateway = nullptr;
 };
 
 // Enters the browser over `selection`: clears the screen, sets the field

@@ -36,6 +36,16 @@ void makeShowable(std::string& field, int n) {
   }
 }
 
+// With the telnet gateway on, the line under a record's telnet address
+// tells the caller he can call the board, and how he comes back: under the
+// address, within 79 columns.
+void drawCallHint(Door& door, const RecordBrowser& browser) {
+  if (browser.gateway == nullptr || browser.shownTelnet.empty()) return;
+  write(door, kTextColour, std::string(kTelnetHeading.size(), ' ') + "Press ");
+  write(door, kFigureColour, "T");
+  printLine(door, kTextColour, " to call this board now, Ctrl-] to come back");
+}
+
 }  // namespace
 
 void setFieldColours(RecordBrowser& browser, SortKey key) {
@@ -96,6 +106,7 @@ void drawRecordScreen(Door& door, const Selection& selection, const RecordBrowse
 
 void drawRecordScreenEnd(Door& door, const Selection& selection, const RecordBrowser& browser) {
   drawTelnetLine(door, browser.shownTelnet, browser.shownAnswer);
+  drawCallHint(door, browser);
   printLine(door, kSameColour, "");
   write(door, kFigureColour, bareForm(door.session.minutesLeft));
   write(door, kTextColour, " min. ");

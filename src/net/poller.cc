@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace hrmd::net {
 
@@ -13,8 +14,10 @@ double SystemPoller::now() {
 int SystemPoller::wait(std::vector<pollfd>& fds, double deadline) {
   const double left = deadline - now();
   // Rounded up, so a wait never ends a hair before its deadline and spins.
-  const int ms = left <= 0 ? 0 : static_cast<int>(std::min(std::ceil(left * 1000), 86400000.0));
-  const int ready = ::poll(fds.data(), fds.size(), ms);
+  const double ms = left <= 0 ? 0 : std::min(std::ceil(left * 1000), 86400000.0);
+  const timespec limit{static_cast<time_t>(ms / 1000),
+                       static_cast<long>(std::fmod(ms, 1000.0)) * 1000000L};
+  const int ready = ::ppoll(fds.data(), fds.size(), &limit, waitMask_);
   if (ready < 0 && errno == EINTR) return 0;
   return ready;
 }

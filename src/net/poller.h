@@ -5,6 +5,7 @@
 #pragma once
 
 #include <poll.h>
+#include <signal.h>
 
 #include <vector>
 
@@ -21,11 +22,19 @@ class Poller {
   virtual int wait(std::vector<pollfd>& fds, double deadline) = 0;
 };
 
-// The steady clock and poll(): sleeps in the kernel, never on a slice.
+// The steady clock and ppoll(): sleeps in the kernel, never on a slice.
 class SystemPoller : public Poller {
  public:
+  // `waitMask`, when given, is the signal mask while a wait sleeps (it must
+  // outlive the poller): a program that blocks its stop signals outside its
+  // waits lets them in there, so one that arrives at any moment wakes the
+  // next wait or cuts the current one short (0), and none is lost.
+  explicit SystemPoller(const sigset_t* waitMask = nullptr) : waitMask_(waitMask) {}
   double now() override;
   int wait(std::vector<pollfd>& fds, double deadline) override;
+
+ private:
+  const sigset_t* waitMask_;
 };
 
 }  // namespace hrmd::net

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "errors/console.h"
+#include "gateway/gateway_settings.h"
+#include "gateway/telnet_gateway.h"
 #include "launch/call_log.h"
 #include "launch/call_setup.h"
 #include "launch/command_line.h"
@@ -20,10 +22,14 @@
 #include "launch/fatal_end_line.h"
 #include "launch/log_file.h"
 #include "launch/standard_descriptors.h"
+#include "net/ares_resolver.h"
+#include "net/connector.h"
+#include "net/poller.h"
 #include "nodedb/layout_choice.h"
 #include "nodedb/node_database.h"
 #include "session/database_directory.h"
 #include "session/failed_file_note.h"
+#include "session/host_caller_side.h"
 #include "session/run_door.h"
 #include "terminal/fd_transport.h"
 #include "terminal/input_end.h"
@@ -161,6 +167,44 @@ StreamHostOptions hostOptions(const CommandLine& line, const DropFileValues& dro
   return options;
 }
 
+// What the sysop allowed of the telnet gateway.
+GatewaySettings gatewaySettings(const CommandLine& line) {
+  GatewaySettings settings;
+  settings.on = line.gateway;
+  for (const std::string& range : line.gatewayAllow) {
+    settings.rules.allow(*net::AddressRange::parse(range));  // checked by the command line
+  }
+  settings.ports = line.gatewayPorts;
+  settings.minutes = line.gatewayMinutes;
+  settings.connectSeconds = line.gatewayWaitSeconds;
+  return settings;
+}
+
+// The telnet gateway of one call, over the caller's own host and
+// transport, made only when the sysop turned it on; its waits let the
+// stop signals in as the host's do, and tell the time as SteadyClock does.
+class CallGateway {
+ public:
+  CallGateway(const CommandLine& line, const Connection& connection, StreamHost& host,
+              Transport& transport, DoorLog& log)
+      : settings_(gatewaySettings(line)),
+        caller_(host, transport, connection.onStandardIo ? connection.inFd : -1),
+        poller_(signalMaskForWaits()),
+        gateway_(settings_, caller_, resolver_, connector_, poller_) {
+    if (!resolver_.ready())
+      log.note("gateway: names cannot be resolved (" + resolver_.trouble() + ")");
+  }
+  BoardCaller* boardCaller() { return &gateway_; }
+
+ private:
+  GatewaySettings settings_;
+  HostCallerSide caller_;
+  net::AresResolver resolver_;
+  net::SystemConnector connector_;
+  net::SystemPoller poller_;
+  TelnetGateway gateway_;
+};
+
 // The call itself, over the connection: the caller's terminal, the host and
 // the call's log lines made, the door run, and the exit status of its end.
 int runCall(const CommandLine& line, const std::string& logPath, const Connection& connection,
@@ -172,6 +216,8 @@ int runCall(const CommandLine& line, const std::string& logPath, const Connectio
   DoorSession session;
   StreamHost host(session, transport, clock, options);
   CallLog callLog(log, clock);
+  std::optional<CallGateway> gateway;
+  if (line.gateway) gateway.emplace(line, connection, host, transport, log);
   // A fault of the door (SIGSEGV and the like) ends the call from the
   // signal handler, which cannot run the call's own end: it writes the end
   // line made ready here. Armed before the start line, so a start line
@@ -189,7 +235,8 @@ int runCall(const CommandLine& line, const std::string& logPath, const Connectio
     return callLog.ended(how);
   };
   try {
-    return ended(runDoor(session, host, clock, console, database, log));
+    return ended(runDoor(session, host, clock, console, database, log,
+                         gateway ? gateway->boardCaller() : nullptr));
   } catch (const std::exception& failure) {
     terminal.restore();
     sysop.callLine(std::string("harrowmeldine: ") + failure.what());

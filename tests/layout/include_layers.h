@@ -30,11 +30,17 @@ inline const std::vector<Layer> kLayers = {
     {"screens", {"text", "idle", "host", "errors", "nodedb", "door"}},
     {"search", {"text", "idle", "host", "errors", "nodedb", "door", "screens"}},
     {"browser", {"text", "idle", "host", "errors", "nodedb", "door", "screens", "search"}},
+    // The telnet gateway: what the browser's T calls, over the connection
+    // layer, with the caller's side handed to it (gateway/caller_side.h).
+    {"gateway",
+     {"text", "idle", "host", "errors", "nodedb", "door", "screens", "search", "browser", "net"}},
     {"session",
-     {"text", "idle", "host", "errors", "nodedb", "door", "screens", "search", "browser",
+     {"text", "idle", "host", "errors", "nodedb", "door", "screens", "search", "browser", "gateway",
       "terminal", "launch", "net"}},
     {"terminal", {"idle", "host", "text"}},
-    {"launch", {"host", "text"}},
+    // The gateway's ranges on the command line are read by the connection
+    // layer's own rule.
+    {"launch", {"host", "text", "net"}},
     // The connection layer of the probe and the gateway: resolving, the
     // address rules, connecting within a deadline.
     {"net", {"text"}},

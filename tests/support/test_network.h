@@ -87,7 +87,8 @@ class ScriptedConnector : public net::Connector {
  public:
   struct Script {
     Connecting connecting = Connecting::kConnects;
-    std::string bytes;  // what the board sends once connected
+    std::string bytes;     // what the board sends once connected
+    bool hangsUp = false;  // and then it hangs up (shuts its side)
   };
   // `address:port` as IpAddress::textWithPort writes it.
   void script(const std::string& where, Script s) { scripts_[where] = std::move(s); }
@@ -118,6 +119,8 @@ class ScriptedConnector : public net::Connector {
         fd = ends[0];
         peers_[fd] = ends[1];
         if (!s.bytes.empty()) (void)!::write(ends[1], s.bytes.data(), s.bytes.size());
+        if (s.hangsUp) ::shutdown(ends[1], SHUT_WR);
+        lastPeer_ = ends[1];
         if (s.connecting == Connecting::kRefused) refused_.insert(fd);
         return 0;
       }
@@ -140,6 +143,9 @@ class ScriptedConnector : public net::Connector {
 
   const std::vector<std::string>& started() const { return started_; }
   int closed() const { return closed_; }
+  // The board's end of the last connection made (the test's to read and
+  // write), until it is closed; -1 before any.
+  int lastPeer() const { return lastPeer_; }
 
  private:
   std::map<std::string, Script> scripts_;
@@ -147,6 +153,7 @@ class ScriptedConnector : public net::Connector {
   std::set<int> refused_;
   std::vector<std::string> started_;
   int closed_ = 0;
+  int lastPeer_ = -1;
 };
 
 class JumpingPoller : public net::Poller {

@@ -151,7 +151,7 @@ TEST_F(InstalledPackage, ItsVersionHasADebianRevisionAndItsChangelogAnEntryForIt
 TEST_F(InstalledPackage, DependsOnTheLibrariesItsProgramsUse) {
   const CommandOutput depends = run("dpkg-deb -f " + quoted(HRMD_PACKAGE_FILE) + " Depends");
   ASSERT_EQ(depends.status, 0) << depends.text;
-  for (const char* library : {"libc6 (>= ", "libstdc++6 (>= ", "libarchive13 (>= "}) {
+  for (const char* library : {"libc6 (>= ", "libstdc++6 (>= ", "libarchive13 (>= ", "libtelnet2"}) {
     EXPECT_NE(depends.text.find(library), std::string::npos) << depends.text;
   }
   // The tests' own libraries are no part of the programs.
