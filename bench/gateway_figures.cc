@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,7 +130,10 @@ int connectTo(int port) {
   at.sin_family = AF_INET;
   at.sin_port = htons(static_cast<uint16_t>(port));
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+    std::perror("connect");
+    std::exit(1);
+  }
   const int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   return fd;
@@ -139,8 +143,8 @@ void row(const char* what, double figure, double reference, const char* unit, do
          bool ratio) {
   const double measured = ratio ? figure / reference : figure - reference;
   std::printf("  %-44s %10.3f %-3s %10.3f %-3s %6.2f%s  goal %s %.2f%s  %s\n", what, figure, unit,
-              reference, unit, measured, ratio ? "x" : " MB", ratio ? "<=" : "<=", goal,
-              ratio ? "x" : " MB", measured <= goal ? "met" : "NOT MET");
+              reference, unit, measured, ratio ? "x" : " MB", "<=", goal, ratio ? "x" : " MB",
+              measured <= goal ? "met" : "NOT MET");
 }
 
 int run() {
@@ -218,5 +222,10 @@ int run() {
 }  // namespace hrmd::testing
 
 int main() {
-  return hrmd::testing::run();
+  try {
+    return hrmd::testing::run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gateway_figures: %s\n", e.what());
+    return 1;
+  }
 }
