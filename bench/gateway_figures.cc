@@ -213,8 +213,22 @@ int run() {
   readUntil(second.caller, TelnetBoard::kBannerEnd, second.got);
   const double doorTrip = roundTrips(second.caller);
   endDoor(second);
+  // The same through socat between a caller's socket and the board's: any
+  // relay doubles the hops a key makes, so this is the figure a relay can
+  // be held to; the one straight to the board is the yardstick.
+  int relayPair[2];
+  socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, relayPair);
+  const pid_t relay = spawn({"socat", "FD:" + std::to_string(relayPair[1]),
+                             "TCP:127.0.0.1:" + std::to_string(echo.port()) + ",nodelay"},
+                            relayPair[1], dir.path());
+  std::string relayBanner;
+  readUntil(relayPair[0], TelnetBoard::kBannerEnd, relayBanner);
+  const double socatTrip = roundTrips(relayPair[0]);
+  close(relayPair[0]);
+  waitpid(relay, nullptr, 0);
   row("key round trip, ms (vs straight to the board)", doorTrip * 1000, directSeconds * 1000, "ms",
       1.2, true);
+  row("key round trip, ms (vs through socat)", doorTrip * 1000, socatTrip * 1000, "ms", 1.2, true);
   return 0;
 }
 

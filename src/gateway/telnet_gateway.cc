@@ -246,11 +246,6 @@ GatewayEnd TelnetGateway::relay(Call& call) {
 
     caller_.readKeys(take);
     if (back) return GatewayEnd::kCallerBack;
-    if ((fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-      const size_t sent = caller_.sendSome(call.forCaller.view());
-      call.forCaller.consume(sent);
-      if (sent > 0) lastTraffic = poller_.now();
-    }
     if (readable > 0 && (fds[2].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
       const ssize_t n = ::recv(call.fd, chunk, readable, MSG_DONTWAIT);
       if (n > 0) {
@@ -262,8 +257,15 @@ GatewayEnd TelnetGateway::relay(Call& call) {
         boardEnded = GatewayEnd::kBoardHungUp;
       }
     }
-    if (!boardEnded && !call.forBoard.empty() &&
-        (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+    // What this round read goes on in the same round, without a wait for
+    // room first: a key's echo crosses the door in one wake-up each way.
+    // A send that finds no room takes nothing, and the next wait is for room.
+    if (!call.forCaller.empty()) {
+      const size_t sent = caller_.sendSome(call.forCaller.view());
+      call.forCaller.consume(sent);
+      if (sent > 0) lastTraffic = poller_.now();
+    }
+    if (!boardEnded && !call.forBoard.empty()) {
       const std::string_view bytes = call.forBoard.view();
       const ssize_t n = ::send(call.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n > 0) {
