@@ -163,8 +163,8 @@ TEST_F(GatewayCall, TheBoardsBytesAndTheCallersKeysPassUnchangedUntilCtrlRightBr
          "\xff\xfb\x01\xff\xfd\x18"
          "Hi\x1b[1m\xb0" +
              kIacIac + "!"});
-  typeWhileConnected(4, "ab\xff");
-  typeWhileConnected(6,
+  typeWhileConnected(3, "ab\xff");
+  typeWhileConnected(4,
                      "\x1d"
                      "late");
   // Keys typed while calling are no board's.
@@ -194,7 +194,7 @@ TEST_F(GatewayCall, OnRawTelnetTheCallersSideDoublesA255AndTakesItsCommandsOut) 
   typeWhileConnected(2, "a" + kIacIac +
                             "\xff\xf1"
                             "b");
-  typeWhileConnected(4, "\x1d");
+  typeWhileConnected(3, "\x1d");
   EXPECT_EQ(call(""), std::nullopt);
   EXPECT_NE(received().find("x" + kIacIac + "y"), std::string::npos);
   EXPECT_EQ(boardGot(), "a" + kIacIac + "b");
