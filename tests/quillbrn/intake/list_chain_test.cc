@@ -336,7 +336,7 @@ TEST(QuillbrnFromTest, ADamagedDatabaseIsBuiltAgainWhateverItsRecordSays) {
 // is whole and the file is not: a search then finds nothing where the
 // sound build finds hundreds of boards.
 TEST(QuillbrnFromTest, AGroupFileCutShortIsBuiltAgain) {
-  std::ifstream in(fs::path(HRMD_SOURCE_DIR) / "data/sample/NODELIST.BBS", std::ios::binary);
+  std::ifstream in(fs::path(HRMD_SOURCE_DIR) / "data/sample/SAMPLE.LST", std::ios::binary);
   const std::string sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_FALSE(sample.empty());
   for (const char* name : {"HMBBS.ALF", "HMCITY.ALF", "HMSYSOP.ALF"}) {

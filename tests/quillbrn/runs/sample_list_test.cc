@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSample = fs::path(HRMD_SOURCE_DIR) / "data/sample/NODELIST.BBS";
+const fs::path kSample = fs::path(HRMD_SOURCE_DIR) / "data/sample/SAMPLE.LST";
 
 std::string sampleText() {
   std::ifstream in(kSample, std::ios::binary);
