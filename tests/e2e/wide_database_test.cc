@@ -66,7 +66,10 @@ class WideDatabase : public ::testing::Test {
         runCommand("'" + std::string(HRMD_QUILLBRN_BINARY) + "' --wide -o '" + db_.string() +
                    "' '" + list.string() + "' 2>&1");
     ASSERT_EQ(built.status, 0) << built.text;
-    ASSERT_EQ(built.text, "quillbrn: 11 records written to " + db_.string() +
+    ASSERT_EQ(built.text, "quillbrn: read " + list.string() +
+                              ", the list of Friday, January 2, 2026\n"
+                              "quillbrn: 11 records written to " +
+                              db_.string() +
                               "\n"
                               "quillbrn: 1 record with a telnet address\n");
   }

@@ -302,7 +302,9 @@ TEST(QuillbrnArchiveTest, TakesAnArchiveWhereverItTakesAList) {
   dir.write("NODEDIFF.759", packArchive(Packer::kSevenZip, {{"NODEDIFF.359", weekDiff(1)}}));
   Outcome run = quillbrn({"NODELIST.Z52"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
-  EXPECT_EQ(run.out, "quillbrn: 3 records written to HRMD.DAT\n");
+  EXPECT_EQ(run.out,
+            "quillbrn: read NODELIST.Z52(NODELIST.352), the list of Friday, December 18, 2026\n"
+            "quillbrn: 3 records written to HRMD.DAT\n");
   run = quillbrn({"--diff", "NODEDIFF.759", "NODELIST.Z52"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,

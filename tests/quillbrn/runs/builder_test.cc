@@ -145,6 +145,7 @@ TEST(QuillbrnTest, BuildsTheDefaultListAndSumsUpOneFactALine) {
   Outcome run = quillbrn({});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,
+            "quillbrn: read NODELIST.BBS, the list of Friday, January 2, 2026\n"
             "quillbrn: 3 records written to HRMD.DAT\n"
             "quillbrn: 3 of 6 entries skipped with a net or node above 999 (net 2, node 1): a "
             "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
@@ -174,6 +175,7 @@ TEST(QuillbrnTest, VerboseListsEachSkipAndCutWithItsLine) {
             "LIST.TXT:6: node 1000 is above 999, entry skipped\n"
             "LIST.TXT:7: net 2401 is above 999, entry skipped\n"
             "LIST.TXT:8: net 2401 is above 999, entry skipped\n"
+            "quillbrn: read LIST.TXT, the list of Friday, January 2, 2026\n"
             "quillbrn: 3 records written to HRMD.DAT\n"
             "quillbrn: 3 of 6 entries skipped with a net or node above 999 (net 2, node 1): a "
             "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
@@ -201,6 +203,7 @@ TEST(QuillbrnTest, TheBoardsOfARejectedNetLineAreSkippedAndCountedUnderTheirOwnR
   EXPECT_EQ(run.out,
             "LIST:5: under the rejected Host line 4, entry skipped\n"
             "LIST:6: under the rejected Host line 4, entry skipped\n"
+            "quillbrn: read LIST\n"
             "quillbrn: 3 records written to HRMD.DAT\n"
             "quillbrn: 1 bad line skipped\n"
             "quillbrn: 2 entries skipped under a rejected net line\n");
@@ -225,6 +228,7 @@ TEST(QuillbrnTest, NumbersTooLongToReadKeepTheirLeadingDigits) {
             "LIST:2: baud 999999999... (100000 digits) cut to '999'\n"
             "LIST:3: node 1000000000... (1001 digits) is above 999, entry skipped\n"
             "LIST:4: net 777777777... (40 digits) is above 999, entry skipped\n"
+            "quillbrn: read LIST\n"
             "quillbrn: 1 record written to HRMD.DAT\n"
             "quillbrn: 2 of 3 entries skipped with a net or node above 999 (net 1, node 1): a "
             "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
@@ -254,6 +258,7 @@ TEST(QuillbrnTest, FiltersChooseTheEntriesAndTheSummarySaysHowManyWereLeftOut) {
   Outcome run = quillbrn({"--net", "124", "--country", "1"});
   EXPECT_EQ(run.status, kExitBuilt);
   EXPECT_EQ(run.out,
+            "quillbrn: read NODELIST.BBS, the list of Friday, January 2, 2026\n"
             "quillbrn: 2 records written to HRMD.DAT\n"
             "quillbrn: 1 of 3 entries skipped with a node above 999: a classic database holds "
             "nets and nodes 0 to 999 only; --wide keeps every one\n"
@@ -429,7 +434,9 @@ TEST(QuillbrnChecksumTest, AMismatchIsAWarningOrWithStrictAnError) {
   std::string editedBody = kTwoBoards;
   editedBody.replace(editedBody.find("Anvil"), 5, "Anvyl");
   std::string actual = checksumText(crc16(editedBody));
-  const std::string summary = "quillbrn: 2 records written to HRMD.DAT\n";
+  const std::string summary =
+      "quillbrn: read EDITED\n"
+      "quillbrn: 2 records written to HRMD.DAT\n";
 
   Outcome run = quillbrn({"GOOD"});
   EXPECT_EQ(run.status, kExitBuilt);
@@ -464,6 +471,7 @@ TEST(QuillbrnChecksumTest, ControlCharactersAreShownAsQuestionMarksAndCounted) {
   Outcome run = quillbrn({"LIST"});
   EXPECT_EQ(run.status, kExitBuilt);
   EXPECT_EQ(run.out,
+            "quillbrn: read LIST\n"
             "quillbrn: 2 records written to HRMD.DAT\n"
             "quillbrn: 3 fields with control characters shown as '?' (BBS name 1, sysop 1, last "
             "name 1)\n");

@@ -66,6 +66,7 @@ TEST(WideBuildTest, KeepsEveryBoardWithItsWholeAddressAndText) {
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,
             "NODELIST.002:5: node 40000 is above 32767, entry skipped\n"
+            "quillbrn: read NODELIST.002\n"
             "quillbrn: 6 records written to HRMDWIDE.DAT\n"
             "quillbrn: 1 of 7 entries skipped with a node above 32767: a node list numbers "
             "zones, nets and nodes 0 to 32767 only\n");
@@ -106,7 +107,7 @@ TEST(WideBuildTest, TheDroppedBoardsLineShowsUnderQuietUntilClassicIsChosen) {
       {{"-q", "NODELIST.002"}, dropped},
       {{"-q", "--classic", "NODELIST.002"}, ""},
       {{"--classic", "NODELIST.002"},
-       "quillbrn: 3 records written to HRMD.DAT\n" + dropped +
+       "quillbrn: read NODELIST.002\nquillbrn: 3 records written to HRMD.DAT\n" + dropped +
            "quillbrn: the records are of 2 zones (1, 2), which a classic database does not "
            "show: boards of the same net and node in two zones look alike on the screen; "
            "--wide shows each board's zone\n"

@@ -231,6 +231,11 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
   std::vector<std::string> lines =
       summaryLines(written.where, read.fit, contents.badLines.size(),
                    contents.skippedUnderBadNet.size(), o.telnetFile, o.layout());
+  // A list named on the command line (or the default one) is named here;
+  // --from and --diff have told which lists they read.
+  if (!o.fromDirectory && !o.diffFile) {
+    lines.insert(lines.begin(), listReadLine(listName, text, o.format));
+  }
   lines.insert(lines.end(), written.notes.begin(), written.notes.end());
   for (const std::string& line : lines) run.out << "quillbrn: " << line << "\n";
 }

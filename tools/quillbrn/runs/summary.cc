@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "nodedb/layout.h"
+#include "quillbrn/intake/list_chain.h"
+#include "quillbrn/intake/list_lines.h"
 #include "quillbrn/list/node_flags.h"
 #include "quillbrn/report/report_text.h"
 #include "quillbrn/runs/layout_summary.h"
@@ -65,6 +68,29 @@ std::string countryHint(const std::map<std::string, int>& byCountry) {
 
 std::string counted(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string listDescription(std::string_view firstLine) {
+  const std::optional<ListDate> date = listDate(firstLine);
+  if (!date) return "";
+  // A sample built by mistake (an upgrade unpacked over the sysop's list,
+  // a cron line left as the guide's first try) shows callers boards that
+  // do not exist: the summary says so plainly.
+  if (listTitle(firstLine) == kSampleListTitle) {
+    return "the fictional sample list of " + date->text +
+           " (its boards are invented; give quillbrn your network's node list for a database "
+           "callers can use)";
+  }
+  return "the list of " + date->text;
+}
+
+std::string listReadLine(const std::string& name, std::string_view text, InputFormat format) {
+  std::string line = "read " + name;
+  if (format == InputFormat::kCsv) return line;
+  std::string_view first;
+  ListLines(text).next(first);
+  const std::string description = listDescription(first);
+  return description.empty() ? line : line + ", " + description;
 }
 
 std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>& entries,

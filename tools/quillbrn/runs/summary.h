@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quillbrn/database/install_layout.h"
@@ -18,6 +19,21 @@ namespace hrmd::quillbrn {
 
 // "1 entry", "3 entries".
 std::string counted(size_t n, const char* one, const char* many);
+
+// The first line's title (listTitle) of the project's own fictional sample
+// list, data/sample/SAMPLE.LST, by which a build knows it under any name.
+constexpr char kSampleListTitle[] = ";A Harrowmeldine Sample Nodelist for ";
+
+// What a list is, from its first line, as the summary names it: "the list
+// of Friday, January 3, 1997"; for the sample, "the fictional sample list
+// of ... (its boards are invented; ...)"; empty for a first line that
+// states no date.
+std::string listDescription(std::string_view firstLine);
+
+// The summary's line naming the list a build read: "read NODELIST.BBS, the
+// list of Friday, January 3, 1997", or "read nodes.csv" for a CSV list and
+// one whose first line states no date.
+std::string listReadLine(const std::string& name, std::string_view text, InputFormat format);
 
 // Why `records` records are too many, with the counts by zone, region or
 // net of `entries` that the filters keep, so the sysop sees which choice
