@@ -355,7 +355,8 @@ TEST(QuillbrnArchiveTest, TakesAnArchiveWhereverItTakesAList) {
   std::string bad = weekList(0);
   bad.replace(bad.find("Host"), 4, "Hots");
   dir.write("NODELIST.Z52", packArchive(Packer::kZip, {{"NODELIST.352", bad}}));
-  run = quillbrn({"-o", "/nonexistent", "NODELIST.Z52"});
+  dir.write("file", "");
+  run = quillbrn({"-o", "file", "NODELIST.Z52"});
   EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
             "quillbrn: warning: checksum mismatch: the first line of NODELIST.Z52(NODELIST.352) "
             "states " +

@@ -304,7 +304,10 @@ TEST(QuillbrnTest, FailuresToReadOrWriteAreReported) {
   dir.write("NODELIST.BBS", kSmallList);
   run = quillbrn({"-q", "-o", "missing"});
   EXPECT_EQ(run.status, kExitBuildFailed);
-  EXPECT_EQ(run.err, "quillbrn: cannot write into missing: No such file or directory\n");
+  EXPECT_EQ(run.err,
+            "quillbrn: cannot write into missing: there is no such directory; make it first "
+            "(mkdir -p missing) and run quillbrn again\n");
+  EXPECT_FALSE(fs::exists("missing"));
   dir.write("file", "");
   run = quillbrn({"-q", "-o", "file"});
   EXPECT_EQ(run.err, "quillbrn: cannot write into file: Not a directory\n");

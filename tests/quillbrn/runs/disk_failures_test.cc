@@ -106,8 +106,8 @@ TEST_F(DiskFailureTest, AReadFailingMidListFailsTheBuildAndWritesNothing) {
   calls.readAtMost(64);
   calls.fail(SystemCall::kPread, "LIST", EIO, 2);
   PosixDisk disk(calls);
-  const Outcome outcome = run(disk, {"-o", "out", "LIST"});
   fs::create_directory("out");
+  const Outcome outcome = run(disk, {"-o", "out", "LIST"});
   EXPECT_EQ(calls.answered(), 1);
   EXPECT_EQ(outcome.status, kExitBuildFailed);
   EXPECT_EQ(outcome.out, "");

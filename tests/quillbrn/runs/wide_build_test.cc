@@ -144,7 +144,8 @@ TEST(WideBuildTest, ABuildOfOneLayoutRemovesTheOthersFiles) {
       << wide.out;
   EXPECT_EQ(present("db", kWideFiles), 16);
   EXPECT_EQ(present("db", kClassicFiles), 0);
-  ASSERT_EQ(quillbrn({"-q", "--no-telnet", "-o", "db", "NODELIST.002"}).status, kExitBuilt);
+  ASSERT_EQ(quillbrn({"-q", "--classic", "--no-telnet", "-o", "db", "NODELIST.002"}).status,
+            kExitBuilt);
   EXPECT_EQ(present("db", kClassicFiles), 15);
   EXPECT_EQ(present("db", kWideFiles), 0);
   EXPECT_EQ(dir.read("db/README.TXT"), "the sysop's own file");
@@ -196,7 +197,8 @@ TEST(WideBuildTest, FromBuildsAgainWhenTheChoicesChange) {
     EXPECT_EQ(present("db/current", row.files), row.filesThere);
     EXPECT_EQ(buildWith({row.choice}), build) << "the same choice is up to date";
   }
-  const fs::path none = buildWith({});
+  // Back to the classic layout, which must be said over a wide database.
+  const fs::path none = buildWith({"--classic"});
   EXPECT_NE(none, build);
   build = none;
   EXPECT_EQ(choicesRecorded(), "choices: none\n");
