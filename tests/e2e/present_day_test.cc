@@ -99,8 +99,9 @@ TEST_F(PresentDay, TheBuilderWritesEachRecordsTelnetAddressAndCountsThem) {
                 ":14: ITN host 'bad_host!' is not a host name or an IP address; no telnet "
                 "address\n" +
                 kList +
-                ":17: ITN names no host, and neither an INA flag nor the system name gives one; "
-                "no telnet address\n" +
+                ":17: ITN names no host, there is no INA flag, and the system name "
+                "'_Hidden_Lantern' is no host name: it holds '_', the list's space; no telnet "
+                "address\n" +
                 kList + ":18: net 1200 is above 999, entry skipped\n" + kList +
                 ":19: net 1200 is above 999, entry skipped\n" + kReadLine +
                 "quillbrn: 11 records written to " + db_.string() +

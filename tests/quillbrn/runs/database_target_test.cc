@@ -5,8 +5,8 @@
 // is an install root, and a directory this user may not write.
 #include "quillbrn/runs/database_target.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -169,8 +169,10 @@ TEST(TelnetBuildTest, CallersOnlyLeavesOutTheBoardsFlaggedMoAndTheSummaryCountsT
                               "Host,9,Hub,Conway_AR,Ann_Example,Unpublished,9600,MO\r\n"));
     run = quillbrn(argsFor(layout, {"--callers-only", "MAILERS"}));
     EXPECT_EQ(run.status, kExitBuildFailed);
-    EXPECT_EQ(run.err,
-              "quillbrn: no entries to write from MAILERS with these filters; nothing written\n");
+    EXPECT_EQ(
+        run.err,
+        "quillbrn: no entries to write from MAILERS with these filters; nothing written (every "
+        "entry is flagged MO, which --callers-only leaves out)\n");
     EXPECT_EQ(dir.read(layout.dataFile).size(), 4u * recordLength);
   }
 }

@@ -90,29 +90,29 @@ TEST(WideBuildTest, KeepsEveryBoardWithItsWholeAddressAndText) {
   EXPECT_EQ(dir.read("NET.WDX"), "     1     4     2     3     5     6");
 }
 
-// The line of the boards a classic database drops says how many of how
-// many, names --wide, and stays under -q unless --classic says the
-// classic database is meant.
-TEST(WideBuildTest, TheDroppedBoardsLineShowsUnderQuietUntilClassicIsChosen) {
+// The lines of the boards a classic database drops (how many of how
+// many) and of the zones it does not show name --wide, and stay under -q
+// unless --classic says the classic database is meant.
+TEST(WideBuildTest, TheDroppedBoardsAndZonesLinesShowUnderQuietUntilClassicIsChosen) {
   ScratchDirectory dir;
   dir.write("NODELIST.002", kList);
   const std::string dropped =
       "quillbrn: 4 of 7 entries skipped with a net or node above 999 (net 2, node 2): a "
       "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n";
+  const std::string zones =
+      "quillbrn: the records are of 2 zones (1, 2), which a classic database does not "
+      "show: boards of the same net and node in two zones look alike on the screen; "
+      "--wide shows each board's zone\n";
   struct Row {
     std::vector<std::string> args;
     std::string out;
   };
   const Row rows[] = {
-      {{"-q", "NODELIST.002"}, dropped},
+      {{"-q", "NODELIST.002"}, dropped + zones},
       {{"-q", "--classic", "NODELIST.002"}, ""},
       {{"--classic", "NODELIST.002"},
-       "quillbrn: read NODELIST.002\nquillbrn: 3 records written to HRMD.DAT\n" + dropped +
-           "quillbrn: the records are of 2 zones (1, 2), which a classic database does not "
-           "show: boards of the same net and node in two zones look alike on the screen; "
-           "--wide shows each board's zone\n"
-           "quillbrn: 3 fields cut (phone 3); --country 1 keeps 2 phone numbers whole by "
-           "dropping their country code, --country 49 keeps 1\n"},
+       "quillbrn: read NODELIST.002\nquillbrn: 3 records written to HRMD.DAT\n" + dropped + zones +
+           "quillbrn: 3 fields cut (phone 3)\n"},
       {{"-q", "--wide", "NODELIST.002"},
        "quillbrn: 1 of 7 entries skipped with a node above 32767: a node list numbers zones, "
        "nets and nodes 0 to 32767 only\n"},

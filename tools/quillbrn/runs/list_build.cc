@@ -93,8 +93,8 @@ void checkRecords(const RunContext& run, const ReadList& read, const std::string
     throw BuildError(tooManyRecords(o, readNodeList(text, o.format).entries, records));
   }
   if (records == 0) {
-    throw BuildError(std::string("no entries to write from ") + listName +
-                     (o.filters.any() ? " with these filters" : "") + "; nothing written");
+    // What the filters had to choose from needs every entry: read again.
+    throw BuildError(noEntriesText(o, read.fit, readNodeList(text, o.format).entries, listName));
   }
 }
 
@@ -221,10 +221,14 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
   }
   if (o.verbose) printNotes(run, read, listName);
   if (o.quiet) {
-    // Boards left out are news even under -q, until the sysop says the
-    // classic database is meant (--classic) or builds a wide one.
-    const std::string dropped = o.classicChosen ? "" : droppedLine(read.fit, o.layout());
-    if (!dropped.empty()) run.out << "quillbrn: " << dropped << "\n";
+    // Boards left out, and boards of several zones that look alike, are
+    // news even under -q, until the sysop says the classic database is
+    // meant (--classic) or builds a wide one.
+    if (o.classicChosen) return;
+    for (const std::string& line :
+         {droppedLine(read.fit, o.layout()), zonesLine(read.fit, o.layout())}) {
+      if (!line.empty()) run.out << "quillbrn: " << line << "\n";
+    }
     return;
   }
   const NodeListContents& contents = read.contents;

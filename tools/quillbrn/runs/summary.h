@@ -41,6 +41,14 @@ std::string listReadLine(const std::string& name, std::string_view text, InputFo
 std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>& entries,
                            size_t records);
 
+// Why a list gave no records to write, with what the sysop can choose
+// from: "no entries to write from LIST with these filters; nothing written
+// (the list's zones: 1 (1024), 2 (998))", its nets as well under --net
+// (and a CSV list's nets alone, as it has no zones); or the line of the
+// boards the layout could not hold, when that is why.
+std::string noEntriesText(const BuilderOptions& o, const FitResult& fit,
+                          const std::vector<NodeEntry>& entries, const std::string& listName);
+
 // The summary a build ends with, one fact a line; a count of nothing is
 // left out. `telnet`: the telnet file was written, so its addresses are
 // counted.
