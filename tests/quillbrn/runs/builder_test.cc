@@ -252,7 +252,8 @@ TEST(QuillbrnTest, NumbersTooLongToReadKeepTheirLeadingDigits) {
   Outcome run = quillbrn({"-v", "LIST"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,
-            "LIST:2: baud 999999999... (100000 digits) cut to '999'\n"
+            "LIST:2: baud 999999999... (100000 digits) cut to '999', which the record screen "
+            "shows as 99900\n"
             "LIST:3: node 1000000000... (1001 digits) is above 999, entry skipped\n"
             "LIST:4: net 777777777... (40 digits) is above 999, entry skipped\n"
             "quillbrn: read LIST\n"

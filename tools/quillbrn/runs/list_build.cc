@@ -112,6 +112,9 @@ Written writeFiles(RunContext& run, FitResult& fit) {
   const BuilderOptions& o = run.options;
   std::vector<DatabaseFile> files = buildDatabaseFiles(std::move(fit.data), o.layout());
   if (o.telnetFile) files.push_back(telnetFile(fit.telnet, o.layout()));
+  if (!o.layout().extensionFileName.empty()) {
+    files.push_back({std::string(o.layout().extensionFileName), std::move(fit.extension)});
+  }
   std::string lines = fileLines(files);
   if (run.lock) {
     InstallResult installed = installDatabase(run.disk, *run.lock, files, run.now);
