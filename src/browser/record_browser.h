@@ -27,6 +27,11 @@ struct RecordBrowser {
   const Layout* layout = &kClassicLayout;
   // That record's telnet address; empty for none (no telnet line).
   std::string shownTelnet;
+  // What the list says of its board beyond its fields, from a wide
+  // database's extension file: the status ("Down", "Hold") and a baud rate
+  // its field cannot hold ("115200"); empty for none.
+  std::string shownStatus;
+  std::string shownBaud;
 };
 
 // Enters the browser over `selection`: clears the screen, sets the field

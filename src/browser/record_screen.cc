@@ -69,6 +69,9 @@ bool readShownRecord(Door& door, NodeDatabase& database, const Selection& select
   makeShowable(record.field[kZoneField], kZoneField);
   browser.shownZone = std::move(record.field[kZoneField]);
   browser.shownTelnet = database.telnet().addressOf(recordNumber);
+  BoardExtension extension = database.extension().entryOf(recordNumber);
+  browser.shownStatus = std::move(extension.status);
+  browser.shownBaud = std::move(extension.baud);
   return true;
 }
 
