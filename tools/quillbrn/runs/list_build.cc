@@ -175,6 +175,7 @@ ReadList readList(const RunContext& run, const std::string& text) {
   const size_t room = std::min(lines, static_cast<size_t>(o.layout().recordCapacity));
   fit.data.reserve(room * static_cast<size_t>(o.layout().recordLength));
   fit.telnet.reserve(room);
+  if (!o.layout().extensionFileName.empty()) fit.extension.reserve(room * kExtensionEntryLength);
   // A list built whole fills nearly all that room; a filtered build may use
   // little of it, and a huge page once touched is held whole.
   if (!o.filters.any()) preferHugePages(fit.data.data(), fit.data.capacity());
