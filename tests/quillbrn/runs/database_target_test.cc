@@ -100,11 +100,13 @@ TEST(DatabaseTargetTest, ARunNamingNoLayoutKeepsAWideDatabaseOrIsRefused) {
 TEST(DatabaseTargetTest, AnInstallRootThatIsABuildOfOneIsRefused) {
   ScratchDirectory dir;
   dir.write("LIST", weekList(0));
+  ASSERT_EQ(quillbrn({"-q", "--install", "db", "LIST"}, kTestNow - 3600).status, kExitBuilt);
+  const std::string older = fs::read_symlink("db/current").string();
   ASSERT_EQ(quillbrn({"-q", "--install", "db", "LIST"}).status, kExitBuilt);
   const std::string build = fs::read_symlink("db/current").string();
   const std::set<std::string> before = treeOf(".");
   for (const std::string& root : {std::string("db/current"), std::string("db/current/"),
-                                  "db/" + build, "./db/" + build + "/"}) {
+                                  "db/" + build, "./db/" + build + "/", "db/" + older}) {
     SCOPED_TRACE(root);
     const Outcome run = quillbrn({"-q", "--install", root, "LIST"});
     EXPECT_EQ(run.status, kExitBuildFailed);
