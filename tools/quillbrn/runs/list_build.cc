@@ -94,8 +94,8 @@ void checkRecords(const RunContext& run, const ReadList& read, const std::string
     throw BuildError(tooManyRecords(o, readNodeList(text, o.format).entries, records));
   }
   if (records == 0) {
-    throw BuildError(std::string("no entries to write from ") + listName +
-                     (o.filters.any() ? " with these filters" : "") + "; nothing written");
+    // What the filters had to choose from needs every entry: read again.
+    throw BuildError(noEntriesText(o, read.fit, readNodeList(text, o.format).entries, listName));
   }
 }
 
@@ -113,6 +113,9 @@ Written writeFiles(RunContext& run, FitResult& fit) {
   const BuilderOptions& o = run.options;
   std::vector<DatabaseFile> files = buildDatabaseFiles(std::move(fit.data), o.layout());
   if (o.telnetFile) files.push_back(telnetFile(fit.telnet, o.layout()));
+  if (!o.layout().extensionFileName.empty()) {
+    files.push_back({std::string(o.layout().extensionFileName), std::move(fit.extension)});
+  }
   std::string lines = fileLines(files);
   if (run.lock) {
     InstallResult installed = installDatabase(run.disk, *run.lock, files, run.now);
@@ -173,6 +176,7 @@ ReadList readList(const RunContext& run, const std::string& text) {
   const size_t room = std::min(lines, static_cast<size_t>(o.layout().recordCapacity));
   fit.data.reserve(room * static_cast<size_t>(o.layout().recordLength));
   fit.telnet.reserve(room);
+  if (!o.layout().extensionFileName.empty()) fit.extension.reserve(room * kExtensionEntryLength);
   // A list built whole fills nearly all that room; a filtered build may use
   // little of it, and a huge page once touched is held whole.
   if (!o.filters.any()) preferHugePages(fit.data.data(), fit.data.capacity());
@@ -227,10 +231,14 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
   }
   if (o.verbose) printNotes(run, read, listName);
   if (o.quiet) {
-    // Boards left out are news even under -q, until the sysop says the
-    // classic database is meant (--classic) or builds a wide one.
-    const std::string dropped = o.classicChosen ? "" : droppedLine(read.fit, o.layout());
-    if (!dropped.empty()) run.out << "quillbrn: " << dropped << "\n";
+    // Boards left out, and boards of several zones that look alike, are
+    // news even under -q, until the sysop says the classic database is
+    // meant (--classic) or builds a wide one.
+    if (o.classicChosen) return;
+    for (const std::string& line :
+         {droppedLine(read.fit, o.layout()), zonesLine(read.fit, o.layout())}) {
+      if (!line.empty()) run.out << "quillbrn: " << line << "\n";
+    }
     return;
   }
   const NodeListContents& contents = read.contents;
@@ -239,6 +247,11 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
                    contents.skippedUnderBadNet.size(), o.telnetFile, o.layout());
   if (read.notAnswering > 0) {
     lines.push_back(answeredWithinLine(read.notAnswering, *o.answeredWithinDays));
+  }
+  // A list named on the command line (or the default one) is named here;
+  // --from and --diff have told which lists they read.
+  if (!o.fromDirectory && !o.diffFile) {
+    lines.insert(lines.begin(), listReadLine(listName, text, o.format));
   }
   lines.insert(lines.end(), written.notes.begin(), written.notes.end());
   for (const std::string& line : lines) run.out << "quillbrn: " << line << "\n";
