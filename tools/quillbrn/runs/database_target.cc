@@ -138,9 +138,7 @@ void checkWritable(const RunContext& run, const fs::path& directory) {
   if (!isThere(run.disk, existing)) existing = ".";
   struct stat st {};
   if (run.disk.status(existing, Links::kFollow, st) != 0 || !S_ISDIR(st.st_mode)) return;
-  if (::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || errno != EACCES) {
-    return;
-  }
+  if (run.disk.mayWriteInto(existing) != EACCES) return;
   if (existing == directory) {
     throw BuildError("cannot write into " + directory.string() + ": " +
                      ownerAdvice(directory, st.st_uid));
