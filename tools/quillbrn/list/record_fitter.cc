@@ -65,11 +65,12 @@ class Fitter {
       return;
     }
     // Each field is written straight into the record, in its own string
-    // or at the end of the data file's.
+    // or in the one the compact records make each in.
     std::string apart;
-    const bool inData = out_.kept == RecordsKept::kInData;
-    std::string& record = inData ? out_.data : apart;
-    if (!inData) record.reserve(static_cast<size_t>(layout_.recordLength));
+    const bool compact = out_.kept == RecordsKept::kCompact;
+    if (compact && !out_.compact) out_.compact = std::make_shared<CompactRecords>(layout_);
+    std::string& record = compact ? out_.compact->next() : apart;
+    if (!compact) record.reserve(static_cast<size_t>(layout_.recordLength));
     number(record, 1, e.net);
     number(record, 2, e.node);
     const std::string_view phone = withoutCountryCode(e.phone);
@@ -81,7 +82,11 @@ class Fitter {
     text(record, e, 7, e.sysopName);
     text(record, e, 8, e.sysopLastName);
     if (layout_.fieldCount >= kZoneField) number(record, kZoneField, e.zone);
-    if (!inData) out_.records.push_back(std::move(apart));
+    if (compact) {
+      out_.compact->add();
+    } else {
+      out_.records.push_back(std::move(apart));
+    }
     ++out_.recordCount;
     countZone(e.zone);
     if (!flags.telnet.host.empty()) ++out_.withTelnet;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
+#include "quillbrn/list/compact_records.h"
 #include "quillbrn/list/node_entry.h"
 #include "quillbrn/list/node_flags.h"
 
@@ -43,18 +45,18 @@ struct FitNote {
   std::string text;  // "net 1234 is above 999, entry skipped"
 };
 
-// Where the fitter puts the records: each in its own string, or back to
-// back in one string, the data file's bytes, which a build writes as they
-// are (no record is copied again, and a wide list's records are not held
-// twice).
-enum class RecordsKept { kApart, kInData };
+// Where the fitter puts the records: each in its own string, or held
+// compactly (list/compact_records.h), as a build keeps them: a wide list's
+// records in about 90 bytes each, not the data file's 212.
+enum class RecordsKept { kApart, kCompact };
 
 struct FitResult {
   RecordsKept kept = RecordsKept::kApart;
   // Complete records of the layout in input order (RecordsKept::kApart).
   std::vector<std::string> records;
-  // The same back to back (RecordsKept::kInData).
-  std::string data;
+  // The same, compactly (RecordsKept::kCompact), of the layout fitted to:
+  // made by the first record fitted, when the caller has not made it.
+  std::shared_ptr<CompactRecords> compact;
   size_t recordCount = 0;  // the records fitted, kept either way
   // The telnet address of each record, in the same order; no host for none.
   std::vector<TelnetAddress> telnet;
