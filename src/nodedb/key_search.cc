@@ -18,8 +18,10 @@ int blockRecordsOf(const Layout& layout) {
 
 // Records between two matches that are read with them rather than apart:
 // at most this many bytes of them, since one more read costs about what
-// copying a few kilobytes does, and in all no more records than there are
-// matches, so a search never reads more than twice its matches' bytes.
+// copying a few kilobytes does, and in all no more records than half the
+// matches, so that a search reads at most half as much again as its
+// matches' bytes, its group's positions and its binary search's few
+// records with them, and never twice as much.
 constexpr int kLongestBridgeBytes = 4096;
 
 // Thrown inside the selection when what it reads does not let it select
@@ -123,7 +125,7 @@ class OrderedSelection {
   // CannotSelect.
   void check(int begin, int end) {
     const int blockRecords = blockRecordsOf(layout_);
-    long bridgeLeft = static_cast<long>(end - begin);  // records, in all
+    long bridgeLeft = static_cast<long>(end - begin) / 2;  // records, in all
     const int longestBridge = kLongestBridgeBytes / layout_.recordLength;
     int p = begin;
     while (p < end) {
