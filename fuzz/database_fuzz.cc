@@ -109,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       fromTheRun();
       matches.clear();
-      KeySearch search(db, key, text, buffer);
+      KeySearch search(
+          db, key, text, buffer,
+          data[0] & 0x40 ? KeySearch::Reading::kInOrder : KeySearch::Reading::kCheapest);
       try {
         search.findRange();
         if (search.found()) {

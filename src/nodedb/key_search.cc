@@ -1,6 +1,8 @@
 #include "nodedb/key_search.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include "host/operation_failed.h"
@@ -18,11 +20,9 @@ int blockRecordsOf(const Layout& layout) {
 
 // Records between two matches that are read with them rather than apart:
 // at most this many bytes of them, since one more read costs about what
-// copying a few kilobytes does, and in all no more records than half the
-// matches, so that a search reads at most half as much again as its
-// matches' bytes, its group's positions and its binary search's few
-// records with them, and never twice as much.
-constexpr int kLongestBridgeBytes = 4096;
+// copying twelve kilobytes does (a read of a record from the page cache
+// about 1.5 us where it was measured, a copy about 8.6 GB/s).
+constexpr int kLongestBridgeBytes = 12288;
 
 // Thrown inside the selection when what it reads does not let it select
 // on its own: the run is out of the key's order, or a record cannot be
@@ -69,9 +69,10 @@ class FieldOrder {
 };
 
 // The selection of a run in the key's order: a binary search for where the
-// matches begin and end, then the matches read and each checked. Every
-// record it reads is checked against the others read, in the order of
-// their positions: a field after the next one's is a run out of order.
+// matches begin and end, then the matches read and each checked. The
+// records the binary search reads are checked against each other, in the
+// order of their positions: a field after the next one's is a run out of
+// order.
 class OrderedSelection {
  public:
   OrderedSelection(NodeDatabase& database, SortKey key, std::string_view text,
@@ -116,45 +117,40 @@ class OrderedSelection {
       }
     }
     end = lo;
+    // The records read, in the order of their positions: each field no
+    // earlier than the one before it.
     std::sort(probes_.begin(), probes_.end(),
               [](const Probe& a, const Probe& b) { return a.position < b.position; });
+    for (size_t i = 1; i < probes_.size(); ++i) {
+      if (probes_[i].field < probes_[i - 1].field) throw CannotSelect{};
+    }
   }
 
   // Reads the records of positions [begin, end) and checks that each
-  // begins with the text, in stretches of neighbouring records. Throws
-  // CannotSelect.
+  // begins with the text. They are read in the data file's order, each
+  // stretch of neighbouring matches in one read, within one block, the
+  // records of a short gap between two matches read with them.
+  // Throws CannotSelect.
   void check(int begin, int end) {
-    const int blockRecords = blockRecordsOf(layout_);
-    long bridgeLeft = static_cast<long>(end - begin) / 2;  // records, in all
-    const int longestBridge = kLongestBridgeBytes / layout_.recordLength;
-    int p = begin;
-    while (p < end) {
-      // A stretch from the record at p: each next position's record after
-      // the last one, with a short gap or none, within one block.
-      const int first = recordAt(p);
-      int last = first;
-      int q = p + 1;
-      for (; q < end; ++q) {
-        const int n = recordAt(q);
-        const int gap = n - last - 1;
-        if (n <= last || gap > longestBridge || gap > bridgeLeft || n - first >= blockRecords) {
-          break;
-        }
-        bridgeLeft -= gap;
-        last = n;
-      }
-      readStretch(first, last);
-      for (int s = p; s < q; ++s) {
-        const char* record =
-            block_.data() + static_cast<size_t>(buffer_.at(s) - first) * layout_.recordLength;
-        if (order_.compare(record) != 0) throw CannotSelect{};
-        passProbesBefore(s);
-        order_.fieldOf(record, field_);
-        inOrder(field_);
-      }
-      p = q;
+    const int count = database_.recordCount();
+    std::vector<uint64_t> wanted(static_cast<size_t>(count) / 64 + 1, 0);
+    for (int p = begin; p < end; ++p) {
+      const auto n = static_cast<size_t>(recordAt(p));
+      wanted[n / 64] |= uint64_t{1} << (n % 64);
     }
-    passProbesBefore(range_.last + 1);
+    const int bridge = kLongestBridgeBytes / layout_.recordLength;
+    const int blockRecords = blockRecordsOf(layout_);
+    int first = 0;
+    int last = 0;
+    forEachWanted(wanted, [&](int n) {
+      if (first != 0 && n - last - 1 <= bridge && n - first < blockRecords) {
+        last = n;
+        return;
+      }
+      if (first != 0) checkStretch(wanted, first, last);
+      first = last = n;
+    });
+    if (first != 0) checkStretch(wanted, first, last);
   }
 
  private:
@@ -172,17 +168,25 @@ class OrderedSelection {
     return order_.compare(block_.data());
   }
 
-  // The field read next in the order of the positions: never before the
-  // one read last.
-  void inOrder(const std::string& field) {
-    if (field < last_) throw CannotSelect{};
-    last_ = field;
+  // Calls `take` with each record number `wanted` holds, in rising order.
+  template <typename Take>
+  static void forEachWanted(const std::vector<uint64_t>& wanted, Take take) {
+    for (size_t w = 0; w < wanted.size(); ++w) {
+      for (uint64_t bits = wanted[w]; bits != 0; bits &= bits - 1) {
+        take(static_cast<int>(64 * w + static_cast<size_t>(std::countr_zero(bits))));
+      }
+    }
   }
 
-  // Takes the fields of the probes before position `p` in turn.
-  void passProbesBefore(int p) {
-    for (; nextProbe_ < probes_.size() && probes_[nextProbe_].position < p; ++nextProbe_) {
-      inOrder(probes_[nextProbe_].field);
+  // Reads records first to last and checks each one wanted.
+  void checkStretch(const std::vector<uint64_t>& wanted, int first, int last) {
+    readStretch(first, last);
+    for (int n = first; n <= last; ++n) {
+      const auto bit = static_cast<size_t>(n);
+      if ((wanted[bit / 64] >> (bit % 64) & 1) == 0) continue;
+      const char* record = block_.data() + static_cast<size_t>(n - first) *
+                                               static_cast<size_t>(layout_.recordLength);
+      if (order_.compare(record) != 0) throw CannotSelect{};
     }
   }
 
@@ -210,16 +214,46 @@ class OrderedSelection {
     std::string field;
   };
   std::vector<Probe> probes_;
-  size_t nextProbe_ = 0;
-  std::string last_;  // the field read last, in the order of the positions
-  std::string field_;
 };
+
+// Whether the group of `text` is one whole field value, the text being
+// as long (a wide Net or Node search for a number, a classic one for three
+// digits): its run is its matches, and no binary search is needed.
+bool isWholeValue(const Layout& layout, SortKey key, std::string_view text) {
+  const int keyPart = layout.keyPartLength(key);
+  return keyPart > 1 && static_cast<int>(text.size()) == keyPart;
+}
+
+// Whether the scan of the whole run costs no more than the binary search
+// would: its reads are the blocks of the data file the run's records lie
+// in, one each, where the binary search reads about two records for each
+// halving of the run before it reads a single match.
+bool scanCostsLess(const NodeDatabase& database, SortKey key, std::string_view text,
+                   const KeyRange& range, const IndexBuffer& buffer) {
+  const Layout& layout = database.layout();
+  if (isWholeValue(layout, key, text)) return false;
+  const int length = range.last - range.first + 1;
+  const int probes = 2 * std::bit_width(static_cast<unsigned>(length)) + 2;
+  const int blockRecords = blockRecordsOf(layout);
+  const int count = database.recordCount();
+  std::vector<uint64_t> blocks(static_cast<size_t>(count / blockRecords) / 64 + 1, 0);
+  int touched = 0;
+  for (int p = range.first; p <= range.last && touched <= probes; ++p) {
+    const int n = buffer.at(p);
+    if (n < 1 || n > count) return false;  // the binary search meets it, and scans
+    const auto block = static_cast<size_t>((n - 1) / blockRecords);
+    const uint64_t bit = uint64_t{1} << (block % 64);
+    if ((blocks[block / 64] & bit) == 0) ++touched;
+    blocks[block / 64] |= bit;
+  }
+  return touched <= probes;
+}
 
 }  // namespace
 
 KeySearch::KeySearch(NodeDatabase& database, SortKey key, std::string_view text,
-                     IndexBuffer& buffer)
-    : database_(database), key_(key), text_(text), buffer_(buffer) {
+                     IndexBuffer& buffer, Reading reading)
+    : database_(database), key_(key), text_(text), buffer_(buffer), reading_(reading) {
   buffer_.sizeFor(database.layout(), database.recordCount());
 }
 
@@ -233,11 +267,13 @@ void KeySearch::loadRun() {
 }
 
 void KeySearch::select(std::vector<int>& matches) {
-  scanned_ = false;
+  metDisorder_ = false;
   matches.clear();
   if (!range_.found || range_.last < range_.first) return;
-  if (selectInOrder(matches)) return;
-  scanned_ = true;
+  const bool inOrder =
+      reading_ == Reading::kInOrder || !scanCostsLess(database_, key_, text_, range_, buffer_);
+  if (inOrder && selectInOrder(matches)) return;
+  metDisorder_ = inOrder;
   scanRun(database_, key_, text_, range_, buffer_, matches);
 }
 
@@ -257,9 +293,10 @@ bool KeySearch::selectInOrder(std::vector<int>& matches) {
   if (text_.size() > static_cast<size_t>(width)) return true;
   try {
     OrderedSelection selection(database_, key_, text_, range_, buffer_);
-    int begin = 0;
-    int end = 0;
-    selection.find(begin, end);
+    // A group of one whole field value, the text as long, is its matches.
+    int begin = range_.first;
+    int end = range_.last + 1;
+    if (!isWholeValue(layout, key_, text_)) selection.find(begin, end);
     selection.check(begin, end);
     end = std::min(end, begin + layout.recordCapacity);
     for (int p = begin; p < end; ++p) matches.push_back(buffer_.at(p));

@@ -26,11 +26,18 @@ namespace hrmd {
 
 class KeySearch {
  public:
+  // How the selection reads the run: the cheaper way (the binary search,
+  // or the scan of the whole run where it costs no more: a run of few
+  // blocks of the data file, or one that is its matches alone), or always
+  // the binary search first, for the tests of it on small databases.
+  enum class Reading { kCheapest, kInOrder };
+
   // A search of `database` by `key` for `text`, the text as compared
   // (Layout::searchTextFor). `buffer` holds the run's positions from
   // loadRun on; it is sized here for the database. All three must outlive
   // the search.
-  KeySearch(NodeDatabase& database, SortKey key, std::string_view text, IndexBuffer& buffer);
+  KeySearch(NodeDatabase& database, SortKey key, std::string_view text, IndexBuffer& buffer,
+            Reading reading = Reading::kCheapest);
 
   // The group lookup (findKeyRange). Throws OperationFailed.
   void findRange();
@@ -49,9 +56,10 @@ class KeySearch {
   // All three steps: the record numbers a search for the text selects.
   void run(std::vector<int>& matches);
 
-  // Whether the last select() made the scan of the whole run, having met a
-  // run out of the key's order or a record it could not read.
-  bool scanned() const { return scanned_; }
+  // Whether the last select() made the scan of the whole run because the
+  // binary search met a run out of the key's order, or a record it could
+  // not read.
+  bool metDisorder() const { return metDisorder_; }
 
  private:
   bool selectInOrder(std::vector<int>& matches);
@@ -60,8 +68,9 @@ class KeySearch {
   SortKey key_;
   std::string text_;
   IndexBuffer& buffer_;
+  Reading reading_;
   KeyRange range_;
-  bool scanned_ = false;
+  bool metDisorder_ = false;
 };
 
 }  // namespace hrmd

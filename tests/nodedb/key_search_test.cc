@@ -25,9 +25,10 @@ using testing::ScratchDirectory;
 // The data file's reads, counted as they pass: how many, and their bytes.
 class CountingFiles : public testing::FailingFiles {
  public:
+  explicit CountingFiles(const Layout& layout) : dataFile_(layout.dataFileName) {}
   int open(const char* name) override {
     const int fd = FailingFiles::open(name);
-    if (std::string(name) == kClassicLayout.dataFileName) dataFd_ = fd;
+    if (name == dataFile_) dataFd_ = fd;
     return fd;
   }
   ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override {
@@ -42,22 +43,27 @@ class CountingFiles : public testing::FailingFiles {
   long bytes = 0;
 
  private:
+  std::string dataFile_;
   int dataFd_ = -1;
 };
 
 struct Selected {
   std::vector<int> matches;
   int16_t failure = 0;
-  bool scanned = false;
+  bool metDisorder = false;
 };
 
-// The search as the door makes it.
-Selected searched(NodeDatabase& db, SortKey key, const std::string& text) {
+using Reading = KeySearch::Reading;
+
+// The search as the door makes it, or with the binary search always tried
+// first, as a small database would not have it.
+Selected searched(NodeDatabase& db, SortKey key, const std::string& text,
+                  Reading reading = Reading::kInOrder) {
   IndexBuffer buffer;
-  KeySearch search(db, key, text, buffer);
+  KeySearch search(db, key, text, buffer, reading);
   Selected got;
   got.failure = testing::failureOf([&] { search.run(got.matches); });
-  got.scanned = search.scanned();
+  got.metDisorder = search.metDisorder();
   return got;
 }
 
@@ -147,7 +153,8 @@ std::string typedText(const Layout& layout, SortKey key, const std::vector<std::
 
 // Over databases the builder wrote, of both layouts, the search selects
 // what the scan of the whole run selects for every key and many texts, in
-// the same order, and never needs the scan to do it.
+// the same order, whichever way it reads, and its binary search never
+// meets a run out of order.
 void expectTheSearchSelectsWhatTheScanSelects(const Layout& layout, unsigned seed) {
   std::mt19937 random(seed);
   quillbrn::PosixDisk disk;
@@ -163,14 +170,16 @@ void expectTheSearchSelectsWhatTheScanSelects(const Layout& layout, unsigned see
       for (int t = 0; t < 40; ++t) {
         const std::string text = typedText(layout, key, records, random);
         const Selected got = searched(db, key, text);
+        const Selected cheapest = searched(db, key, text, Reading::kCheapest);
         const Selected scan = scannedWhole(db, key, text);
         const std::string label = std::string(layout.name) + " round " + std::to_string(round) +
                                   " " + std::string(sortKeyInfo(key).keyString) + " " +
                                   ::testing::PrintToString(text);
         EXPECT_EQ(got.matches, scan.matches) << label;
+        EXPECT_EQ(cheapest.matches, scan.matches) << label;
         EXPECT_EQ(got.failure, 0) << label;
         EXPECT_EQ(scan.failure, 0) << label;
-        EXPECT_FALSE(got.scanned) << label;
+        EXPECT_FALSE(got.metDisorder) << label;
       }
     }
   }
@@ -186,32 +195,37 @@ TEST(KeySearchTest, OverWideDatabasesSelectsWhatTheScanOfTheRunSelects) {
 
 // ---- What it reads -------------------------------------------------------
 
-// 4,000 boards, one city each of ten in turn, Dallas among them: a search
-// for DAL reads its 400 matches and a binary search's few records, in reads
-// of neighbouring records, never the group's other 1,200.
+// 40,000 wide boards, one city each of ten in turn, Dallas among them: a
+// search for DAL reads its 4,000 matches, in reads of a block of
+// neighbouring records each, and a binary search's few records, never the
+// group's other 28,000 nor a read a match.
 TEST(KeySearchTest, ReadsTheMatchesAndAFewRecordsMore) {
+  constexpr int kBoards = 40000;
+  constexpr long kLength = kWideLayout.recordLength;
   const char* cities[] = {"Dallas", "Dalton", "Denton", "Denver", "Detroit",
                           "Austin", "Boston", "Dayton", "Dublin", "Durham"};
   std::vector<std::string> records;
-  for (int r = 0; r < 4000; ++r) {
-    std::string record(static_cast<size_t>(kClassicLayout.recordLength), ' ');
-    const std::string city = cities[r / 400];
-    record.replace(static_cast<size_t>(kClassicLayout.fieldOffsets[5]), city.size(), city);
+  for (int r = 0; r < kBoards; ++r) {
+    std::string record(static_cast<size_t>(kLength), ' ');
+    const std::string city = cities[r / (kBoards / 10)];
+    record.replace(static_cast<size_t>(kWideLayout.fieldOffsets[5]), city.size(), city);
     records.push_back(record);
   }
   ScratchDirectory dir;
   quillbrn::PosixDisk disk;
-  quillbrn::writeDatabase(disk, dir.path(), quillbrn::buildDatabaseFiles(records, kClassicLayout));
-  CountingFiles files;
+  quillbrn::writeDatabase(disk, dir.path(), quillbrn::buildDatabaseFiles(records, kWideLayout));
+  CountingFiles files(kWideLayout);
   NodeDatabase db(files);
-  db.openNodeDatabase(kClassicLayout);
-  const Selected got = searched(db, SortKey::kCity, "DALL");
-  ASSERT_EQ(got.matches.size(), 400u);
-  EXPECT_FALSE(got.scanned);
-  // The run of D is 2,800 records; a binary search over it reads 12 of
-  // them twice over at most, and the 400 neighbours come in blocks.
-  EXPECT_LE(files.bytes, (400L + 2 * 12) * kClassicLayout.recordLength);
-  EXPECT_LE(files.reads, 2 * 12 + 1);
+  db.openNodeDatabase(kWideLayout);
+  const Selected got = searched(db, SortKey::kCity, "DALL", Reading::kCheapest);
+  ASSERT_EQ(got.matches.size(), 4000u);
+  EXPECT_FALSE(got.metDisorder);
+  // The run of D is 32,000 records; a binary search over it reads 16 of
+  // them twice over at most, and the matches' 848,000 bytes come in reads
+  // of about 64 KiB.
+  constexpr long kProbes = 2 * 16;
+  EXPECT_LE(files.bytes, (4000 + kProbes) * kLength);
+  EXPECT_LE(files.reads, kProbes + 4000 * kLength / 65536 + 2);
 }
 
 // ---- Runs out of the key's order ------------------------------------------
@@ -247,7 +261,7 @@ struct HandMade {
   std::vector<int> order;
   SortKey key;
   std::string text;
-  bool scanned;  // the search met the disorder and made the scan
+  bool metDisorder;  // the search met the disorder and made the scan
 };
 
 const HandMade kHandMade[] = {
@@ -325,7 +339,7 @@ TEST_P(KeySearchDisorderTest, MetDisorderSelectsWhatTheScanSelects) {
   const Selected scan = scannedWhole(db, c.key, c.text);
   EXPECT_EQ(got.matches, scan.matches);
   EXPECT_EQ(got.failure, scan.failure);
-  EXPECT_EQ(got.scanned, c.scanned);
+  EXPECT_EQ(got.metDisorder, c.metDisorder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeySearchDisorderTest, ::testing::ValuesIn(kHandMade),
@@ -347,7 +361,7 @@ TEST(KeySearchTest, ARecordItCannotReadFailsAsTheScanFails) {
     testing::TestDatabase db;
     db.openNodeDatabase(kClassicLayout);
     const Selected got = searched(db, SortKey::kCity, "DAL");
-    EXPECT_TRUE(got.scanned);
+    EXPECT_TRUE(got.metDisorder);
     EXPECT_EQ(got.failure, kBadRecordNumber);
     EXPECT_EQ(got.matches, (std::vector<int>{1, 2}));
   }
@@ -357,7 +371,7 @@ TEST(KeySearchTest, ARecordItCannotReadFailsAsTheScanFails) {
     db.openNodeDatabase(kClassicLayout);
     std::filesystem::resize_file("HRMD.DAT", 2 * kClassicLayout.recordLength);
     const Selected got = searched(db, SortKey::kCity, "DAL");
-    EXPECT_TRUE(got.scanned);
+    EXPECT_TRUE(got.metDisorder);
     EXPECT_EQ(got.failure, kInputPastEnd);
     EXPECT_EQ(got.matches, (std::vector<int>{1, 2}));
   }
