@@ -200,6 +200,13 @@ class Fitter {
 
 }  // namespace
 
+const TelnetAddress& TelnetAddresses::operator[](size_t r) const {
+  static const TelnetAddress kNone;
+  const auto at = std::lower_bound(held_.begin(), held_.end(), r,
+                                   [](const auto& held, size_t n) { return held.first < n; });
+  return at != held_.end() && at->first == r ? at->second : kNone;
+}
+
 bool EntryFilters::keeps(const NodeEntry& entry) const {
   return wanted(zones, entry.zone) && wanted(regions, entry.region) && wanted(nets, entry.net);
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "nodedb/layout.h"
@@ -50,6 +51,26 @@ struct FitNote {
 // records in about 90 bytes each, not the data file's 212.
 enum class RecordsKept { kApart, kCompact };
 
+// The telnet address of each record, in record order: held only for the
+// records that have one, since most boards of a list have none and a wide
+// list has up to 999,999 boards.
+class TelnetAddresses {
+ public:
+  // The next record's address (no host for none).
+  void push_back(TelnetAddress address) {
+    if (!address.host.empty()) held_.push_back({count_, std::move(address)});
+    ++count_;
+  }
+  // How many records.
+  size_t size() const { return count_; }
+  // Record r's address (from 0), no host for none. REQUIRES: r < size().
+  const TelnetAddress& operator[](size_t r) const;
+
+ private:
+  size_t count_ = 0;
+  std::vector<std::pair<size_t, TelnetAddress>> held_;  // by record
+};
+
 struct FitResult {
   RecordsKept kept = RecordsKept::kApart;
   // Complete records of the layout in input order (RecordsKept::kApart).
@@ -59,7 +80,7 @@ struct FitResult {
   std::shared_ptr<CompactRecords> compact;
   size_t recordCount = 0;  // the records fitted, kept either way
   // The telnet address of each record, in the same order; no host for none.
-  std::vector<TelnetAddress> telnet;
+  TelnetAddresses telnet;
   int withTelnet = 0;  // records with a telnet address
   int outsideFilters = 0;
   int mailOnly = 0;  // left out by --callers-only

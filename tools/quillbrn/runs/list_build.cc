@@ -98,7 +98,7 @@ struct Written {
 };
 
 // The telnet file in pieces, a few thousand entries at a time.
-DatabaseFile telnetFileInPieces(std::shared_ptr<const std::vector<TelnetAddress>> addresses,
+DatabaseFile telnetFileInPieces(std::shared_ptr<const TelnetAddresses> addresses,
                                 const Layout& layout) {
   constexpr size_t kEntriesPerPiece = 16384;
   return {std::string(layout.telnetFileName), "", [addresses](const auto& append) {
@@ -142,7 +142,7 @@ Written writeFiles(RunContext& run, FitResult& fit) {
   std::vector<DatabaseFile> files = databaseFiles(std::move(fit.compact));
   if (o.telnetFile) {
     files.push_back(telnetFileInPieces(
-        std::make_shared<const std::vector<TelnetAddress>>(std::move(fit.telnet)), o.layout()));
+        std::make_shared<const TelnetAddresses>(std::move(fit.telnet)), o.layout()));
   }
   const std::shared_ptr<std::vector<WrittenFile>> written = measuredAsWritten(files);
   if (run.lock) {
@@ -197,15 +197,13 @@ ReadList readList(const RunContext& run, const std::string& text) {
   FitResult& fit = read.fit;
   // The records are kept compactly, room made for one a line, as long as
   // the longest a record could be held in (room never used costs no
-  // memory, and nothing is moved to new memory as it fills); so are their
-  // telnet addresses.
+  // memory, and nothing is moved to new memory as it fills).
   fit.kept = RecordsKept::kCompact;
   const size_t lines = lineCount(text);
   const size_t room = std::min(lines, static_cast<size_t>(o.layout().recordCapacity));
   const Layout& layout = o.layout();
   fit.compact = std::make_shared<CompactRecords>(layout);
   fit.compact->reserve(room, room * static_cast<size_t>(layout.recordLength + layout.fieldCount));
-  fit.telnet.reserve(room);
   const FitNotes fitNotes = o.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
   read.contents = readNodeList(
       text, o.format,
