@@ -13,8 +13,9 @@ CMAKE_ARGS ?=
 PROGRAM_PACKAGES := cmake g++ make pkg-config libarchive-dev
 SUPPORT_PACKAGES := libgtest-dev libgmock-dev libvterm-dev
 TEST_PACKAGES    := $(SUPPORT_PACKAGES)
-# The builder's figures are measured against awk, unzip and a ZIP made by zip.
-BENCH_PACKAGES   := libbenchmark-dev mawk unzip zip
+# The builder's figures are measured against awk, unzip and a ZIP made by zip,
+# the searches at scale against SQLite in process.
+BENCH_PACKAGES   := libbenchmark-dev mawk unzip zip libsqlite3-dev
 FUZZ_PACKAGES    := clang libclang-rt-dev
 FORMAT_PACKAGES  := clang-format
 TIDY_PACKAGES    := clang clang-tidy
