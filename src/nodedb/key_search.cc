@@ -236,6 +236,8 @@ bool scanCostsLess(const NodeDatabase& database, SortKey key, std::string_view t
   const int probes = 2 * std::bit_width(static_cast<unsigned>(length)) + 2;
   const int blockRecords = blockRecordsOf(layout);
   const int count = database.recordCount();
+  // Never more blocks than the run has records, nor than the file has.
+  if (length <= probes || (count + blockRecords - 1) / blockRecords <= probes) return true;
   std::vector<uint64_t> blocks(static_cast<size_t>(count / blockRecords) / 64 + 1, 0);
   int touched = 0;
   for (int p = range.first; p <= range.last && touched <= probes; ++p) {
