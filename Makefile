@@ -8,14 +8,16 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
 # The Debian packages of each kind of build. The two programs need only the
-# compiler, CMake and libarchive; the tests' support library (which the
-# benchmarks use too) needs GoogleTest, GoogleMock and libvterm.
-PROGRAM_PACKAGES := cmake g++ make pkg-config libarchive-dev
+# compiler, CMake, libarchive and c-ares (the resolver of the probe and the
+# gateway); the tests' support library (which the benchmarks use too) needs
+# GoogleTest, GoogleMock and libvterm.
+PROGRAM_PACKAGES := cmake g++ make pkg-config libarchive-dev libc-ares-dev libtelnet-dev
 SUPPORT_PACKAGES := libgtest-dev libgmock-dev libvterm-dev
 TEST_PACKAGES    := $(SUPPORT_PACKAGES)
-# The builder's figures are measured against awk, unzip and a ZIP made by zip,
-# the searches at scale against SQLite in process.
-BENCH_PACKAGES   := libbenchmark-dev mawk unzip zip libsqlite3-dev
+# The builder's figures are measured against awk, unzip and a ZIP made by
+# zip; the gateway's against socat; the searches at scale against SQLite in
+# process.
+BENCH_PACKAGES   := libbenchmark-dev mawk unzip zip socat libsqlite3-dev
 FUZZ_PACKAGES    := clang libclang-rt-dev
 FORMAT_PACKAGES  := clang-format
 TIDY_PACKAGES    := clang clang-tidy
@@ -89,9 +91,11 @@ bench-build: deps-bench ## build the benchmarks in build-bench/, without running
 	  -DHRMD_WERROR=ON >/dev/null
 	cmake --build $(BUILD)-bench -j $(JOBS) --target bench_programs
 
-bench: bench-build ## print the door's and the builder's figures tables, then run Google Benchmark
+bench: bench-build ## print the door's, the builder's and the probe's figures tables, then run Google Benchmark
 	$(BUILD)-bench/bench/door_figures
 	$(BUILD)-bench/bench/builder_figures
+	$(BUILD)-bench/bench/probe_figures
+	$(BUILD)-bench/bench/gateway_figures
 	$(BUILD)-bench/bench/run_benchmarks
 
 fuzz: deps-fuzz ## build the libFuzzer targets in build-fuzz/; ./fuzz/run 30 runs each

@@ -1,14 +1,17 @@
 # What `make install`, `cmake --install` and the Debian package put on the
 # machine: the two programs, their manual pages, and as documentation the
 # sysop's guide with what it links to (the builder's guide, the screenshots,
-# the examples of each BBS) and the sample node list. Nothing else. `make
-# install` adds the licence; the package has it in its copyright file.
+# the examples of each BBS), the sample node list and the present-day
+# network's fictional list (LANTERN.LST, a name no real list has, as the door
+# archive carries it too). Nothing else. `make install` adds the licence;
+# the package has it in its copyright file.
 include(GNUInstallDirs)
 
 set(HRMD_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/harrowmeldine)
 
 install(TARGETS harrowmeldine quillbrn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/sample/NODELIST.BBS DESTINATION ${HRMD_DOC_DIR})
+install(FILES data/present-day/NODELIST.233 DESTINATION ${HRMD_DOC_DIR} RENAME LANTERN.LST)
 # The guide's links are relative, so what they lead to keeps its place
 # beside it.
 install(FILES docs/sysop-guide.md docs/quillbrn.md DESTINATION ${HRMD_DOC_DIR}/docs)

@@ -16,6 +16,8 @@ PACKAGE_BUILD ?= build-deb-$(ARCH)
 # make test checks the manual pages with man and builds the package with
 # CPack, whose dependency list comes from dpkg-shlibdeps.
 TEST_PACKAGES += man-db dpkg-dev file
+# The examples' test reads the logrotate example with logrotate itself.
+TEST_PACKAGES += logrotate
 
 ifeq ($(ARCH),$(NATIVE_ARCH))
 PACKAGE_DEPS := lintian
@@ -24,7 +26,8 @@ else ifneq ($(wildcard cmake/toolchain-$(ARCH).cmake),)
 # The cross compilers, qemu-user to run what the build runs (the unit
 # tests' listing, the tests), and the target's libraries through multiarch.
 PACKAGE_DEPS := lintian crossbuild-essential-$(ARCH) qemu-user-static \
-  libgtest-dev:$(ARCH) libgmock-dev:$(ARCH) libvterm-dev:$(ARCH) libarchive-dev:$(ARCH)
+  libgtest-dev:$(ARCH) libgmock-dev:$(ARCH) libvterm-dev:$(ARCH) libarchive-dev:$(ARCH) \
+  libc-ares-dev:$(ARCH) libtelnet-dev:$(ARCH)
 PACKAGE_CMAKE_ARGS := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$(ARCH).cmake
 else
 PACKAGE_DEPS = $(error ARCH=$(ARCH): the packages are built for $(NATIVE_ARCH), arm64 and armhf)
@@ -44,10 +47,12 @@ DIST_ARCHES  := amd64 arm64 armhf
 DIST_VERSION := $(shell sed -n 's/^project.Harrowmeldine VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST_FILE    := build-dist/hrmd$(subst .,,$(DIST_VERSION)).zip
 # Static linking needs libarchive's own archive and the static libraries of
-# the compressors its readers use, for every architecture; then the cross
+# the compressors its readers use, c-ares's and libtelnet's (which inflates
+# with zlib), for every architecture; then the cross
 # compilers, qemu-user, zip and unzip, groff for the pages as text, and
 # strace, with which the archive's test watches what the programs open.
-DIST_STATIC_DEVS := libarchive-dev libzstd-dev nettle-dev liblzma-dev libbz2-dev zlib1g-dev
+DIST_STATIC_DEVS := libarchive-dev libzstd-dev nettle-dev liblzma-dev libbz2-dev zlib1g-dev \
+  libc-ares-dev libtelnet-dev
 DIST_DEPS := zip unzip groff-base strace qemu-user-static crossbuild-essential-arm64 \
   crossbuild-essential-armhf $(DIST_STATIC_DEVS) \
   $(foreach arch,arm64 armhf,$(addsuffix :$(arch),$(DIST_STATIC_DEVS)))
@@ -55,7 +60,13 @@ DISTFLAGS = DEB_HOST_ARCH=$$arch DEB_BUILD_MAINT_OPTIONS="hardening=+all reprodu
 
 .PHONY: install package package-deps cross-test dist dist-deps screenshots screenshot-deps
 
-install: build ## install the programs, manual pages and docs under PREFIX (/usr/local)
+# Builds what it installs and no more: the two programs and their manual
+# pages, never the tests (a new build directory is configured without them,
+# as make demo's is; one that make build configured keeps its tests).
+install: deps-programs ## build the two programs and their pages, and install them and the docs under PREFIX (/usr/local)
+	cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DHRMD_TESTS=OFF) \
+	  -DHRMD_WERROR=ON $(CMAKE_ARGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target harrowmeldine quillbrn man_pages
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 package-deps: ## install what make package needs for ARCH (lintian; cross compilers, qemu)

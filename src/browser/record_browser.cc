@@ -24,7 +24,8 @@ enum class Command {
   kColour,
   kExit,
   kMainMenu,
-  kAnother
+  kAnother,
+  kCallBoard
 };
 
 struct CommandKey {
@@ -34,7 +35,7 @@ struct CommandKey {
 
 // Keys are compared whole and case-sensitively, so an arrow key's escape
 // sequence is no command. "/" is a further help key the prompt does not show.
-constexpr std::array<CommandKey, 18> kCommandKeys = {{
+constexpr std::array<CommandKey, 20> kCommandKeys = {{
     {"N", Command::kNext},
     {"n", Command::kNext},
     {"P", Command::kPrevious},
@@ -53,6 +54,10 @@ constexpr std::array<CommandKey, 18> kCommandKeys = {{
     {"m", Command::kMainMenu},
     {"A", Command::kAnother},
     {"a", Command::kAnother},
+    // Only with the telnet gateway on and on a record with a telnet
+    // address; otherwise a key like any other.
+    {"T", Command::kCallBoard},
+    {"t", Command::kCallBoard},
 }};
 
 Command commandFor(std::string_view key) {
@@ -147,6 +152,15 @@ Place commandLoop(Browse& b) {
         return Place::mainMenu();
       case Command::kAnother:
         return b.selection.origin;
+      case Command::kCallBoard:
+        if (b.browser.gateway == nullptr || b.browser.shownTelnet.empty()) {
+          idleCheck(door);
+          break;
+        }
+        // The board's screens are the caller's until he is back: then the
+        // record again, after the resume screen.
+        b.browser.gateway->callBoard(door, b.browser.shownTelnet, b.selection.records.at(position));
+        return Place::resume();
       case Command::kNone:
         idleCheck(door);  // other keys are ignored without a word
         break;

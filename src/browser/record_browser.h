@@ -8,9 +8,22 @@
 #include "door/door.h"
 #include "door/place.h"
 #include "nodedb/node_database.h"
+#include "nodedb/probe_results.h"
 #include "search/selection_list.h"
 
 namespace hrmd {
+
+// The telnet gateway as the browser meets it (session/ hands it one when
+// the sysop turned it on): T on a record screen calls the board on it.
+class BoardCaller {
+ public:
+  virtual ~BoardCaller() = default;
+  // Calls the board at `address` (its telnet address as the record shows
+  // it) for record `recordNumber`, and returns once the caller is back
+  // from it or the call failed, with the caller's screen to be drawn
+  // afresh; or ends the call (EndOfCall) as every wait can.
+  virtual void callBoard(Door& door, const std::string& address, int recordNumber) = 0;
+};
 
 // The browser's own state over one selection.
 struct RecordBrowser {
@@ -27,6 +40,13 @@ struct RecordBrowser {
   const Layout* layout = &kClassicLayout;
   // That record's telnet address; empty for none (no telnet line).
   std::string shownTelnet;
+  // What the probe last had from that address ("answered 3 Jan 2027");
+  // empty for nothing to show. Read with the record from the call's
+  // results, when it has any.
+  std::string shownAnswer;
+  ProbeResults* probeResults = nullptr;
+  // The telnet gateway; none while it is off (no T, no hint).
+  BoardCaller* gateway = nullptr;
 };
 
 // Enters the browser over `selection`: clears the screen, sets the field

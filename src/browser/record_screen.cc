@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/answer_line.h"
 #include "browser/record_palette.h"
 #include "browser/wide_record_screen.h"
 #include "door/line_routines.h"
@@ -16,15 +17,6 @@ namespace hrmd {
 namespace {
 
 constexpr int kShownFields = 7;
-
-// The telnet line: the heading up to column 17, under "BBS Name", then the
-// address. The line keeps within 79 columns: terminals such as SyncTERM
-// wrap as soon as the 80th column is written, so an 80-column line and its
-// CR LF would leave an empty line after it.
-constexpr std::string_view kTelnetHeading = "Telnet          ";
-constexpr size_t kTelnetLineWidth = 79;
-// The door and the builder take longer addresses for none.
-static_assert(kTelnetLineWidth - kTelnetHeading.size() == static_cast<size_t>(kTelnetShownWidth));
 
 // The fields holding numbers: net, node, baud and the wide layout's zone.
 bool isNumberField(int n) {
@@ -42,6 +34,16 @@ void makeShowable(std::string& field, int n) {
   for (char& c : field) {
     if (isControlCharacter(c) || (number && !(c >= '0' && c <= '9') && c != ' ')) c = '?';
   }
+}
+
+// With the telnet gateway on, the line under a record's telnet address
+// tells the caller he can call the board, and how he comes back: under the
+// address, within 79 columns.
+void drawCallHint(Door& door, const RecordBrowser& browser) {
+  if (browser.gateway == nullptr || browser.shownTelnet.empty()) return;
+  write(door, kTextColour, std::string(kTelnetHeading.size(), ' ') + "Press ");
+  write(door, kFigureColour, "T");
+  printLine(door, kTextColour, " to call this board now, Ctrl-] to come back");
 }
 
 }  // namespace
@@ -69,6 +71,10 @@ bool readShownRecord(Door& door, NodeDatabase& database, const Selection& select
   makeShowable(record.field[kZoneField], kZoneField);
   browser.shownZone = std::move(record.field[kZoneField]);
   browser.shownTelnet = database.telnet().addressOf(recordNumber);
+  browser.shownAnswer.clear();
+  if (!browser.shownTelnet.empty() && browser.probeResults != nullptr) {
+    browser.shownAnswer = answerText(browser.probeResults->resultFor(browser.shownTelnet));
+  }
   return true;
 }
 
@@ -99,12 +105,8 @@ void drawRecordScreen(Door& door, const Selection& selection, const RecordBrowse
 }
 
 void drawRecordScreenEnd(Door& door, const Selection& selection, const RecordBrowser& browser) {
-  if (!browser.shownTelnet.empty()) {
-    write(door, kHeadingColour, kTelnetHeading);
-    printLine(
-        door, kPlainColour,
-        std::string_view(browser.shownTelnet).substr(0, kTelnetLineWidth - kTelnetHeading.size()));
-  }
+  drawTelnetLine(door, browser.shownTelnet, browser.shownAnswer);
+  drawCallHint(door, browser);
   printLine(door, kSameColour, "");
   write(door, kFigureColour, bareForm(door.session.minutesLeft));
   write(door, kTextColour, " min. ");

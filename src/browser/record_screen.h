@@ -28,7 +28,9 @@ bool readShownRecord(Door& door, NodeDatabase& database, const Selection& select
 void drawRecordScreen(Door& door, const Selection& selection, const RecordBrowser& browser);
 
 // The end both screens share: the telnet line when the record has an
-// address, an empty line and the prompt line; then the input wait.
+// address (with the probe's answer when it has one, browser/answer_line.h,
+// and under it, with the gateway on, the line saying T calls the board),
+// an empty line and the prompt line; then the input wait.
 void drawRecordScreenEnd(Door& door, const Selection& selection, const RecordBrowser& browser);
 
 }  // namespace hrmd

@@ -65,6 +65,10 @@ std::string badStartText(std::string_view why) {
   return "bad start: " + std::string(why);
 }
 
+std::string noCallerLogText(std::string_view seen) {
+  return "no caller: " + std::string(seen);
+}
+
 std::string droppedKeysText(uint64_t keys) {
   return "type-ahead full: " + std::to_string(keys) + (keys == 1 ? " key" : " keys") + " dropped";
 }

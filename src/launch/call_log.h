@@ -25,6 +25,10 @@ std::string callStartText(const CommandLine& line, const CallValues& values);
 // The minutes the call lasted are whole minutes, rounded down.
 std::string callEndText(CallEnd how, double secondsLasted);
 std::string badStartText(std::string_view why);
+// A start with no caller on the connection (launch/call_setup.h says what
+// was seen):
+//   no caller: standard input is at its end before the first key
+std::string noCallerLogText(std::string_view seen);
 // A call in which the caller typed past the type-ahead:
 //   type-ahead full: 10485504 keys dropped
 std::string droppedKeysText(uint64_t keys);

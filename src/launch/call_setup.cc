@@ -56,6 +56,12 @@ DescriptorFacts realDescriptorFacts() {
     struct stat st;
     return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
   };
+  facts.isOpen = [](int fd) { return fd >= 0 && fcntl(fd, F_GETFD) >= 0; };
+  facts.sameFile = [](int a, int b) {
+    struct stat first, second;
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino && first.st_rdev == second.st_rdev;
+  };
   return facts;
 }
 
@@ -66,6 +72,36 @@ Connection chooseConnection(const CommandLine& line, const DropFileValues& drop,
     return {drop.socket, drop.socket, false};
   }
   return {};
+}
+
+Connection presumedConnection(const CommandLine& line) {
+  if (line.socket >= 0) return {line.socket, line.socket, false};
+  return {};
+}
+
+bool standardErrorReachesCaller(const CommandLine& line, const Connection& connection,
+                                const DescriptorFacts& facts) {
+  // In local mode the caller is the sysop, at his own terminal.
+  if (line.local) return false;
+  return facts.sameFile(2, connection.inFd) || facts.sameFile(2, connection.outFd);
+}
+
+std::string noCallerText(const CommandLine& line, const DropFileValues& drop,
+                         const Connection& connection, const DescriptorFacts& facts) {
+  const std::string ending = " is at its end before the first key";
+  if (!connection.onStandardIo) {
+    const std::string from = line.socket >= 0 ? "-H" : "DOOR32.SYS line 2";
+    return "socket " + std::to_string(connection.inFd) + " (" + from + ")" + ending;
+  }
+  std::string text = "standard input" + ending;
+  // The socket the drop file names, passed over for standard input: the
+  // BBS meant the door to talk over it, and did not hand it over.
+  if (drop.socket >= 0 && line.socket < 0 && !line.local && !facts.isOpenSocket(drop.socket)) {
+    text += "; DOOR32.SYS line 2 names socket " + std::to_string(drop.socket) + ", which is " +
+            (facts.isOpen(drop.socket) ? "not a socket" : "not open") +
+            ": give -H and the socket the BBS hands over, or use the BBS's standard I/O mode";
+  }
+  return text;
 }
 
 }  // namespace hrmd

@@ -32,6 +32,10 @@ struct Connection {
 struct DescriptorFacts {
   std::function<bool(int)> isTerminal;
   std::function<bool(int)> isOpenSocket;
+  std::function<bool(int)> isOpen;
+  // Whether two descriptors lead to the same open file: one terminal, pipe
+  // or socket (or the same file).
+  std::function<bool(int, int)> sameFile;
 };
 DescriptorFacts realDescriptorFacts();
 
@@ -43,5 +47,28 @@ DescriptorFacts realDescriptorFacts();
 // Otherwise standard input and output.
 Connection chooseConnection(const CommandLine& line, const DropFileValues& drop,
                             const DescriptorFacts& facts);
+
+// The connection the door will most likely have, for what it must decide
+// before the drop file is read: the socket of -H, else standard input and
+// output.
+Connection presumedConnection(const CommandLine& line);
+
+// Whether standard error is the caller's own screen: the same terminal,
+// pipe or socket as the connection, outside local mode. A BBS that hands
+// the door one pseudo-terminal for all three (WWIV's STDIO mode) shows the
+// caller whatever the door writes there, the sysop's paths too; the door
+// then writes nothing there.
+bool standardErrorReachesCaller(const CommandLine& line, const Connection& connection,
+                                const DescriptorFacts& facts);
+
+// What the door saw when the connection's input was at its end before the
+// first key, and, when the drop file named a socket the door could not use,
+// why not and what to do, for the log and the sysop:
+//   standard input is at its end before the first key; DOOR32.SYS line 2
+//   names socket 5, which is not open: give -H and the socket the BBS hands
+//   over, or use the BBS's standard I/O mode
+// (one line), or "socket 5 (-H) is at its end before the first key".
+std::string noCallerText(const CommandLine& line, const DropFileValues& drop,
+                         const Connection& connection, const DescriptorFacts& facts);
 
 }  // namespace hrmd

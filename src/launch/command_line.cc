@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "net/address_rules.h"
 #include "text/decimal_number.h"
 #include "text/option_table.h"
 
@@ -22,6 +23,11 @@ enum class Option {
   kIdleLimit,
   kDatabase,
   kLog,
+  kGateway,
+  kGatewayAllow,
+  kGatewayPorts,
+  kGatewayMinutes,
+  kGatewayWait,
   kHelp,
   kVersion
 };
@@ -29,13 +35,25 @@ enum class Option {
 using Row = OptionRow<Option>;
 
 constexpr Row kOptions[] = {
-    {"-D", "", true, Option::kDropFile},         {"-L", "", false, Option::kLocal},
-    {"-H", "", true, Option::kSocket},           {"--telnet", "", false, Option::kTelnet},
-    {"--utf8", "", false, Option::kUtf8},        {"--bbs-name", "", true, Option::kBbsName},
-    {"--sysop", "", true, Option::kSysop},       {"--caller", "", true, Option::kCaller},
-    {"--minutes", "", true, Option::kMinutes},   {"--idle-limit", "", true, Option::kIdleLimit},
-    {"--database", "", true, Option::kDatabase}, {"--log", "", true, Option::kLog},
-    {"--help", "-h", false, Option::kHelp},      {"--version", "", false, Option::kVersion},
+    {"-D", "", true, Option::kDropFile},
+    {"-L", "", false, Option::kLocal},
+    {"-H", "", true, Option::kSocket},
+    {"--telnet", "", false, Option::kTelnet},
+    {"--utf8", "", false, Option::kUtf8},
+    {"--bbs-name", "", true, Option::kBbsName},
+    {"--sysop", "", true, Option::kSysop},
+    {"--caller", "", true, Option::kCaller},
+    {"--minutes", "", true, Option::kMinutes},
+    {"--idle-limit", "", true, Option::kIdleLimit},
+    {"--database", "", true, Option::kDatabase},
+    {"--log", "", true, Option::kLog},
+    {"--help", "-h", false, Option::kHelp},
+    {"--version", "", false, Option::kVersion},
+    {"--gateway", "", false, Option::kGateway},
+    {"--gateway-allow", "", true, Option::kGatewayAllow},
+    {"--gateway-ports", "", true, Option::kGatewayPorts},
+    {"--gateway-minutes", "", true, Option::kGatewayMinutes},
+    {"--gateway-wait", "", true, Option::kGatewayWait},
 };
 
 // A whole number from `low` to `high`, written in digits only.
@@ -45,6 +63,20 @@ bool wholeNumber(const std::string& text, long low, long high, int& value) {
   if (!n || *n < low || *n > high) return false;
   value = *n;
   return true;
+}
+
+// "23,2323": ports 1 to 65535 joined by commas, each once or more.
+bool readPorts(const std::string& text, std::vector<int>& ports) {
+  ports.clear();
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = text.find(',', from);
+    int port = 0;
+    if (!wholeNumber(text.substr(from, comma - from), 1, 65535, port)) return false;
+    ports.push_back(port);
+    if (comma == std::string::npos) return true;
+    from = comma + 1;
+  }
 }
 
 bool apply(const Row& row, const std::string& value, CommandLine& line, std::string& error) {
@@ -109,6 +141,38 @@ bool apply(const Row& row, const std::string& value, CommandLine& line, std::str
         return false;
       }
       line.logFile = value;
+      return true;
+    case Option::kGateway:
+      line.gateway = true;
+      return true;
+    case Option::kGatewayAllow:
+      if (!net::AddressRange::parse(value)) {
+        error = "--gateway-allow needs an address or a range such as 192.168.1.0/24, not \"" +
+                value + "\"";
+        return false;
+      }
+      line.gatewayAllow.push_back(value);
+      return true;
+    case Option::kGatewayPorts:
+      if (!readPorts(value, line.gatewayPorts)) {
+        error =
+            "--gateway-ports needs ports from 1 to 65535 joined by commas, not \"" + value + "\"";
+        return false;
+      }
+      return true;
+    case Option::kGatewayMinutes:
+      if (!wholeNumber(value, 1, 32767, line.gatewayMinutes)) {
+        error = "--gateway-minutes needs a whole number of minutes from 1 to 32767, not \"" +
+                value + "\"";
+        return false;
+      }
+      return true;
+    case Option::kGatewayWait:
+      if (!wholeNumber(value, 1, 300, line.gatewayWaitSeconds)) {
+        error =
+            "--gateway-wait needs a whole number of seconds from 1 to 300, not \"" + value + "\"";
+        return false;
+      }
       return true;
     case Option::kHelp:
       line.help = true;
@@ -181,13 +245,21 @@ std::string helpText() {
          "  --log FILE         append a line to FILE at each call's start and end\n"
          "                     and for each line of a failure report (a relative\n"
          "                     FILE from the directory the door was started in)\n"
+         "  --gateway          T on a record screen calls the board through its telnet\n"
+         "                     address; Ctrl-] comes back (off by default)\n"
+         "  --gateway-allow CIDR  a range of your own the gateway may call (loopback,\n"
+         "                     private and the like are refused otherwise); repeatable\n"
+         "  --gateway-ports LIST  the only ports it may call, as 23,2323 (default any)\n"
+         "  --gateway-minutes N  the longest gateway call (default the time left)\n"
+         "  --gateway-wait SECONDS  how long a connection is tried (default 20)\n"
          "  -h, --help         this text\n"
          "  --version          the version\n"
          "\n"
          "Defaults: BBS name \"the BBS\", sysop \"The Sysop\", caller \"Local Caller\",\n"
          "60 minutes, ANSI colour.\n"
          "Exit status: 0 back to the BBS, 1 after a reported failure, 2 bad command\n"
-         "line, drop file or database directory, 3 hang-up or signal, 4 time used up.\n";
+         "line, drop file or database directory, 3 hang-up or signal, 4 time used up,\n"
+         "5 no caller (the connection was at its end before the first key).\n";
 }
 
 std::string versionText() {

@@ -2,6 +2,8 @@
 //   harrowmeldine [-D DROPFILE] [-L] [-H FD] [--telnet] [--utf8]
 //                 [--bbs-name NAME] [--sysop "FIRST LAST"] [--caller NAME]
 //                 [--minutes N] [--idle-limit MINUTES] [--database DIR] [--log FILE]
+//                 [--gateway [--gateway-allow CIDR]... [--gateway-ports LIST]
+//                  [--gateway-minutes N] [--gateway-wait SECONDS]]
 //   harrowmeldine --help | --version
 #pragma once
 
@@ -26,6 +28,18 @@ struct CommandLine {
   // --idle-limit: no key at all for this many minutes ends the call through
   // the good-bye, wherever the caller is; 0 turns it off.
   int idleLimitMinutes = 10;
+  // The telnet gateway: T on a record screen calls the board. Off unless
+  // --gateway; the other options count only with it.
+  bool gateway = false;
+  // --gateway-allow, each time given: ranges of the sysop's own ("10.0.0.0/8",
+  // "192.0.2.7") the gateway may call whatever their kind, as written.
+  std::vector<std::string> gatewayAllow;
+  // --gateway-ports 23,2323: the only ports it may call; empty: any.
+  std::vector<int> gatewayPorts;
+  // --gateway-minutes: the longest gateway call; 0: the caller's time left.
+  int gatewayMinutes = 0;
+  // --gateway-wait: how long a board's connection is tried.
+  int gatewayWaitSeconds = 20;
   bool help = false;
   bool version = false;
 };

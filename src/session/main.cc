@@ -13,16 +13,26 @@
 #include <vector>
 
 #include "errors/console.h"
+#include "gateway/gateway_settings.h"
+#include "gateway/telnet_gateway.h"
 #include "launch/call_log.h"
 #include "launch/call_setup.h"
 #include "launch/command_line.h"
 #include "launch/drop_file.h"
 #include "launch/fatal_end_line.h"
 #include "launch/log_file.h"
+#include "launch/standard_descriptors.h"
+#include "net/ares_resolver.h"
+#include "net/connector.h"
+#include "net/poller.h"
 #include "nodedb/layout_choice.h"
 #include "nodedb/node_database.h"
+#include "session/database_directory.h"
+#include "session/failed_file_note.h"
+#include "session/host_caller_side.h"
 #include "session/run_door.h"
 #include "terminal/fd_transport.h"
+#include "terminal/input_end.h"
 #include "terminal/signals.h"
 #include "terminal/steady_clock.h"
 #include "terminal/stream_host.h"
@@ -32,15 +42,41 @@ namespace hrmd {
 namespace {
 
 constexpr int kBadStart = 2;
+// The connection was at its end before the first key: no caller came.
+constexpr int kNoCaller = 5;
 
 int badStart(const std::string& why) {
   std::fprintf(stderr, "harrowmeldine: %s\n", why.c_str());
   return kBadStart;
 }
 
-int badStart(const std::string& why, DoorLog& log) {
+// The door's own lines for the sysop besides the log: a bad start, a log
+// it cannot write, a failure of its own. They go on standard error, except
+// where standard error is the caller's screen (launch/call_setup.h), where
+// the caller would read the sysop's paths: there they go nowhere, and the
+// log has each one it can take.
+class SysopLines {
+ public:
+  explicit SysopLines(Console& console) : console_(console) {}
+  void keepOffTheCallersScreen(bool off) { off_ = off; }
+  // A line of the start, before the caller's terminal is in raw mode.
+  void startLine(const std::string& text) const {
+    if (!off_) std::fprintf(stderr, "harrowmeldine: %s\n", text.c_str());
+  }
+  // A line during the call, when the terminal may be in raw mode.
+  void callLine(std::string_view text) const {
+    if (!off_) console_.writeLine(text);
+  }
+
+ private:
+  Console& console_;
+  bool off_ = false;
+};
+
+int badStart(const std::string& why, const SysopLines& sysop, DoorLog& log) {
   log.note(badStartText(why));
-  return badStart(why);
+  sysop.startLine(why);
+  return kBadStart;
 }
 
 // Makes PWD follow the change into the database directory `dir` as a
@@ -84,12 +120,12 @@ std::string logPathAsStarted(const CommandLine& line) {
   return logPathFrom(line.logFile, getcwd(started, sizeof started) != nullptr ? started : "");
 }
 
-// The log at `path`, which tells the sysop on the console when it fails. A
-// log that fails is written no more, not even by a fatal signal.
-LogFile openLog(const std::string& path, Console& console) {
-  return LogFile(path, getpid(), {.complain = [&console](std::string_view why) {
+// The log at `path`, which tells the sysop on standard error when it
+// fails. A log that fails is written no more, not even by a fatal signal.
+LogFile openLog(const std::string& path, const SysopLines& sysop) {
+  return LogFile(path, getpid(), {.complain = [&sysop](std::string_view why) {
                    disarmFatalEndLine();
-                   console.writeLine(why);
+                   sysop.callLine(why);
                  }});
 }
 
@@ -114,7 +150,9 @@ bool chooseCheckedConnection(const CommandLine& line, const DropFileValues& drop
   if (fcntl(connection.inFd, F_GETFD) >= 0 && fcntl(connection.outFd, F_GETFD) >= 0) return true;
   why = connection.onStandardIo
             ? std::string("standard input or output is not open")
-            : "-H " + std::to_string(connection.inFd) + ": no such open descriptor";
+            : "-H " + std::to_string(connection.inFd) +
+                  ": no such open descriptor; give -H the socket the BBS hands the door "
+                  "(%H in Synchronet and WWIV), or leave -H out for standard I/O";
   return false;
 }
 
@@ -129,17 +167,57 @@ StreamHostOptions hostOptions(const CommandLine& line, const DropFileValues& dro
   return options;
 }
 
+// What the sysop allowed of the telnet gateway.
+GatewaySettings gatewaySettings(const CommandLine& line) {
+  GatewaySettings settings;
+  settings.on = line.gateway;
+  for (const std::string& range : line.gatewayAllow) {
+    settings.rules.allow(*net::AddressRange::parse(range));  // checked by the command line
+  }
+  settings.ports = line.gatewayPorts;
+  settings.minutes = line.gatewayMinutes;
+  settings.connectSeconds = line.gatewayWaitSeconds;
+  return settings;
+}
+
+// The telnet gateway of one call, over the caller's own host and
+// transport, made only when the sysop turned it on; its waits let the
+// stop signals in as the host's do, and tell the time as SteadyClock does.
+class CallGateway {
+ public:
+  CallGateway(const CommandLine& line, const Connection& connection, StreamHost& host,
+              Transport& transport, DoorLog& log)
+      : settings_(gatewaySettings(line)),
+        caller_(host, transport, connection.onStandardIo ? connection.inFd : -1),
+        poller_(signalMaskForWaits()),
+        gateway_(settings_, caller_, resolver_, connector_, poller_) {
+    if (!resolver_.ready())
+      log.note("gateway: names cannot be resolved (" + resolver_.trouble() + ")");
+  }
+  BoardCaller* boardCaller() { return &gateway_; }
+
+ private:
+  GatewaySettings settings_;
+  HostCallerSide caller_;
+  net::AresResolver resolver_;
+  net::SystemConnector connector_;
+  net::SystemPoller poller_;
+  TelnetGateway gateway_;
+};
+
 // The call itself, over the connection: the caller's terminal, the host and
 // the call's log lines made, the door run, and the exit status of its end.
 int runCall(const CommandLine& line, const std::string& logPath, const Connection& connection,
-            const StreamHostOptions& options, Console& console, NodeDatabase& database,
-            DoorLog& log) {
+            const StreamHostOptions& options, Console& console, const SysopLines& sysop,
+            NodeDatabase& database, DoorLog& log) {
   RawTerminal terminal(connection.onStandardIo ? connection.inFd : -1);
   SteadyClock clock;
   FdTransport transport(connection.inFd, connection.outFd, clock, stopRequested);
   DoorSession session;
   StreamHost host(session, transport, clock, options);
   CallLog callLog(log, clock);
+  std::optional<CallGateway> gateway;
+  if (line.gateway) gateway.emplace(line, connection, host, transport, log);
   // A fault of the door (SIGSEGV and the like) ends the call from the
   // signal handler, which cannot run the call's own end: it writes the end
   // line made ready here. Armed before the start line, so a start line
@@ -157,10 +235,11 @@ int runCall(const CommandLine& line, const std::string& logPath, const Connectio
     return callLog.ended(how);
   };
   try {
-    return ended(runDoor(session, host, clock, console, database, log));
+    return ended(runDoor(session, host, clock, console, database, log,
+                         gateway ? gateway->boardCaller() : nullptr));
   } catch (const std::exception& failure) {
     terminal.restore();
-    console.writeLine(std::string("harrowmeldine: ") + failure.what());
+    sysop.callLine(std::string("harrowmeldine: ") + failure.what());
     log.note(failureText(failure.what()));
     return ended(CallEnd::kAborted);
   }
@@ -169,39 +248,61 @@ int runCall(const CommandLine& line, const std::string& logPath, const Connectio
 }  // namespace
 }  // namespace hrmd
 
-// Hands on to the steps of a start in turn: the command line read, the log
-// opened, the database directory entered and its data file held, the drop
-// file read, the connection chosen and checked, and the call run. A step
-// that fails ends the run with a bad start's status.
+// Hands on to the steps of a start in turn: the standard descriptors made
+// safe, the command line read, the log opened, the database directory
+// entered and its data file held, the drop file read, the connection chosen
+// and checked, and the call run. A step that fails ends the run with a bad
+// start's status; a connection with no caller on it, with its own.
 int main(int argc, char** argv) {
   using namespace hrmd;
+  // Before anything is opened: a closed 0, 1 or 2 would be the number of
+  // the first file the door opened (its data file read as the caller's
+  // keys, its log as the caller's screen).
+  std::string why;
+  if (!openClosedStandardDescriptors(why)) return badStart(why);
   installSignalHandlers();
   CommandLine line;
   if (const std::optional<int> status = readCommandLine(argc, argv, line)) return *status;
 
   StderrConsole console;
+  SysopLines sysop(console);
+  const DescriptorFacts facts = realDescriptorFacts();
+  sysop.keepOffTheCallersScreen(standardErrorReachesCaller(line, presumedConnection(line), facts));
   const std::string logPath = logPathAsStarted(line);
-  LogFile logFile = openLog(logPath, console);
+  LogFile logFile = openLog(logPath, sysop);
   DoorLog& log = line.logFile.empty() ? noDoorLog() : logFile;
 
-  std::string why;
   if (!enterDatabaseDirectory(line.databaseDir, why)) {
     // Noted in the log too, since a BBS often throws a door's standard
     // error away; only a log whose directory is unknown is left alone.
-    return logPath.starts_with('/') ? badStart(why, log) : badStart(why);
+    return badStart(why, sysop, logPath.starts_with('/') ? log : noDoorLog());
   }
   // The database's files are read through the system's own calls, from the
-  // directory entered. The data file is held from here on, so that the
+  // directory entered, watched so that a failure report names the file
+  // behind it in the log. The data file is held from here on, so that the
   // build entered stays while the title shows and for the whole call, even
   // if rebuilds switch the directory's link to newer ones meanwhile.
-  SystemDatabaseFiles files;
-  NodeDatabase database(files);
+  SystemDatabaseFiles systemFiles;
+  FailedFileNote failedFile(systemFiles, log, databaseDirectoryAsNamed);
+  NodeDatabase database(failedFile.files());
   // The data file of the layout the build wrote (nodedb/layout_choice.h).
-  database.holdDataFile(layoutInCurrentDirectory(files));
+  database.holdDataFile(layoutInCurrentDirectory(failedFile.files()));
 
   DropFileValues drop;
-  if (!line.dropFile.empty() && !readDropFile(line.dropFile, drop, why)) return badStart(why, log);
+  if (!line.dropFile.empty() && !readDropFile(line.dropFile, drop, why)) {
+    return badStart(why, sysop, log);
+  }
   Connection connection;
-  if (!chooseCheckedConnection(line, drop, connection, why)) return badStart(why, log);
-  return runCall(line, logPath, connection, hostOptions(line, drop), console, database, log);
+  if (!chooseCheckedConnection(line, drop, connection, why)) return badStart(why, sysop, log);
+  sysop.keepOffTheCallersScreen(standardErrorReachesCaller(line, connection, facts));
+  // A connection at its end before the first key would end the call at
+  // once, as a hang-up would; the sysop hears what was seen instead.
+  if (inputAtItsEnd(connection.inFd)) {
+    const std::string seen = noCallerText(line, drop, connection, facts);
+    log.note(noCallerLogText(seen));
+    sysop.startLine("no caller: " + seen);
+    return kNoCaller;
+  }
+  return runCall(line, logPath, connection, hostOptions(line, drop), console, sysop, database,
+                 failedFile.log());
 }

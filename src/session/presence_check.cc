@@ -3,9 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,6 +14,7 @@
 #include "host/operation_failed.h"
 #include "nodedb/index_lookup.h"
 #include "nodedb/sort_key.h"
+#include "session/database_directory.h"
 #include "session/way_out.h"
 
 namespace hrmd {
@@ -48,24 +47,6 @@ std::string whyUnreadable(DatabaseFiles& files, const std::string& name,
   }
   if (fd >= 0) files.close(fd);
   return "cannot be read (" + reason + ")";
-}
-
-// The directory the door reads its database in, as the sysop named it:
-// PWD when it names the current directory (a link such as db/current stays
-// as it is), else the directory's own path. A directory removed since the
-// door entered it has no path any more; PWD still says what the sysop
-// named, which tells more than ".".
-std::string workingDirectory() {
-  const char* logical = std::getenv("PWD");
-  const bool absolute = logical != nullptr && logical[0] == '/';
-  struct stat named, current;
-  if (absolute && stat(logical, &named) == 0 && stat(".", &current) == 0 &&
-      named.st_dev == current.st_dev && named.st_ino == current.st_ino) {
-    return logical;
-  }
-  char path[4096];
-  if (getcwd(path, sizeof path) != nullptr) return path;
-  return absolute ? std::string(logical) : std::string(".");
 }
 
 // "; did you mean DIR/current?" when the door was started in the install
@@ -127,7 +108,7 @@ void checkDatabasePresent(Door& door, DatabaseFiles& files, const Layout& layout
   if (problem.empty()) return;
   // The caller reads only that there is no database; the sysop learns
   // which file and where.
-  const std::string directory = workingDirectory();
+  const std::string directory = databaseDirectoryAsNamed();
   const std::string hint = problem == "not found" ? installRootHint(files, directory) : "";
   door.log.note("no database: " + layout.groupFileName(kCheckedKey) + " " + problem + " in " +
                 directory + hint);

@@ -8,9 +8,10 @@
 namespace hrmd {
 
 CallEnd runDoor(DoorSession& session, DoorHost& host, Clock& clock, Console& console,
-                NodeDatabase& database, DoorLog& log) {
+                NodeDatabase& database, DoorLog& log, BoardCaller* gateway) {
   Door door(session, host, clock, console, log);
   Call call(door, database);
+  call.browser.gateway = gateway;
   try {
     Place first = startUp(call);
     runScreenLoop(call, first);

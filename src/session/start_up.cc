@@ -38,6 +38,9 @@ Place startUp(Call& call) {
   // Every index lookup closes its own file, so no index file is open here.
   // The telnet file opens with the data file; why it cannot is logged.
   door.guarded(location::kOpenDatabase, [&] { call.database.openNodeDatabase(layout, door.log); });
+  // The probe's results, read for the whole call as they are now; why
+  // there are none is logged.
+  call.probeResults.open(door.log);
   return Place::mainMenu();
 }
 

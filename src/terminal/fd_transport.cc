@@ -196,4 +196,24 @@ SendResult FdTransport::send(std::string_view bytes) {
   return SendResult::kSent;
 }
 
+SendResult FdTransport::sendSome(std::string_view bytes, size_t& sent) {
+  sent = 0;
+  if (bytes.empty()) return SendResult::kSent;
+  const bool mayBlock = !outIsSocket_ && nonBlockingOut_ < 0;
+  if (mayBlock) {
+    pollfd p{outFd_, POLLOUT, 0};
+    if (poll(&p, 1, 0) <= 0) return SendResult::kSent;
+    if (p.revents & POLLNVAL) return SendResult::kGone;
+  }
+  const ssize_t n =
+      writeSome(bytes.data(), mayBlock ? std::min(kBlockingWriteSize, bytes.size()) : bytes.size());
+  if (n >= 0) {
+    sent = static_cast<size_t>(n);
+    return SendResult::kSent;
+  }
+  const int err = errno;
+  if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) return SendResult::kSent;
+  return isHangUpError(err) ? SendResult::kGone : SendResult::kFailed;
+}
+
 }  // namespace hrmd

@@ -38,6 +38,11 @@ class FdTransport : public Transport {
   // the like are kGone. A caller who stops taking bytes cannot block the
   // door for longer than the send bound.
   SendResult send(std::string_view bytes) override;
+  int inputDescriptor() const override { return inFd_; }
+  int outputDescriptor() const override { return outFd_; }
+  // One write of what fits: on a descriptor that may block, only after a
+  // look says there is room, and no more than that room surely holds.
+  SendResult sendSome(std::string_view bytes, size_t& sent) override;
 
  private:
   // Waits up to `seconds` until outFd_ takes bytes; false on a stall or an

@@ -192,14 +192,75 @@ void StreamHost::sendGuarded(const std::string& bytes) {
 }
 
 SendResult StreamHost::sendRaw(std::string_view bytes) {
-  std::string out = options_.utf8 ? cp437ToUtf8(bytes) : std::string(bytes);
-  if (options_.telnet) {
-    // A data byte 255 is IAC IAC on a telnet stream.
-    for (size_t i = out.find('\xff'); i != std::string::npos; i = out.find('\xff', i + 2)) {
-      out.insert(i, 1, '\xff');
-    }
-  }
+  std::string out;
+  translateForCaller(bytes, out);
   return transport_.send(out);
+}
+
+void StreamHost::translateForCaller(std::string_view bytes, std::string& out) const {
+  if (options_.utf8) {
+    // UTF-8 never holds a byte 255, so there is nothing to double.
+    out += cp437ToUtf8(bytes);
+    return;
+  }
+  if (!options_.telnet) {
+    out += bytes;
+    return;
+  }
+  // A data byte 255 is IAC IAC on a telnet stream.
+  for (size_t from = 0; from < bytes.size();) {
+    const size_t at = bytes.find('\xff', from);
+    const size_t end = at == std::string_view::npos ? bytes.size() : at + 1;
+    out += bytes.substr(from, end - from);
+    if (at != std::string_view::npos) out += '\xff';
+    from = end;
+  }
+}
+
+void StreamHost::relayKeys(const std::function<void(const std::string& key)>& take) {
+  flush();
+  endIfCallIsOver(false);
+  std::string bytes;
+  switch (transport_.receive(bytes, clock_.now())) {
+    case ReceiveResult::kData:
+    case ReceiveResult::kNothing:
+      break;
+    case ReceiveResult::kEnd:
+    case ReceiveResult::kFailed:
+      // A relay polls this connection in a loop and cannot wait for an
+      // error to pass: one that does not is the caller gone.
+      hangUp();
+  }
+  lastLook_ = clock_.now();
+  std::string key;
+  // Each byte makes at most one key, so a slice of the type-ahead's size
+  // always fits once the keys before it are taken.
+  for (size_t from = 0;; from += InputDecoder::kTypeAheadKeys) {
+    while (decoder_.takeKey(key)) {
+      lastKeyTime_ = clock_.now();
+      take(key);
+    }
+    if (from >= bytes.size()) break;
+    decoder_.feed(std::string_view(bytes).substr(from, InputDecoder::kTypeAheadKeys));
+  }
+  endIfCallIsOver(false);
+}
+
+double StreamHost::keysDue() const {
+  return decoder_.sequencePending() ? decoder_.sequenceDue() : kNever;
+}
+
+void StreamHost::relayBegins() {
+  flush();
+  // The cursor may be anywhere from here on, and the terminal in any colour.
+  atLineStart_ = false;
+  sentColour_ = kUnknownColour;
+}
+
+void StreamHost::afterRelay() {
+  if (options_.values.ansi) gather(kColourReset);
+  sentColour_ = kUnknownColour;
+  lastKeyTime_ = clock_.now();
 }
 
 void StreamHost::clearScreen() {

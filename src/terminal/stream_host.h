@@ -68,6 +68,39 @@ class StreamHost : public DoorHost {
   // The keys the caller typed while the type-ahead was full, dropped.
   uint64_t droppedKeys() const { return decoder_.droppedKeys(); }
 
+  // For a relay between the caller and another system (the telnet
+  // gateway), which polls the caller's connection beside its own and
+  // sends and reads the caller through these, so the caller's side stays
+  // this host's:
+  //
+  // Appends `bytes` to `out` as the caller's stream takes them: code page
+  // 437 as UTF-8 for a UTF-8 terminal, a byte 255 doubled on raw telnet.
+  void translateForCaller(std::string_view bytes, std::string& out) const;
+  // Sends the frame gathered, then reads what the caller sent without
+  // waiting and hands each whole key to `take` in the order typed, as the
+  // waits take keys (telnet commands out, every Enter one carriage return,
+  // an escape sequence whole, a lone ESC once its wait is over). The
+  // decoder is fed no more at a time than its type-ahead holds, so no key
+  // is dropped. Ends the call (throws EndOfCall) on a hang-up, a stop
+  // request or the end of the caller's time.
+  void relayKeys(const std::function<void(const std::string& key)>& take);
+  // When relayKeys must run even with nothing to read: the end of a lone
+  // ESC's wait; infinity when none is pending.
+  double keysDue() const;
+  // The moment the caller's time runs out.
+  double timeEnds() const { return timeUpTime(); }
+  // Ends the call (throws EndOfCall) as a hang-up does: for a relay that
+  // found the caller gone.
+  [[noreturn]] void callerGone() { hangUp(); }
+  // Before the relay's bytes reach the caller: the frame goes out, and
+  // from here on the host knows neither the cursor's column nor the
+  // terminal's colour (the line of the end of time starts a line of its
+  // own).
+  void relayBegins();
+  // After the relay: ESC[0m first with ANSI, the colour sent again before
+  // the next text, and the backstop counting from now.
+  void afterRelay();
+
  private:
   static constexpr double kNever = std::numeric_limits<double>::infinity();
 

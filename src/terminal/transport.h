@@ -3,6 +3,7 @@
 // (host/fd_transport.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,22 @@ class Transport {
   // keeps taking them. On kStalled or kFailed a part of the bytes may have
   // gone out.
   virtual SendResult send(std::string_view bytes) = 0;
+
+  // For a loop that polls the caller's connection beside descriptors of its
+  // own (the telnet gateway): the descriptor to poll for the caller's bytes
+  // (POLLIN) and the one to poll for room to send (POLLOUT); -1 when the
+  // connection has none (a test's, in memory).
+  virtual int inputDescriptor() const { return -1; }
+  virtual int outputDescriptor() const { return -1; }
+  // Sends what of `bytes` the connection takes now, without waiting;
+  // `sent` says how much (0 when it has no room). kGone when the caller
+  // hung up, kFailed for an error that may pass. By default the whole of
+  // `bytes`, as send() sends it.
+  virtual SendResult sendSome(std::string_view bytes, size_t& sent) {
+    const SendResult result = send(bytes);
+    sent = result == SendResult::kSent ? bytes.size() : 0;
+    return result;
+  }
 };
 
 }  // namespace hrmd

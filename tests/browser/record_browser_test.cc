@@ -273,10 +273,8 @@ TEST_F(BrowserTest, ABadRecordNumberIsReported) {
 // one, and a number field's non-digits too; the screen keeps its columns.
 TEST_F(BrowserTest, ABoardsControlBytesNeverReachTheCaller) {
   const std::string title = "\x1b]0;owned\x07";  // sets the caller's window title
-  writeTestDatabase({{"1a1", "\x1b[A", "999-555-0187",
-                      "9\x1b"
-                      "6",
-                      std::string("\x1b[2J\r\nX\0", 8), title, "A\bB\tC\x7f", "C"}});
+  writeTestDatabase({{"1a1", "\x1b[A", "999-555-0187", "9\0336", std::string("\x1b[2J\r\nX\0", 8),
+                      title, "A\bB\tC\x7f", "C"}});
   f.openDatabase();
   select(SortKey::kCity, {1});
   browse("M");
@@ -296,16 +294,14 @@ TEST_F(BrowserTest, AWideBoardsControlBytesNeverReachTheCaller) {
   // One wide record: each field at its offset, filled with spaces.
   const std::string fields[] = {"",
                                 "0\x1b[2J",
-                                "00\x07"
-                                "1",
+                                "00\a1",
                                 "999-555-0187",
                                 " 96",
                                 "Dallas\r\nLogin:",
                                 "\x1b]0;owned\x07",
                                 "Ann\x7fSmith",
                                 "Smith",
-                                "\x1b"
-                                "0002"};
+                                "\0330002"};
   std::string record(static_cast<size_t>(kWideLayout.recordLength), ' ');
   for (int n = 1; n <= kWideLayout.fieldCount; ++n) {
     record.replace(static_cast<size_t>(kWideLayout.fieldOffsets[n]), fields[n].size(), fields[n]);

@@ -1,10 +1,14 @@
 // The door archive's top-level harrowmeldine and quillbrn: each runs the
 // program of its name from the folder of the machine's architecture, found
-// through a link or the PATH as well, and a machine the archive has no
-// programs for is told so in one line. The machine is a stand-in `uname`
+// through a link or the PATH as well; a machine the archive has no
+// programs for, a launcher copied away from its programs, a program the
+// user may not run and an archive unpacked in part are each told so in one
+// line, with the shell's own statuses. The machine is a stand-in `uname`
 // on the PATH, and the programs stand-in scripts that say who they are.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -35,11 +39,16 @@ class ArchiveLauncher : public ::testing::Test {
     dir.write(name, "#!/bin/sh\n" + body + "\n");
     chmod(dir.file(name).c_str(), 0755);
   }
-  // Runs `command` on a machine whose `uname -m` says `machine`.
-  CommandOutput onMachine(const std::string& machine, const std::string& command) const {
+  // Runs `command` on a machine whose `uname -m` says `machine`; as the
+  // user `asUser` when it is given (the test then runs as root).
+  CommandOutput onMachine(const std::string& machine, const std::string& command,
+                          const std::string& asUser = "") const {
     script("bin/uname", "echo " + machine);
-    return runCommand("cd '" + dir.path().string() + "' && PATH='" + dir.file("bin") + ":" +
-                      dir.file("door") + ":/usr/bin:/bin' " + command + " 2>&1");
+    const std::string line = "cd '" + dir.path().string() + "' && PATH='" + dir.file("bin") + ":" +
+                             dir.file("door") + ":/usr/bin:/bin' " + command + " 2>&1";
+    if (asUser.empty()) return runCommand(line);
+    return runCommand("setpriv --reuid=" + asUser + " --regid=" + asUser +
+                      " --clear-groups sh -c \"" + line + "\"");
   }
   ScratchDirectory dir{Cwd::kKeep};
 };
@@ -97,25 +106,53 @@ TEST_F(ArchiveLauncher, ALinkUnderAnotherNameRunsTheLaunchersProgram) {
   EXPECT_EQ(onMachine("x86_64", "qb -q").text, "amd64 quillbrn -q\n");
 }
 
-// A program it cannot run, and a launcher copied away from the programs,
-// are each told in one line that names the file and what to do.
-TEST_F(ArchiveLauncher, SaysWhichFileItCannotRunAndWhy) {
+std::string userName() {
+  const passwd* user = getpwuid(geteuid());
+  return user != nullptr ? user->pw_name : std::to_string(geteuid());
+}
+
+TEST_F(ArchiveLauncher, ALauncherCopiedAwayFromItsProgramsSaysWhereItLookedAndWhatToDo) {
+  // Copied onto the PATH, as a sysop might copy it to /usr/local/bin.
   fs::create_directories(dir.file("bin"));
   fs::copy_file(dir.file("door/quillbrn"), dir.file("bin/quillbrn"));
-  CommandOutput out = onMachine("x86_64", "quillbrn -q");
+  const CommandOutput out = onMachine("x86_64", "quillbrn --version");
   EXPECT_EQ(out.status, 127);
-  EXPECT_EQ(out.text, "quillbrn: there is no " + dir.file("bin") +
-                          "/amd64/quillbrn: this launcher runs the programs beside it in the "
-                          "door's directory; link to it there (ln -s) rather than copying it\n");
-  chmod(dir.file("door/amd64/harrowmeldine").c_str(), 0644);
-  out = onMachine("x86_64", "door/harrowmeldine");
+  EXPECT_EQ(out.text, "quillbrn: there is no " + dir.file("bin/amd64/quillbrn") +
+                          ": this launcher runs the programs beside it in the door's directory; "
+                          "link to it there (ln -s) rather than copying it\n");
+}
+
+TEST_F(ArchiveLauncher, AProgramItCannotRunIsNamedWithWhoMayNotRunItAndTheCure) {
+  const std::string cure =
+      " may not read and run it (unpack the archive as the BBS's user, or give everyone the right "
+      "to: chmod -R a+rX on the door's directory)\n";
+  // Unpacked under umask 077 and copied without its modes: no one may run it.
+  chmod(dir.file("door/arm64/harrowmeldine").c_str(), 0644);
+  const CommandOutput out = onMachine("aarch64", "door/harrowmeldine -L");
   EXPECT_EQ(out.status, 126);
-  EXPECT_EQ(
-      out.text.rfind("harrowmeldine: cannot run " + dir.file("door") + "/amd64/harrowmeldine: ", 0),
-      0u)
-      << out.text;
-  EXPECT_NE(out.text.find("chmod -R a+rX on the door's directory)\n"), std::string::npos)
-      << out.text;
+  EXPECT_EQ(out.text, "harrowmeldine: cannot run " + dir.file("door/arm64/harrowmeldine") + ": " +
+                          userName() + cure);
+
+  // A folder the BBS's user may not enter, as unzip makes one as root under
+  // umask 077; only root can be another user here.
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  for (const char* folder : {"", "bin", "door"}) chmod(dir.file(folder).c_str(), 0755);
+  chmod(dir.file("bin/uname").c_str(), 0755);
+  chmod(dir.file("door/amd64").c_str(), 0700);
+  const CommandOutput other = onMachine("x86_64", "door/quillbrn -q", "65534");
+  EXPECT_EQ(other.status, 126);
+  const passwd* nobody = getpwuid(65534);
+  EXPECT_EQ(other.text, "quillbrn: cannot run " + dir.file("door/amd64/quillbrn") + ": " +
+                            (nobody != nullptr ? nobody->pw_name : "65534") + cure);
+}
+
+TEST_F(ArchiveLauncher, AnArchiveUnpackedInPartIsToldToBeUnpackedAgain) {
+  fs::remove(dir.file("door/armhf/quillbrn"));
+  const CommandOutput out = onMachine("armv7l", "door/quillbrn -q");
+  EXPECT_EQ(out.status, 127);
+  EXPECT_EQ(out.text, "quillbrn: there is no " + dir.file("door/armhf/quillbrn") +
+                          ": the archive was unpacked in part; unpack it again in the door's "
+                          "directory\n");
 }
 
 }  // namespace

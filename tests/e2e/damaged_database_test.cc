@@ -2,7 +2,9 @@
 // caller presses the keys that reach the damage and the call ends in the
 // error trap's three report lines with exit status 1, or in the
 // database-missing notice and the return to the BBS with status 0, or the
-// door shows what the files hold and goes on. Never a crash or a hang.
+// door shows what the files hold and goes on. Never a crash or a hang. A
+// report of a file that could not be opened or read has one more line in
+// the door's log, naming the file and the directory.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -79,7 +81,21 @@ struct DamageCase {
   const char* message = "";  // the report's first line
   int errorNumber = 0;
   int line = 0;
+  // The door log's line before the report, after "database: " and before
+  // " in DIRECTORY"; empty: none (the report is of what a file holds).
+  const char* fileLine = "";
 };
+
+// The sample built wide in place of the classic build, its data file
+// HRMDWIDE.DAT.
+void rebuildWide(const std::string& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::filesystem::remove(entry.path());
+  }
+  const std::string build = std::string("'") + HRMD_QUILLBRN_BINARY + "' -q --wide -o '" + dir +
+                            "' '" + sampleListPath() + "'";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+}
 
 // The search entry's template for a key of width `width`, as plain text.
 std::string entryTemplate(int width) {
@@ -150,7 +166,8 @@ const DamageCase kCases[] = {
      Ending::kReport,
      "File not found.",
      53,
-     810},
+     810,
+     "NET.NDX not found"},
     {"MissingGroupFileOfASearchedKey",
      [](const std::string& dir) { std::remove((dir + "/HMCITY.ALF").c_str()); },
      nullptr,
@@ -158,7 +175,8 @@ const DamageCase kCases[] = {
      Ending::kReport,
      "File not found.",
      53,
-     710},
+     710,
+     "HMCITY.ALF not found"},
     {"MissingDataFile",
      [](const std::string& dir) { std::remove((dir + "/HRMD.DAT").c_str()); },
      nullptr,
@@ -166,7 +184,8 @@ const DamageCase kCases[] = {
      Ending::kReport,
      "File not found.",
      53,
-     130},
+     130,
+     "HRMD.DAT not found"},
     {"NoDatabaseAtAll",
      [](const std::string& dir) { std::remove((dir + "/HMBBS.ALF").c_str()); },
      nullptr,
@@ -179,7 +198,20 @@ const DamageCase kCases[] = {
      Ending::kReport,
      "Permission denied.",
      70,
-     130},
+     130,
+     "HRMD.DAT cannot be read (Permission denied)"},
+    {"UnreadableWideDataFile",
+     [](const std::string& dir) {
+       rebuildWide(dir);
+       chmod((dir + "/HRMDWIDE.DAT").c_str(), 0);
+     },
+     nullptr,
+     {},
+     Ending::kReport,
+     "Permission denied.",
+     70,
+     130,
+     "HRMDWIDE.DAT cannot be read (Permission denied)"},
     {"UnreadablePositionFile",
      [](const std::string& dir) { chmod((dir + "/NET.NDX").c_str(), 0); },
      nullptr,
@@ -187,7 +219,20 @@ const DamageCase kCases[] = {
      Ending::kReport,
      "Permission denied.",
      70,
-     810},
+     810,
+     "NET.NDX cannot be read (Permission denied)"},
+    {"UnreadableWidePositionFile",
+     [](const std::string& dir) {
+       rebuildWide(dir);
+       chmod((dir + "/NET.WDX").c_str(), 0);
+     },
+     nullptr,
+     {{"A", kKeyMenuPrompt}, {"1", ""}},
+     Ending::kReport,
+     "Permission denied.",
+     70,
+     810,
+     "NET.WDX cannot be read (Permission denied)"},
     {"DatabaseDirectoryWithoutPermission",
      [](const std::string&) {},
      [] { chmod(".", 0); },
@@ -270,8 +315,13 @@ TEST_P(DamagedDatabase, EndsInTheReportOrTheNoticeNeverACrashOrAHang) {
   handOver(dir.path(), user);
   // Without root, the directory's own modes are taken away by its owner
   // in the door's process, after it has gone there.
+  // The log in a directory of its own, which the door's user may write.
+  ScratchDirectory logs{Cwd::kKeep};
+  chmod(logs.path().c_str(), 0777);
+  const std::string log = logs.file("door.log");
   CallerStart start = localCall(dir.path());
   start.argv[0] = door;
+  start.argv.insert(start.argv.end(), {"--log", log});
   start.uid = user.uid;
   start.gid = user.gid;
   if (c.inChild != nullptr) start.inChild = c.inChild;
@@ -306,6 +356,22 @@ TEST_P(DamagedDatabase, EndsInTheReportOrTheNoticeNeverACrashOrAHang) {
       const std::string report = lines[0] + "\n" + lines[1] + "\n" + lines[2];
       ASSERT_GE(shown.size(), report.size()) << shown;
       EXPECT_EQ(shown.substr(shown.size() - report.size()), report) << shown;
+      // The log names the file behind the report, where the sysop put it,
+      // just before the report's first line; the caller's screen has no
+      // more than the report.
+      const std::string logged = readFile(log);
+      const size_t failure = logged.find("failure: " + lines[0] + "\n");
+      ASSERT_NE(failure, std::string::npos) << logged;
+      const size_t lineStart = logged.rfind('\n', logged.rfind('\n', failure) - 1) + 1;
+      const std::string before = logged.substr(lineStart, logged.rfind('\n', failure) - lineStart);
+      if (*c.fileLine == '\0') {
+        EXPECT_EQ(before.find("database: "), std::string::npos) << logged;
+      } else {
+        EXPECT_TRUE(before.ends_with(std::string("database: ") + c.fileLine + " in " +
+                                     std::filesystem::canonical(dir.path()).string()))
+            << logged;
+      }
+      EXPECT_EQ(shown.find(" in " + dir.path().string()), std::string::npos) << shown;
       break;
     }
     case Ending::kNotice: {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,19 @@ inline bool buildSampleDatabase(const std::string& directory) {
                               directory + "' '" + HRMD_SAMPLE_DIR + "/NODELIST.BBS'";
   const int status = std::system(command.c_str());
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The sample node list's path: the one node list of data/sample/, found by
+// its first line, so that the tests that read it whole follow its name.
+inline std::string sampleListPath() {
+  for (const auto& entry : std::filesystem::directory_iterator(HRMD_SAMPLE_DIR)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string first;
+    if (entry.is_regular_file() && std::getline(in, first) && first.starts_with(";A ")) {
+      return entry.path().string();
+    }
+  }
+  return std::string(HRMD_SAMPLE_DIR) + "/NODELIST.BBS";
 }
 
 inline constexpr char kCallerName[] = "Ann Caller";

@@ -129,7 +129,7 @@ TEST(DoorLogEndToEnd, AFailureReportIsNotedLineByLineBeforeTheEnd) {
   EXPECT_EQ(caller.waitExit(), 1);
   EXPECT_THAT(logTexts(d.log(), caller.pid()),
               ElementsAre("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left",
-                          "failure: File not found.",
+                          "database: HRMD.DAT not found in " + d.db(), "failure: File not found.",
                           "failure: Please notify SysOp: Program failure in Main Module of "
                           "Harrowmeldine.",
                           "failure: Error # 53 in line 130.",
@@ -202,8 +202,8 @@ TEST(DoorLogEndToEnd, ALineCutShortByAFullDiskIsNotGluedToTheNextDoorsLine) {
   DoorWithLog d;
   // The first door's file-size limit leaves room for part of its start
   // line, as a disk that fills up does; the disk has room again for the
-  // second.
-  CallerStart cut = d.start();
+  // second. In local mode, where the sysop reads the door's own lines.
+  CallerStart cut = d.start({"-L"});
   cut.inChild = [] {
     const rlimit limit{50, 50};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -255,7 +255,7 @@ TEST(DoorLogEndToEnd, ALogThatAnotherProgramKeepsLockedHoldsNoCallUp) {
 
 TEST(DoorLogEndToEnd, ALogThatCannotBeWrittenIsOneLineAndTheCallGoesOn) {
   DoorWithLog d;
-  ScriptedCaller caller(d.start({"--log", "no-such-directory/door.log"}));
+  ScriptedCaller caller(d.start({"-L", "--log", "no-such-directory/door.log"}));
   ASSERT_TRUE(caller.started());
   ASSERT_TRUE(caller.waitFor("harrowmeldine: cannot write the log " +
                              d.dir.file("no-such-directory/door.log") +
@@ -292,7 +292,7 @@ TEST(DoorLogEndToEnd, AFaultEndsTheCallInTheLogItStartedIn) {
 TEST(DoorLogEndToEnd, AFaultAfterTheLogFailedWritesNoLineEither) {
   DoorWithLog d;
   const std::string later = d.db() + "/later/door.log";
-  CallerStart start = d.start({"--log", later});
+  CallerStart start = d.start({"-L", "--log", later});
   start.inChild = [] {
     const rlimit none{0, 0};  // no core file
     setrlimit(RLIMIT_CORE, &none);
@@ -312,28 +312,38 @@ TEST(DoorLogEndToEnd, AFaultAfterTheLogFailedWritesNoLineEither) {
 
 TEST(DoorLogEndToEnd, ABadStartIsOneLineAndStatus2AndNotedWhereTheLogCanBeFound) {
   DoorWithLog d;
+  // The line goes on standard error, here the BBS's own log as Synchronet
+  // and Magicka keep it, and into the door's log.
+  const std::string errors = d.dir.file("bbs-errors.log");
+  const auto withErrors = [&](CallerStart start) {
+    start.inChild = [errors] {
+      const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 2);
+      close(fd);
+    };
+    return start;
+  };
   // A directory the door cannot enter is noted in the log all the same,
   // relative or absolute (a BBS often throws the door's standard error
   // away); the relative one is found from where the door started.
   for (const std::string& log : {std::string("door.log"), d.log()}) {
-    ScriptedCaller caller(d.start({"--log", log}, d.dir.file("missing")));
+    ScriptedCaller caller(withErrors(d.start({"--log", log}, d.dir.file("missing"))));
     ASSERT_TRUE(caller.started());
     EXPECT_EQ(caller.waitExit(), 2);
-    caller.pump(0);
     const std::string line = "cannot enter the database directory " + d.dir.file("missing") +
                              " (No such file or directory)";
-    EXPECT_EQ(caller.pendingText(), "harrowmeldine: " + line + "\r\n");
+    EXPECT_EQ(readFile(errors), "harrowmeldine: " + line + "\n");
     EXPECT_THAT(logTexts(d.log(), caller.pid()), ElementsAre("bad start: " + line)) << log;
     std::remove(d.log().c_str());
   }
   {
     // The drop file is looked for in the database directory.
     std::remove((d.db() + "/DOOR32.SYS").c_str());
-    ScriptedCaller caller(d.start());
+    ScriptedCaller caller(withErrors(d.start()));
     ASSERT_TRUE(caller.started());
     EXPECT_EQ(caller.waitExit(), 2);
     const std::string line = "drop file DOOR32.SYS: cannot open it (No such file or directory)";
-    EXPECT_TRUE(caller.waitFor("harrowmeldine: " + line)) << caller.pendingText();
+    EXPECT_EQ(readFile(errors), "harrowmeldine: " + line + "\n");
     EXPECT_THAT(logTexts(d.log(), caller.pid()), ElementsAre("bad start: " + line));
   }
 }

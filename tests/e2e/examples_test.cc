@@ -3,8 +3,11 @@
 // executable, ending in exec of the door and passing its arguments on, and
 // each way run as its BBS runs it (the drop file it names where that BBS
 // writes it, the caller over the terminal, a socket or a port) through the
-// main menu and back to the BBS. And the sysop's guide shows every example
-// file exactly as it is.
+// main menu and back to the BBS, from a door's directory with a space in
+// its path where the BBS takes one. The ways a sysop may set up side by
+// side have names and codes of their own; the cron lines run by hand as
+// cron runs them, and logrotate reads its example, in a directory with a
+// space. And the sysop's guide shows every example file exactly as it is.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -115,6 +118,11 @@ struct Way {
   // and the script must say --telnet; Synchronet's and ENiGMA's streams come
   // decoded, and --telnet would double every byte 255 a second time.
   bool telnet = false;
+  // The BBS runs the setting `field` as one path, its arguments apart
+  // (ENiGMA's cmd and args, Magicka's command with stdio = true), so the
+  // door's directory may have a space in it; the others split their
+  // command line at spaces or hand it to a shell.
+  bool wholePath = false;
 };
 
 const Way kWays[] = {
@@ -127,12 +135,12 @@ const Way kWays[] = {
     {"WwivStdio", "wwiv", "wwiv/chain-stdio.txt", "Filename", nullptr, "", 79, "/wwiv",
      "e/1/temp/door.sys", Link::kTerminal},
     {"EnigmaStdio", "enigma", "enigma/menu-stdio.hjson", "cmd", "args", "", 0, "/enigma-bbs",
-     "drop/node1/DOOR32.SYS", Link::kTerminal},
+     "drop/node1/DOOR32.SYS", Link::kTerminal, false, true},
     {"EnigmaSocket", "enigma", "enigma/menu-socket.hjson", "cmd", "args", "", 0, "/enigma-bbs",
-     "drop/node1/DOOR32.SYS", Link::kPort},
+     "drop/node1/DOOR32.SYS", Link::kPort, false, true},
     // Magicka passes the socket in stdio mode too; the script ignores it.
     {"MagickaStdio", "magicka", "magicka/doors.ini", "command", nullptr, "{node} {socket}", 0,
-     "/bbs", "node1/door32.sys", Link::kTerminal},
+     "/bbs", "node1/door32.sys", Link::kTerminal, false, true},
     {"MagickaSocket", "magicka", "magicka/doors-socket.ini", "command", nullptr, "{node} {socket}",
      0, "/bbs", "node1/door32.sys", Link::kSocket, true},
     {"Mystic", "mystic", "mystic/menu.txt", "Data", nullptr, "", 0, "/mystic", "temp1/door32.sys",
@@ -336,6 +344,112 @@ TEST(Examples, TheGuideShowsEveryExampleFileAsItIs) {
   }
 }
 
+// What names a way in its BBS: SCFG's internal code and name, WWIV's
+// description, ENiGMA's menu entry and door name, Magicka's section.
+std::vector<std::string> namesOf(const std::string& file) {
+  const std::string text = readFile(fs::path(examplesDir()) / file);
+  std::vector<std::string> names;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const std::string setting = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    for (const std::string field : {"Internal Code ", "Name ", "Description ", "name: "}) {
+      if (setting.starts_with(field)) names.push_back(setting);
+    }
+    if (line.starts_with("[") || (line.ends_with(": {") && line[0] != ' ')) {
+      names.push_back(line);
+    }
+  }
+  return names;
+}
+
+TEST(Examples, TheWaysOfOneBbsHaveNamesAndCodesOfTheirOwn) {
+  const std::vector<std::string> sideBySide[] = {
+      {"synchronet/scfg-socket.txt", "synchronet/scfg-stdio.txt"},
+      {"wwiv/chain-socket.txt", "wwiv/chain-stdio.txt"},
+      {"enigma/menu-stdio.hjson", "enigma/menu-socket.hjson"},
+      {"magicka/doors.ini", "magicka/doors-socket.ini"},
+  };
+  for (const auto& files : sideBySide) {
+    const std::vector<std::string> first = namesOf(files[0]);
+    const std::vector<std::string> second = namesOf(files[1]);
+    ASSERT_FALSE(first.empty()) << files[0];
+    ASSERT_EQ(first.size(), second.size()) << files[0] << " and " << files[1];
+    for (size_t i = 0; i < first.size(); ++i) {
+      EXPECT_NE(first[i], second[i]) << files[0] << " and " << files[1];
+    }
+  }
+}
+
+// The cron file's PATH and command, for the door's directory `dir`.
+struct CronLine {
+  std::string path;
+  std::string command;
+};
+
+CronLine cronLine(const std::string& file, const std::string& dir) {
+  std::string text = readFile(fs::path(examplesDir()) / file);
+  replaceAll(text, "/sbbs/xtrn/hrmd", dir);
+  CronLine cron;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("PATH=")) cron.path = line.substr(5);
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9') {
+      std::istringstream fields(line);
+      std::string field;
+      for (int i = 0; i < 6; ++i) fields >> field;  // five times and the user
+      std::getline(fields, cron.command);
+    }
+  }
+  return cron;
+}
+
+// The guide's check by hand: each cron line run as cron runs it (sh -c,
+// cron's PATH and nothing else of the environment), in a door's directory
+// with a space in its path, builds the database of its layout.
+TEST(Examples, TheCronLinesBuildTheirLayoutInADirectoryWithASpace) {
+  const struct {
+    const char* file;
+    const char* dataFile;
+  } cases[] = {
+      {"cron.d/harrowmeldine", "HRMD.DAT"},
+      {"cron.d/harrowmeldine-wide", "HRMDWIDE.DAT"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory root{Cwd::kKeep};
+    const fs::path door = root.path() / "door dir";
+    fs::create_directories(door / "nodelist");
+    fs::copy_file(sampleListPath(), door / "nodelist/NODELIST.002");
+    fs::create_symlink(HRMD_QUILLBRN_BINARY, door / "quillbrn");
+    const CronLine cron = cronLine(c.file, door.string());
+    ASSERT_FALSE(cron.path.empty()) << c.file;
+    ASSERT_FALSE(cron.command.empty()) << c.file;
+    std::string quoted = cron.command;
+    replaceAll(quoted, "'", "'\\''");
+    const CommandOutput built =
+        runCommand("env -i PATH='" + cron.path + "' /bin/sh -c '" + quoted + "' 2>&1");
+    EXPECT_EQ(built.status, 0) << c.file << ": " << built.text;
+    EXPECT_TRUE(fs::is_regular_file(door / "db/current" / c.dataFile)) << c.file << built.text;
+  }
+}
+
+TEST(Examples, LogrotateReadsItsExampleForALogInADirectoryWithASpace) {
+  if (runCommand("command -v logrotate").text.empty()) GTEST_SKIP() << "no logrotate here";
+  ScratchDirectory root{Cwd::kKeep};
+  const std::string door = (root.path() / "door dir").string();
+  fs::create_directories(door);
+  root.write("door dir/door.log", "a line\n");
+  std::string config = readFile(fs::path(examplesDir()) / "logrotate.d/harrowmeldine");
+  replaceAll(config, "/sbbs/xtrn/hrmd", door);
+  replaceAll(config, "sbbs sbbs", "root root");
+  root.write("logrotate.conf", config);
+  const CommandOutput read = runCommand("logrotate -d -s '" + root.file("state") + "' '" +
+                                        root.file("logrotate.conf") + "' 2>&1");
+  EXPECT_EQ(read.status, 0) << read.text;
+  EXPECT_NE(read.text.find("considering log " + door + "/door.log\n"), std::string::npos)
+      << read.text;
+  EXPECT_EQ(read.text.find("error"), std::string::npos) << read.text;
+}
+
 // A way by its name, in the test's report.
 void PrintTo(const Way& way, std::ostream* out) {
   *out << way.name;
@@ -353,10 +467,11 @@ TEST_P(ExampleWay, FitsTheBbsAndTakesACallToTheMainMenuAndBack) {
     EXPECT_LE(command.size(), way.limit) << command;
   }
 
-  // The BBS's directory is a scratch one here; the script and the rest of
-  // the door's directory are laid out in it as the guide says.
+  // The BBS's directory is a scratch one here, with a space in its path
+  // where the BBS takes one; the script and the rest of the door's
+  // directory are laid out in it as the guide says.
   ScratchDirectory root{Cwd::kKeep};
-  const std::string here = root.path().string() + "/";
+  const std::string here = root.path().string() + (way.wholePath ? "/the bbs/" : "/");
   const std::string from = std::string(way.root) + "/";
   const std::vector<std::string> writtenWords = words(written);
   const fs::path script = writtenWords.front();
@@ -399,8 +514,6 @@ TEST_P(ExampleWay, FitsTheBbsAndTakesACallToTheMainMenuAndBack) {
   fs::create_directories(dropFile.parent_path());
   root.write(dropFile.string(), dropFileText(dropFile.filename(), doorEnd));
 
-  std::string line = written;
-  replaceAll(line, from, here);
   const std::pair<const char*, std::string> specifiers[] = {
       {"%N", dropFile.parent_path().string() + "/"},
       {"%P", dropFile.parent_path().string()},
@@ -411,10 +524,17 @@ TEST_P(ExampleWay, FitsTheBbsAndTakesACallToTheMainMenuAndBack) {
       {"{node}", "1"},
       {"{socket}", std::to_string(doorEnd)},
   };
-  for (const auto& [specifier, value] : specifiers) replaceAll(line, specifier, value);
+  // The command line's words as the BBS makes them, then its directories
+  // and specifiers put in, each word on its own: a path the BBS takes whole
+  // keeps its space.
+  std::vector<std::string> argv = writtenWords;
+  for (std::string& word : argv) {
+    replaceAll(word, from, here);
+    for (const auto& [specifier, value] : specifiers) replaceAll(word, specifier, value);
+  }
 
   CallerStart start;
-  start.argv = words(line);
+  start.argv = argv;
   start.directory = root.path().string();
   // The socket the BBS hands over stays open across exec, as the BBS leaves it.
   start.inChild = [doorEnd] {

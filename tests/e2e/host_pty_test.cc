@@ -1,15 +1,19 @@
 // The real door in a pseudo-terminal, as a BBS runs it: hang-ups and
 // signals end it at once with the right status and the terminal as it was;
-// a bad start is one line and status 2.
+// a bad start is one line on standard error, kept off the caller's screen,
+// and status 2.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -206,25 +210,49 @@ TEST_F(DoorInPty, ABadStartIsOneLineAndStatus2) {
   const struct {
     std::vector<std::string> args;
     std::string line;
+    // Standard error is the terminal the caller would be on: the line
+    // shows there only outside standard I/O mode (local mode, a socket) and
+    // for a command line that cannot be read at all.
+    bool onTheTerminal;
   } cases[] = {
       {{"-D", dir_ + "/none/DORINFO1.DEF"},
        "harrowmeldine: drop file " + dir_ +
-           "/none/DORINFO1.DEF: cannot open it (No such file or directory)"},
+           "/none/DORINFO1.DEF: cannot open it (No such file or directory)",
+       false},
       {{"-D", shortFile},
        "harrowmeldine: drop file " + shortFile +
-           ": has 2 lines, and a DOOR.SYS file needs at least 20"},
-      {{"-D", fifo}, "harrowmeldine: drop file " + fifo + ": not a plain file"},
-      {{"-L", "--colour"}, "harrowmeldine: unknown option --colour (try --help)"},
-      {{"-H", "77"}, "harrowmeldine: -H 77: no such open descriptor"},
+           ": has 2 lines, and a DOOR.SYS file needs at least 20",
+       false},
+      {{"-D", fifo}, "harrowmeldine: drop file " + fifo + ": not a plain file", false},
+      {{"-L", "-D", fifo}, "harrowmeldine: drop file " + fifo + ": not a plain file", true},
+      {{"-L", "--colour"}, "harrowmeldine: unknown option --colour (try --help)", true},
+      {{"-H", "77"},
+       "harrowmeldine: -H 77: no such open descriptor; give -H the socket the BBS hands the "
+       "door (%H in Synchronet and WWIV), or leave -H out for standard I/O",
+       true},
   };
+  const std::string errors = dir_ + "/errors";
   for (const auto& c : cases) {
     ScriptedCaller door(doorStart(c.args));
     const std::optional<int> status = door.waitExit(10);
     ASSERT_TRUE(status.has_value()) << c.line;
     EXPECT_EQ(*status, 2) << c.line;
     door.pump(1);
-    EXPECT_EQ(door.output(), c.line + "\r\n");
+    EXPECT_EQ(door.output(), c.onTheTerminal ? c.line + "\r\n" : "") << c.line;
     EXPECT_TRUE(sameTerminalMode(door.settings(), door.initialSettings()));
+
+    // Standard error elsewhere (a BBS's own log) has the line every time.
+    CallerStart elsewhere = doorStart(c.args);
+    elsewhere.inChild = [errors] {
+      const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 2);
+      close(fd);
+    };
+    ScriptedCaller logged(elsewhere);
+    EXPECT_EQ(logged.waitExit(10), 2) << c.line;
+    std::ifstream in(errors);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, c.line + "\n");
   }
 }
 

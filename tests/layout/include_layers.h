@@ -30,11 +30,20 @@ inline const std::vector<Layer> kLayers = {
     {"screens", {"text", "idle", "host", "errors", "nodedb", "door"}},
     {"search", {"text", "idle", "host", "errors", "nodedb", "door", "screens"}},
     {"browser", {"text", "idle", "host", "errors", "nodedb", "door", "screens", "search"}},
+    // The telnet gateway: what the browser's T calls, over the connection
+    // layer, with the caller's side handed to it (gateway/caller_side.h).
+    {"gateway",
+     {"text", "idle", "host", "errors", "nodedb", "door", "screens", "search", "browser", "net"}},
     {"session",
-     {"text", "idle", "host", "errors", "nodedb", "door", "screens", "search", "browser",
-      "terminal", "launch"}},
+     {"text", "idle", "host", "errors", "nodedb", "door", "screens", "search", "browser", "gateway",
+      "terminal", "launch", "net"}},
     {"terminal", {"idle", "host", "text"}},
-    {"launch", {"host", "text"}},
+    // The gateway's ranges on the command line are read by the connection
+    // layer's own rule.
+    {"launch", {"host", "text", "net"}},
+    // The connection layer of the probe and the gateway: resolving, the
+    // address rules, connecting within a deadline.
+    {"net", {"text"}},
     // The builder, a list's way through it: read in, read as entries and
     // fitted, written as a database, by one of the runs.
     {"quillbrn/report", {"text"}},
@@ -47,8 +56,9 @@ inline const std::vector<Layer> kLayers = {
      {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h", "quillbrn/report",
       "quillbrn/disk", "quillbrn/intake", "quillbrn/list"}},
     {"quillbrn/runs",
-     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h", "quillbrn/report",
-      "quillbrn/disk", "quillbrn/intake", "quillbrn/list", "quillbrn/database"}},
+     {"text", "nodedb/sort_key.h", "nodedb/node_record.h", "nodedb/layout.h",
+      "nodedb/probe_record.h", "net", "quillbrn/report", "quillbrn/disk", "quillbrn/intake",
+      "quillbrn/list", "quillbrn/database"}},
 };
 
 struct LayerViolation {

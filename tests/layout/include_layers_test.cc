@@ -130,8 +130,9 @@ TEST(IncludeLayers, NamesTheFileAndLineOfAPlantedWrongInclude) {
   EXPECT_EQ(violations[2].line, 2);
   EXPECT_EQ(violations[2].reason,
             "quillbrn/runs/ may include only itself, text/, nodedb/sort_key.h, "
-            "nodedb/node_record.h, nodedb/layout.h, quillbrn/report/, quillbrn/disk/, "
-            "quillbrn/intake/, quillbrn/list/ and quillbrn/database/");
+            "nodedb/node_record.h, nodedb/layout.h, nodedb/probe_record.h, net/, "
+            "quillbrn/report/, quillbrn/disk/, quillbrn/intake/, quillbrn/list/ and "
+            "quillbrn/database/");
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quillbrn/disk/system_calls.h"
@@ -34,6 +36,11 @@ class ScriptedCalls : public SystemCalls {
     const std::lock_guard<std::mutex> hold(mutex_);
     rules_.push_back({SystemCall::kWrite, std::move(name), 0, bytes, nth, false, 0});
   }
+  // Runs `action` just before the first open of a name `name` (another
+  // user's swap between two of the disk's own calls).
+  void beforeOpen(std::string name, std::function<void()> action) {
+    beforeOpen_.push_back({std::move(name), std::move(action)});
+  }
   // Every pread reads at most `bytes`, as a slow or remote disk may.
   void readAtMost(size_t bytes) { readAtMost_ = bytes; }
 
@@ -44,6 +51,9 @@ class ScriptedCalls : public SystemCalls {
   }
 
   int openat(int dir, const char* path, int flags, mode_t mode) override {
+    for (auto& [name, action] : beforeOpen_) {
+      if (action && matches(name, path)) std::exchange(action, nullptr)();
+    }
     if (const Rule* rule = matching(SystemCall::kOpen, path)) return failWith(rule->err);
     const int fd = SystemCalls::openat(dir, path, flags, mode);
     if (fd >= 0) {
@@ -131,6 +141,7 @@ class ScriptedCalls : public SystemCalls {
   mutable std::mutex mutex_;
   std::vector<Rule> rules_;
   std::map<int, std::string> paths_;
+  std::vector<std::pair<std::string, std::function<void()>>> beforeOpen_;
   size_t readAtMost_ = SIZE_MAX;
   int answered_ = 0;
 };

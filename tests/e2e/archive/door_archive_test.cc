@@ -17,6 +17,7 @@
 
 #include "quillbrn/archive_packer.h"
 #include "support/command_output.h"
+#include "support/loopback_boards.h"
 #include "support/markdown_links.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_caller.h"
@@ -122,6 +123,7 @@ TEST_F(DoorArchive, CarriesTheDocumentationTheExamplesAndTheSampleAsTheTreeHasTh
     EXPECT_EQ(readFile(unpacked(file)), readFile(source / file)) << file;
   }
   EXPECT_EQ(readFile(unpacked("NODELIST.BBS")), readFile(source / "data/sample/NODELIST.BBS"));
+  EXPECT_EQ(readFile(unpacked("LANTERN.LST")), readFile(source / "data/present-day/NODELIST.233"));
 
   for (const auto& entry : fs::recursive_directory_iterator(source / "examples")) {
     if (!entry.is_regular_file()) continue;
@@ -164,19 +166,22 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 }
 
 // The sysop's first hour, as the guide gives it: the archive unpacked in
-// the door's directory, the node list in nodelist/, the database built by
-// the cron example's command (its PATH, its line), one run script copied
-// and its directory set, and a call through it as the BBS makes one. No
-// other step: the scripts find the programs as the archive is unpacked.
+// the door's directory (a space in its path), the node list in nodelist/,
+// the database built by the cron example's command (its PATH, its line),
+// one run script copied and its directory set, and a call through it as the
+// BBS makes one. No other step: the scripts find the programs as the
+// archive is unpacked. And the guide's try of the present-day list, on the
+// list the archive carries.
 TEST_F(DoorArchive, UnpackedCopyOneExampleBuildAndCall) {
-  ScratchDirectory door{Cwd::kKeep};
-  const std::string dir = door.path().string();
+  ScratchDirectory scratch{Cwd::kKeep};
+  const fs::path doorPath = scratch.path() / "the door";
+  const std::string dir = doorPath.string();
   ASSERT_EQ(run("unzip -q " + quoted(HRMD_ARCHIVE_FILE) + " -d " + testing::quoted(dir)).status, 0);
-  fs::create_directory(door.path() / "nodelist");
-  fs::copy_file(door.path() / "NODELIST.BBS", door.path() / "nodelist/NODELIST.002");
+  fs::create_directory(doorPath / "nodelist");
+  fs::copy_file(doorPath / "NODELIST.BBS", doorPath / "nodelist/NODELIST.002");
 
   // The cron example's PATH and command, in this door's directory.
-  std::string cron = readFile(door.path() / "examples/cron.d/harrowmeldine");
+  std::string cron = readFile(doorPath / "examples/cron.d/harrowmeldine");
   replaceAll(cron, "/sbbs/xtrn/hrmd", dir);
   std::string path, command;
   std::istringstream lines(cron);
@@ -194,17 +199,25 @@ TEST_F(DoorArchive, UnpackedCopyOneExampleBuildAndCall) {
   const CommandOutput built =
       run("env -i PATH=" + testing::quoted(path) + " sh -c " + testing::quoted(command));
   ASSERT_EQ(built.status, 0) << command << ": " << built.text;
-  ASSERT_TRUE(fs::is_regular_file(door.path() / "db/current/HRMD.DAT")) << built.text;
+  ASSERT_TRUE(fs::is_regular_file(doorPath / "db/current/HRMD.DAT")) << built.text;
+
+  // The present-day list, as the guide tries it in the door's directory.
+  const CommandOutput lantern =
+      run("cd " + testing::quoted(dir) +
+          " && mkdir lantern && ./quillbrn -v --wide --callers-only -o lantern LANTERN.LST");
+  EXPECT_EQ(lantern.status, 0) << lantern.text;
+  EXPECT_TRUE(fs::is_regular_file(doorPath / "lantern/HRMDWIDE.DAT")) << lantern.text;
 
   // ENiGMA's stdio run script, its directory set, and the drop file it
   // is handed.
-  std::string script = readFile(door.path() / "examples/enigma/run");
-  replaceAll(script, "dir=/enigma-bbs/doors/hrmd", "dir=" + dir);
-  door.write("run", script);
-  fs::permissions(door.path() / "run", fs::perms(0755));
-  fs::create_directory(door.path() / "node1");
-  door.write("node1/DOOR32.SYS",
-             "0\r\n0\r\n38400\r\nA BBS 1.0\r\n7\r\nAnn Caller\r\nannc\r\n20\r\n45\r\n1\r\n1\r\n");
+  std::string script = readFile(doorPath / "examples/enigma/run");
+  replaceAll(script, "dir=\"/enigma-bbs/doors/hrmd\"", "dir=\"" + dir + "\"");
+  scratch.write("the door/run", script);
+  fs::permissions(doorPath / "run", fs::perms(0755));
+  fs::create_directory(doorPath / "node1");
+  scratch.write(
+      "the door/node1/DOOR32.SYS",
+      "0\r\n0\r\n38400\r\nA BBS 1.0\r\n7\r\nAnn Caller\r\nannc\r\n20\r\n45\r\n1\r\n1\r\n");
 
   CallerStart start;
   start.argv = {dir + "/run", dir + "/node1/DOOR32.SYS"};
@@ -217,7 +230,7 @@ TEST_F(DoorArchive, UnpackedCopyOneExampleBuildAndCall) {
   caller.send("Y");
   ASSERT_TRUE(caller.waitFor("Returning to Your BBS Name", 60)) << caller.pendingText();
   EXPECT_EQ(caller.waitExit(60), 0);
-  const std::string log = readFile(door.path() / "door.log");
+  const std::string log = readFile(doorPath / "door.log");
   EXPECT_NE(log.find("start: caller \"Ann Caller\", DOOR32.SYS, 45 minutes left"),
             std::string::npos)
       << log;
@@ -351,6 +364,44 @@ TEST_P(ArchivePrograms, RunFromTheArchiveBuildTheSampleAndTakeACall) {
       for (const std::string& path : systemLibrariesOpened(text)) {
         ADD_FAILURE() << fs::path(trace).stem().string() << " opened " << path;
       }
+    }
+  }
+}
+
+// The probe resolves names with the c-ares it carries, so a static program
+// needs none of the system's name service modules: a name from a hosts file
+// (CARES_HOSTS) leads to a board on loopback, which answers, and the
+// traced program opens no shared object.
+TEST_P(ArchivePrograms, ProbeResolvesNamesWithoutTheSystemsLibraries) {
+  LoopbackBoards boards;
+  const int port = boards.add(BoardKind::kBanner);
+  boards.serve();
+  ScratchDirectory db{Cwd::kKeep};
+  db.write("NODELIST.BBS",
+           ";A Loop\r\nHost,100,Loop,Conway_AR,Sy,Unpublished,9600,CM\r\n"
+           ",1,Board,Conway_AR,Sy,Unpublished,9600,CM,ITN:" +
+               std::to_string(port) + ",INA:board.example.net\r\n");
+  db.write("hosts", "127.0.0.1 board.example.net\n");
+  const CommandOutput built = run(shellRunner("quillbrn") + "-q -o " + quoted(db.path()) + " " +
+                                  quoted(db.file("NODELIST.BBS")));
+  ASSERT_EQ(built.status, 0) << built.text;
+  const bool traced = GetParam().emulator == nullptr;
+  const std::string trace = db.file("probe.trace");
+  const std::string strace =
+      traced ? quoted(onPath("strace")) + " -f -qq -e trace=open,openat -o " + quoted(trace) + " "
+             : std::string();
+  const CommandOutput probed =
+      run("CARES_HOSTS=" + quoted(db.file("hosts")) + " " + strace + shellRunner("quillbrn") +
+          "--probe " + quoted(db.path()) + " --probe-allow 127.0.0.0/8");
+  EXPECT_EQ(probed.status, 0) << probed.text;
+  EXPECT_EQ(probed.text, "quillbrn: 1 telnet address tried in 0 s: 1 answered\n");
+  if (traced) {
+    const std::string text = readFile(trace);
+    EXPECT_NE(text.find("hosts"), std::string::npos) << "the hosts file was not read";
+    for (const std::string& path : systemLibrariesOpened(text)) {
+      // c-ares reads nsswitch.conf itself, as text, for the order of its
+      // lookups; what would mean the C library's modules is a shared object.
+      if (path.find("nsswitch") == std::string::npos) ADD_FAILURE() << "the probe opened " << path;
     }
   }
 }

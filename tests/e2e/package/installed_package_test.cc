@@ -46,10 +46,12 @@ std::string listed(const std::set<std::string>& files) {
 }
 
 // The documentation both ways of installing put in share/doc/harrowmeldine/:
-// the sysop's guide, what its links lead to, and the sample node list.
+// the sysop's guide, what its links lead to, the sample node list and the
+// present-day network's list.
 std::set<std::string> documentation() {
   const fs::path source = HRMD_SOURCE_DIR;
   std::set<std::string> files = {"docs/sysop-guide.md", "NODELIST.BBS", "docs/quillbrn.md"};
+  files.insert("LANTERN.LST");
   for (const auto& entry : fs::directory_iterator(source / "docs" / "screens")) {
     if (entry.path().extension() == ".png") {
       files.insert("docs/screens/" + entry.path().filename().string());
@@ -149,7 +151,7 @@ TEST_F(InstalledPackage, ItsVersionHasADebianRevisionAndItsChangelogAnEntryForIt
 TEST_F(InstalledPackage, DependsOnTheLibrariesItsProgramsUse) {
   const CommandOutput depends = run("dpkg-deb -f " + quoted(HRMD_PACKAGE_FILE) + " Depends");
   ASSERT_EQ(depends.status, 0) << depends.text;
-  for (const char* library : {"libc6 (>= ", "libstdc++6 (>= ", "libarchive13 (>= "}) {
+  for (const char* library : {"libc6 (>= ", "libstdc++6 (>= ", "libarchive13 (>= ", "libtelnet2"}) {
     EXPECT_NE(depends.text.find(library), std::string::npos) << depends.text;
   }
   // The tests' own libraries are no part of the programs.
@@ -201,6 +203,29 @@ TEST(MakeInstall, PutsExactlyTheProgramsPagesAndDocumentationUnderDestdirAndPref
   for (const std::string& f : installedFiles()) expected.insert("opt/hrmd/" + f);
   expected.insert("opt/hrmd/share/doc/harrowmeldine/LICENSE");
   EXPECT_EQ(listed(filesUnder(destdir.path())), listed(expected));
+}
+
+// `make install` builds what it installs and no more: in a build
+// directory of its own, the two programs and their manual pages, configured
+// without the tests; never the test suite.
+TEST(MakeInstall, BuildsTheTwoProgramsAndTheirPagesNotTheTests) {
+  ScratchDirectory build{Cwd::kKeep};
+  const std::string fresh = build.file("fresh");
+  const CommandOutput plan = run("make -n -C " + quoted(HRMD_SOURCE_DIR) +
+                                 " install BUILD=" + quoted(fresh) + " JOBS=2 DESTDIR=/tmp/stage");
+  ASSERT_EQ(plan.status, 0) << plan.text;
+  EXPECT_NE(plan.text.find("cmake -S . -B " + fresh + " -DHRMD_TESTS=OFF"), std::string::npos)
+      << plan.text;
+  EXPECT_NE(plan.text.find("cmake --build " + fresh +
+                           " -j 2 --target harrowmeldine quillbrn "
+                           "man_pages\n"),
+            std::string::npos)
+      << plan.text;
+  EXPECT_NE(plan.text.find("cmake --install " + fresh), std::string::npos) << plan.text;
+  // One build command only, and that one with its targets.
+  const size_t first = plan.text.find("cmake --build ");
+  EXPECT_EQ(plan.text.find("cmake --build ", first + 1), std::string::npos) << plan.text;
+  EXPECT_EQ(plan.text.find("ctest"), std::string::npos) << plan.text;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "quillbrn/list_writer.h"
 #include "quillbrn/quillbrn_run.h"
 #include "quillbrn/runs/builder.h"
+#include "quillbrn/scripted_calls.h"
 #include "support/scratch_directory.h"
 
 namespace hrmd::quillbrn {
@@ -127,6 +128,22 @@ TEST_F(InstallRaceTest, ANewBuildSwappedForALinkBeforeItIsEnteredGetsNothing) {
   FailingDisk disk(real_);
   disk.before(DiskCall::kOpenDirectory, kNewBuild,
               [&] { swapForLink(fs::path("root") / kNewBuild, fs::absolute("victim")); });
+  const Outcome outcome = run(disk, {"-q", "--install", "root", "LIST"});
+  EXPECT_EQ(outcome.status, kExitBuildFailed);
+  EXPECT_EQ(outcome.err, "quillbrn: cannot create root/" + kNewBuild +
+                             " (it was replaced as it was made): Not a directory\n");
+  expectVictimUntouched();
+  EXPECT_FALSE(fs::exists(fs::symlink_status("root/current")));
+}
+
+// Swapped between its making and the setting of its mode, which is done
+// through the directory opened without following a link.
+TEST_F(InstallRaceTest, ANewBuildSwappedForALinkAsItIsMadeGetsNothing) {
+  ScriptedCalls calls;
+  PosixDisk scripted(calls);
+  FailingDisk disk(scripted);
+  calls.beforeOpen(kNewBuild,
+                   [&] { swapForLink(fs::path("root") / kNewBuild, fs::absolute("victim")); });
   const Outcome outcome = run(disk, {"-q", "--install", "root", "LIST"});
   EXPECT_EQ(outcome.status, kExitBuildFailed);
   EXPECT_EQ(outcome.err, "quillbrn: cannot create root/" + kNewBuild +

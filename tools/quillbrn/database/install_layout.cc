@@ -137,7 +137,14 @@ std::unique_ptr<Directory> makeBuildDirectory(Directory& root, std::time_t now, 
   for (int n = 2;; ++n) {
     const int err = root.makeDirectory(name);
     if (err == 0) break;
-    if (err != EEXIST || n > 99) fail("cannot create " + (root.shownPath() / name).string(), err);
+    // Made, and gone or a link by the time its mode was set: another user
+    // who can write ROOT swapped it.
+    const bool swapped = err == ENOTDIR || err == ELOOP || err == ENOENT;
+    if (err != EEXIST || n > 99) {
+      fail("cannot create " + (root.shownPath() / name).string() +
+               (swapped ? " (it was replaced as it was made)" : ""),
+           err);
+    }
     name = base + "-" + std::to_string(n);
   }
   const fs::path shown = root.shownPath() / name;

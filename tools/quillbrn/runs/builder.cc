@@ -10,6 +10,7 @@
 #include "quillbrn/runs/diff_run.h"
 #include "quillbrn/runs/from_run.h"
 #include "quillbrn/runs/list_build.h"
+#include "quillbrn/runs/probe_run.h"
 #include "quillbrn/runs/run_context.h"
 #include "quillbrn/runs/stale_sweep.h"
 
@@ -34,7 +35,7 @@ void runBuild(RunContext& run) {
 }  // namespace
 
 int runQuillbrn(Disk& disk, const std::vector<std::string>& args, std::ostream& out,
-                std::ostream& err, std::time_t now) {
+                std::ostream& err, std::time_t now, ProbeNetwork* network) {
   try {
     const BuilderOptions options = parseBuilderOptions(args);
     if (options.help) {
@@ -43,6 +44,10 @@ int runQuillbrn(Disk& disk, const std::vector<std::string>& args, std::ostream& 
     }
     if (options.version) {
       out << kVersionText;
+      return kExitBuilt;
+    }
+    if (options.probeDirectory) {
+      runProbe(options, disk, out, err, now, network);
       return kExitBuilt;
     }
     RunContext run{options, disk, out, err, now, std::nullopt};

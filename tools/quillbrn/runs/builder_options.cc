@@ -1,5 +1,7 @@
 #include "quillbrn/runs/builder_options.h"
 
+#include <set>
+
 #include "quillbrn/report/build_error.h"
 #include "text/case_folding.h"
 #include "text/decimal_number.h"
@@ -10,6 +12,7 @@ namespace hrmd::quillbrn {
 const char kHelpText[] =
     "Usage: quillbrn [options] [NODELIST]\n"
     "       quillbrn --from DIR [options]\n"
+    "       quillbrn --probe DIR [probe options]\n"
     "Builds the Harrowmeldine node database (HRMD.DAT, its 14 index files and the\n"
     "telnet file HRMDTEL.DAT) from a FidoNet-style node list (default NODELIST.BBS)\n"
     "or a CSV list. A node list or difference file may be a ZIP, 7-Zip, RAR or LHA\n"
@@ -42,6 +45,9 @@ const char kHelpText[] =
     "                     with nothing new, leave the database as it is\n"
     "  --keep N           with --from, keep the newest N lists it wrote into DIR\n"
     "                     (default 2) and remove its own older ones\n"
+    "  --answered-within DAYS  leave out the boards whose telnet address has not\n"
+    "                     answered a probe for DAYS days (boards never probed, and\n"
+    "                     those without a telnet address, are kept)\n"
     "  --strict           stop at a bad line or a checksum mismatch\n"
     "  -q, --quiet        print only errors and the warnings that need the sysop: a\n"
     "                     checksum mismatch, and --from's warnings\n"
@@ -49,7 +55,19 @@ const char kHelpText[] =
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
     "\n"
-    "Exit status: 0 built (or up to date), 1 the build failed, 2 bad command line.\n";
+    "Probing which boards still answer:\n"
+    "  --probe DIR        try every telnet address of the database in DIR (an\n"
+    "                     --install ROOT, or a database directory) once, and write\n"
+    "                     what each gave into DIR/HRMDPRB.DAT for the door\n"
+    "  --probe-allow CIDR  try addresses of this range too (repeatable); private,\n"
+    "                     shared, link-local, loopback, multicast and reserved\n"
+    "                     addresses are otherwise not tried\n"
+    "  --probe-concurrency N  addresses tried at once (default 32)\n"
+    "  --connect-wait S   seconds to resolve and connect (default 10)\n"
+    "  --first-byte-wait S  seconds for the board's first byte (default 5)\n"
+    "\n"
+    "Exit status: 0 built (or up to date, or probed), 1 the run failed, 2 bad\n"
+    "command line.\n";
 
 const char kVersionText[] = "quillbrn " HRMD_VERSION "\n";
 
@@ -71,6 +89,12 @@ enum class Option {
   kClassic,
   kCsv,
   kStrict,
+  kAnsweredWithin,
+  kProbe,
+  kProbeAllow,
+  kProbeConcurrency,
+  kConnectWait,
+  kFirstByteWait,
   kQuiet,
   kVerbose,
   kHelp,
@@ -95,6 +119,12 @@ constexpr Row kOptions[] = {
     {"--classic", "", false, Option::kClassic},
     {"--csv", "", false, Option::kCsv},
     {"--strict", "", false, Option::kStrict},
+    {"--answered-within", "", true, Option::kAnsweredWithin},
+    {"--probe", "", true, Option::kProbe},
+    {"--probe-allow", "", true, Option::kProbeAllow},
+    {"--probe-concurrency", "", true, Option::kProbeConcurrency},
+    {"--connect-wait", "", true, Option::kConnectWait},
+    {"--first-byte-wait", "", true, Option::kFirstByteWait},
     {"--quiet", "-q", false, Option::kQuiet},
     {"--verbose", "-v", false, Option::kVerbose},
     {"--help", "-h", false, Option::kHelp},
@@ -107,6 +137,11 @@ struct Given {
   bool csv = false;                // --csv
   bool keep = false;               // --keep
   std::vector<std::string> lists;  // the node lists named
+  // The first option given that only a build takes, and the first that
+  // only --probe takes, as spelled; empty for none.
+  std::string buildOption;
+  std::string probeOption;
+  std::set<Option> once;  // the options of one value given so far
 };
 
 [[noreturn]] void badCommandLine(const std::string& sentence) {
@@ -148,8 +183,57 @@ std::string countryCode(const std::string& value) {
   return value;
 }
 
+// Seconds of a probe's wait.
+double waitSeconds(std::string_view name, const std::string& value) {
+  const int seconds = readDecimal(value, 600).value_or(0);
+  if (seconds < 1) {
+    badCommandLine(std::string(name) + " needs a number of seconds from 1 to 600, not '" + value +
+                   "'");
+  }
+  return seconds;
+}
+
+// Options only a build takes, and only a probe: each kind refused with
+// the other.
+bool onlyForBuilds(Option option) {
+  switch (option) {
+    case Option::kOutput:
+    case Option::kInstall:
+    case Option::kDiff:
+    case Option::kFrom:
+    case Option::kKeep:
+    case Option::kZone:
+    case Option::kRegion:
+    case Option::kNet:
+    case Option::kCountry:
+    case Option::kCallersOnly:
+    case Option::kNoTelnet:
+    case Option::kWide:
+    case Option::kClassic:
+    case Option::kCsv:
+    case Option::kStrict:
+    case Option::kAnsweredWithin:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool onlyForProbes(Option option) {
+  return option == Option::kProbeAllow || option == Option::kProbeConcurrency ||
+         option == Option::kConnectWait || option == Option::kFirstByteWait;
+}
+
 void apply(const Row& row, std::string_view name, const std::string& value, Given& given) {
   BuilderOptions& o = given.options;
+  if (onlyForBuilds(row.option) && given.buildOption.empty()) given.buildOption = name;
+  if (onlyForProbes(row.option) && given.probeOption.empty()) given.probeOption = name;
+  const bool single = row.option == Option::kAnsweredWithin ||
+                      row.option == Option::kProbeConcurrency ||
+                      row.option == Option::kConnectWait || row.option == Option::kFirstByteWait;
+  if (single && !given.once.insert(row.option).second) {
+    badCommandLine(std::string(name) + " is given twice");
+  }
   switch (row.option) {
     case Option::kOutput:
       setOnce(name, value, o.outputDirectory);
@@ -203,6 +287,44 @@ void apply(const Row& row, std::string_view name, const std::string& value, Give
     case Option::kStrict:
       o.strict = true;
       return;
+    case Option::kAnsweredWithin: {
+      const int days = readDecimal(value, 3650).value_or(0);
+      if (days < 1) {
+        badCommandLine("--answered-within needs a number of days from 1 to 3650, not '" + value +
+                       "'");
+      }
+      o.answeredWithinDays = days;
+      return;
+    }
+    case Option::kProbe:
+      setOnce(name, value, o.probeDirectory);
+      return;
+    case Option::kProbeAllow: {
+      const std::optional<net::AddressRange> range = net::AddressRange::parse(value);
+      if (!range) {
+        badCommandLine(
+            "--probe-allow needs an address range such as 192.168.1.0/24 or fd00::/8, "
+            "not '" +
+            value + "'");
+      }
+      o.probeAllowed.push_back(*range);
+      return;
+    }
+    case Option::kProbeConcurrency: {
+      const int n = readDecimal(value, 1024).value_or(0);
+      if (n < 1) {
+        badCommandLine("--probe-concurrency needs a number of addresses from 1 to 1024, not '" +
+                       value + "'");
+      }
+      o.probeLimits.concurrency = n;
+      return;
+    }
+    case Option::kConnectWait:
+      o.probeLimits.connectSeconds = waitSeconds(name, value);
+      return;
+    case Option::kFirstByteWait:
+      o.probeLimits.firstByteSeconds = waitSeconds(name, value);
+      return;
     case Option::kQuiet:
       o.quiet = true;
       return;
@@ -224,6 +346,20 @@ void finish(Given& given) {
   BuilderOptions& o = given.options;
   if (o.help) return;
   const std::vector<std::string>& lists = given.lists;
+  if (o.probeDirectory) {
+    if (!given.buildOption.empty()) {
+      badCommandLine("--probe tries the telnet addresses of a database and builds none; " +
+                     given.buildOption + " cannot be used with it");
+    }
+    if (!lists.empty()) {
+      badCommandLine("--probe reads the database in " + *o.probeDirectory +
+                     "; give no NODELIST with it");
+    }
+    return;
+  }
+  if (!given.probeOption.empty()) {
+    badCommandLine(given.probeOption + " is an option of --probe, which it needs");
+  }
   if (lists.size() > 1) {
     badCommandLine("only one node list may be given, not " + std::to_string(lists.size()));
   }

@@ -1,14 +1,17 @@
 // The builder's options, read from its command line:
 //   quillbrn [options] [NODELIST]
 //   quillbrn --from DIR [options]
+//   quillbrn --probe DIR [options]
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "net/address_rules.h"
 #include "quillbrn/list/node_list_reader.h"
 #include "quillbrn/list/record_fitter.h"
+#include "quillbrn/runs/prober.h"
 
 namespace hrmd::quillbrn {
 
@@ -26,6 +29,14 @@ struct BuilderOptions {
   bool wide = false;           // --wide: the wide layout
   bool classicChosen = false;  // --classic: the classic layout, knowingly
   const Layout& layout() const { return wide ? kWideLayout : kClassicLayout; }
+  // --answered-within DAYS: boards whose telnet address the probe found
+  // silent for longer are left out.
+  std::optional<int> answeredWithinDays;
+  // --probe DIR: a probe of DIR's database, not a build; its ranges
+  // allowed (--probe-allow) and its limits.
+  std::optional<std::string> probeDirectory;
+  std::vector<net::AddressRange> probeAllowed;
+  ProbeLimits probeLimits;
   bool strict = false;
   bool quiet = false;
   bool verbose = false;

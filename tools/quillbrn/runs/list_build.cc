@@ -23,6 +23,7 @@
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/build_record.h"
 #include "quillbrn/runs/layout_summary.h"
+#include "quillbrn/runs/probe_filter.h"
 #include "quillbrn/runs/summary.h"
 
 namespace hrmd::quillbrn {
@@ -205,10 +206,15 @@ ReadList readList(const RunContext& run, const std::string& text) {
   fit.compact = std::make_shared<CompactRecords>(layout);
   fit.compact->reserve(room, room * static_cast<size_t>(layout.recordLength + layout.fieldCount));
   const FitNotes fitNotes = o.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
-  read.contents = readNodeList(
-      text, o.format,
-      {[&](NodeEntry&& entry) { fitEntry(entry, o.filters, fit, fitNotes, o.layout()); },
-       [&](const NodeEntry& entry) { return o.filters.keeps(entry); }});
+  AnsweredFilter answered(run);
+  read.contents = readNodeList(text, o.format,
+                               {[&](NodeEntry&& entry) {
+                                  // The board's telnet address is known once its flags are read.
+                                  if (answered.keeps(entry))
+                                    fitEntry(entry, o.filters, fit, fitNotes, o.layout());
+                                },
+                                [&](const NodeEntry& entry) { return o.filters.keeps(entry); }});
+  read.notAnswering = answered.dropped();
   fit.outsideFilters += read.contents.notWanted;
   return read;
 }
@@ -260,6 +266,9 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
   std::vector<std::string> lines =
       summaryLines(written.where, read.fit, contents.badLines.size(),
                    contents.skippedUnderBadNet.size(), o.telnetFile, o.layout());
+  if (read.notAnswering > 0) {
+    lines.push_back(answeredWithinLine(read.notAnswering, *o.answeredWithinDays));
+  }
   lines.insert(lines.end(), written.notes.begin(), written.notes.end());
   for (const std::string& line : lines) run.out << "quillbrn: " << line << "\n";
 }

@@ -14,6 +14,7 @@ namespace hrmd::quillbrn {
 struct ReadList {
   NodeListContents contents;
   FitResult fit;
+  int notAnswering = 0;  // boards --answered-within left out
 };
 
 // Reads `text` into records, saying nothing yet. Each entry is fitted as
