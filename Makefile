@@ -79,7 +79,7 @@ demo: deps-programs ## build the two programs only, and start the door on the sa
 	  -DHRMD_WERROR=ON $(CMAKE_ARGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target harrowmeldine quillbrn
 	@mkdir -p $(BUILD)/demo-db
-	cd $(BUILD)/demo-db && ../quillbrn -q --country 1 ../../data/sample/NODELIST.BBS
+	cd $(BUILD)/demo-db && ../quillbrn -q --country 1 ../../data/sample/SAMPLE.LST
 	cd $(BUILD)/demo-db && ../harrowmeldine -L --caller "Demo Caller" --bbs-name "The Harrow Demo BBS" --sysop "Sam Sysop" --minutes 60
 
 # The benchmarks and what they stand on (the programs, their references and

@@ -10,7 +10,7 @@ include(GNUInstallDirs)
 set(HRMD_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/harrowmeldine)
 
 install(TARGETS harrowmeldine quillbrn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES data/sample/NODELIST.BBS DESTINATION ${HRMD_DOC_DIR})
+install(FILES data/sample/SAMPLE.LST DESTINATION ${HRMD_DOC_DIR})
 install(FILES data/present-day/NODELIST.233 DESTINATION ${HRMD_DOC_DIR} RENAME LANTERN.LST)
 # The guide's links are relative, so what they lead to keeps its place
 # beside it.

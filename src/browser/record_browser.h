@@ -47,6 +47,11 @@ struct RecordBrowser {
   ProbeResults* probeResults = nullptr;
   // The telnet gateway; none while it is off (no T, no hint).
   BoardCaller* gateway = nullptr;
+  // What the list says of its board beyond its fields, from a wide
+  // database's extension file: the status ("Down", "Hold") and a baud rate
+  // its field cannot hold ("115200"); empty for none.
+  std::string shownStatus;
+  std::string shownBaud;
 };
 
 // Enters the browser over `selection`: clears the screen, sets the field

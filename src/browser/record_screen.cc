@@ -75,6 +75,9 @@ bool readShownRecord(Door& door, NodeDatabase& database, const Selection& select
   if (!browser.shownTelnet.empty() && browser.probeResults != nullptr) {
     browser.shownAnswer = answerText(browser.probeResults->resultFor(browser.shownTelnet));
   }
+  BoardExtension extension = database.extension().entryOf(recordNumber);
+  browser.shownStatus = std::move(extension.status);
+  browser.shownBaud = std::move(extension.baud);
   return true;
 }
 

@@ -12,9 +12,15 @@ namespace hrmd {
 
 // Sends the wide record screen for the shown record, as drawRecordScreen
 // does the classic one: the lead line, the address, phone, baud and
-// selection line pair, the BBS name's pair, the city and sysop pair, then
-// the shared end (drawRecordScreenEnd).
+// selection line pair, the BBS name's pair, the city and sysop pair, the
+// status line, then the shared end (drawRecordScreenEnd). The baud is the
+// list's whole rate where the record's field could not hold it.
 void drawWideRecordScreen(Door& door, const Selection& selection, const RecordBrowser& browser);
+
+// The line of a board the list marks Down or Hold ("Status          Down
+// (the node list marks it not operational)"); nothing for any other, so
+// a database without the status shows every screen as before.
+void drawStatusLine(Door& door, const RecordBrowser& browser);
 
 // "2:5020/1234" for stored fields "00002", "05020", "01234"; "250/12" for
 // zone 0, a CSV list's board.

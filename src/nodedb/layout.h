@@ -22,6 +22,28 @@ constexpr int kZoneField = 9;
 
 enum class LayoutKind { kClassic, kWide };
 
+// What a wide database keeps of a board beside its record: fields the
+// wide record gained after its layout was fixed, in a file of their own
+// (Layout::extensionFileName) so that a wide database built before them
+// still reads as it stands, and shows what it showed then. Entry n belongs
+// to record n: kExtensionEntryLength bytes, no header, no line ends.
+//   status  what the list's keyword says of the board: "Down" (not
+//           operational), "Hold" (not taking calls for now), or spaces
+//   baud    a baud rate the record's field cannot hold as the list states
+//           it (115200, which three digits of hundreds make 11500, or a
+//           rate not in whole hundreds), right-aligned digits; spaces when
+//           the record's field holds the rate
+struct ExtensionField {
+  int offset;
+  int width;
+};
+inline constexpr ExtensionField kExtensionStatus = {0, 4};
+inline constexpr ExtensionField kExtensionBaud = {4, 8};
+inline constexpr int kExtensionEntryLength = 12;
+static_assert(kExtensionBaud.offset + kExtensionBaud.width == kExtensionEntryLength);
+inline constexpr std::string_view kStatusDown = "Down";
+inline constexpr std::string_view kStatusHold = "Hold";
+
 struct Layout {
   LayoutKind kind;
   std::string_view name;  // "classic", "wide"
@@ -47,6 +69,9 @@ struct Layout {
   std::array<std::array<int, 2>, kKeyCount + 1> thenBy;
   std::string_view dataFileName;    // "HRMD.DAT"
   std::string_view telnetFileName;  // "HRMDTEL.DAT"
+  // The extension file (ExtensionField above); empty for a layout with
+  // none, as the classic one, whose screen has no room for its fields.
+  std::string_view extensionFileName;
   std::string_view groupPrefix;     // "HM" + key string + groupSuffix
   std::string_view groupSuffix;     // ".ALF"
   std::string_view positionSuffix;  // key string + ".NDX"
@@ -90,6 +115,7 @@ inline constexpr Layout kClassicLayout = {
     .thenBy = {},
     .dataFileName = "HRMD.DAT",
     .telnetFileName = "HRMDTEL.DAT",
+    .extensionFileName = "",
     .groupPrefix = "HM",
     .groupSuffix = ".ALF",
     .positionSuffix = ".NDX",
@@ -117,6 +143,7 @@ inline constexpr Layout kWideLayout = {
     .thenBy = {{{0, 0}, {kZoneField, 2}, {kZoneField, 1}}},
     .dataFileName = "HRMDWIDE.DAT",
     .telnetFileName = "HRMDWTEL.DAT",
+    .extensionFileName = "HRMDWEXT.DAT",
     .groupPrefix = "HW",
     .groupSuffix = ".ALF",
     .positionSuffix = ".WDX",

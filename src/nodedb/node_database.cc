@@ -53,6 +53,7 @@ void NodeDatabase::openNodeDatabase(const Layout& layout, DoorLog& log) {
   layout_ = &layout;
   recordCount_ = static_cast<int>(count);
   telnet_.open(layout, recordCount_, log);
+  extension_.open(layout, recordCount_, log);
   // Index files of another build beside this data file send the caller's
   // first search to records that are not there (a failure report). The
   // caller's screens stay as they are; the sysop learns why, and the cure.
@@ -73,6 +74,7 @@ void NodeDatabase::holdDataFile(const Layout& layout) {
 
 void NodeDatabase::close() {
   telnet_.close();
+  extension_.close();
   if (fd_ >= 0) files_.close(fd_);
   if (held_ >= 0) files_.close(held_);
   fd_ = -1;

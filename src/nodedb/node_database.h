@@ -8,6 +8,7 @@
 
 #include "host/door_log.h"
 #include "nodedb/database_files.h"
+#include "nodedb/extension_file.h"
 #include "nodedb/node_record.h"
 #include "nodedb/telnet_file.h"
 
@@ -21,7 +22,7 @@ namespace hrmd {
 class NodeDatabase {
  public:
   // Reads through `files`, which must outlive it.
-  explicit NodeDatabase(DatabaseFiles& files) : files_(files), telnet_(files) {}
+  explicit NodeDatabase(DatabaseFiles& files) : files_(files), telnet_(files), extension_(files) {}
   virtual ~NodeDatabase();
   NodeDatabase(const NodeDatabase&) = delete;
   NodeDatabase& operator=(const NodeDatabase&) = delete;
@@ -32,7 +33,9 @@ class NodeDatabase {
   // is refused with 63. Once it is open, opens the layout's telnet file for
   // it, which never fails the open: why there are no telnet addresses is
   // noted in `log`; and checks the layout's position files against the
-  // record count, noting in `log` when they belong to another build.
+  // record count, noting in `log` when they belong to another build. The
+  // layout's extension file, where it has one, is opened as the telnet
+  // file is.
   // `layout` is one of the tables of nodedb/layout.h, which outlive every
   // database. It takes the file holdDataFile holds, when it holds one of
   // this layout; a file held for another layout is let go and this one's
@@ -67,6 +70,9 @@ class NodeDatabase {
 
   // The telnet addresses of the records of the data file open.
   TelnetFile& telnet() { return telnet_; }
+  // What the list says of their boards beyond their fields (a wide
+  // database's status and whole baud rates).
+  ExtensionFile& extension() { return extension_; }
   // What it reads through; the index lookups read through it too.
   DatabaseFiles& files() { return files_; }
 
@@ -77,6 +83,7 @@ class NodeDatabase {
   const Layout* layout_ = &kClassicLayout;
   int recordCount_ = 0;
   TelnetFile telnet_;
+  ExtensionFile extension_;
 };
 
 }  // namespace hrmd

@@ -26,7 +26,8 @@ struct WideScreenTest : ::testing::Test {
   // The record of a wide database on screen, position `position` of four,
   // by `key`.
   void show(SortKey key, const std::string& zone, const std::string& net, const std::string& node,
-            const std::string& telnet = "") {
+            const std::string& telnet = "", const std::string& status = "",
+            const std::string& baud = "") {
     RecordBrowser& browser = f.browser();
     setFieldColours(browser, key);
     browser.layout = &kWideLayout;
@@ -41,6 +42,8 @@ struct WideScreenTest : ::testing::Test {
                            stored("The Lantern Of The Northern Wastes", 6),
                            stored("Vladislav Ivanovsky", 7)};
     browser.shownTelnet = telnet;
+    browser.shownStatus = status;
+    browser.shownBaud = baud;
     f.selection().records.clear();
     for (int n = 1; n <= 4; ++n) f.selection().records.append(n);
     f.selection().key = key;
@@ -105,6 +108,44 @@ TEST_F(WideScreenTest, ABoardWithoutAZoneAndWithATelnetAddress) {
   EXPECT_EQ(lines[8], "Telnet          bbs.example.net:2323");
   EXPECT_EQ(wideAddressText("00000", "00250", "00007"), "250/7");
   EXPECT_EQ(wideAddressText("32767", "32767", "32767"), "32767:32767/32767");
+}
+
+// What the list says of the board beyond its record, from the extension
+// file: a board it marks Down or Hold has a line saying so above the
+// telnet line, in the screens' colours; a rate the record's field could
+// not hold is shown whole in the baud's column. Without them the screen is
+// as it always was (the test above).
+TEST_F(WideScreenTest, TheListsStatusOfABoardAndItsWholeBaudRate) {
+  const struct {
+    const char* status;
+    const char* baud;
+    const char* line;  // the status line; empty for none
+    const char* baudShown;
+  } rows[] = {
+      {"Down", "", "Status          Down (the node list marks it not operational)", "33600  "},
+      {"Hold", "115200", "Status          Hold (the node list marks it not taking calls for now)",
+       "115200 "},
+      {"", "1234", "", " 1234  "},
+      {"", "75", "", "   75  "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    f.host.clearOps();
+    show(SortKey::kBaud, "00002", "05020", "01234", "bbs.example.net", row.status, row.baud);
+    const std::vector<std::string> lines = f.lines();
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[3], std::string("2:5020/1234         7-495-555-0107             ") +
+                            row.baudShown + "  2 of 4");
+    EXPECT_EQ(colourOf(row.baudShown + std::string("  ")), 5) << "the key's field";
+    const size_t telnet = row.line[0] == '\0' ? 8 : 9;
+    if (telnet == 9) {
+      EXPECT_EQ(lines[8], row.line);
+      EXPECT_EQ(colourOf("Status          "), 1);
+      EXPECT_EQ(colourOf(std::string(row.line).substr(16)), 7);
+    }
+    EXPECT_EQ(lines[telnet], "Telnet          bbs.example.net");
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+  }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace hrmd::testing {
 // when the builder says it built.
 inline bool buildSampleDatabase(const std::string& directory) {
   const std::string command = std::string("'") + HRMD_QUILLBRN_BINARY + "' -q --country 1 -o '" +
-                              directory + "' '" + HRMD_SAMPLE_DIR + "/NODELIST.BBS'";
+                              directory + "' '" + HRMD_SAMPLE_DIR + "/SAMPLE.LST'";
   const int status = std::system(command.c_str());
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -31,7 +31,7 @@ class DoorInPty : public ::testing::Test {
  protected:
   void buildDatabase() {
     const std::string command = "cd '" + dir_ + "' && '" + HRMD_QUILLBRN_BINARY + "' -q '" +
-                                HRMD_SAMPLE_DIR + "/NODELIST.BBS' >/dev/null 2>&1";
+                                HRMD_SAMPLE_DIR + "/SAMPLE.LST' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   std::string file(const std::string& name, const std::string& text) {

@@ -93,7 +93,7 @@ TEST_P(InstallUnderADoor, TheCallersSearchAfterTwoInstallsReadsTheBuildItEntered
   const UnderADoorCase& c = GetParam();
   ScratchDirectory dir{Cwd::kKeep};
   const std::string root = dir.file("db");
-  ASSERT_NE(install(root, std::string(HRMD_SAMPLE_DIR) + "/NODELIST.BBS"), "");
+  ASSERT_NE(install(root, std::string(HRMD_SAMPLE_DIR) + "/SAMPLE.LST"), "");
   const fs::path build = fs::canonical(root + "/current");
   std::ofstream(dir.file("NEW.LST"), std::ios::binary) << kNewList;
 

@@ -22,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kList = std::string(HRMD_SAMPLE_DIR) + "/../present-day/NODELIST.233";
+// The summary's line naming it.
+const std::string kReadLine = "quillbrn: read " + kList + ", the list of Friday, August 21, 2026\n";
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -97,12 +99,12 @@ TEST_F(PresentDay, TheBuilderWritesEachRecordsTelnetAddressAndCountsThem) {
                 ":14: ITN host 'bad_host!' is not a host name or an IP address; no telnet "
                 "address\n" +
                 kList +
-                ":17: ITN names no host, and neither an INA flag nor the system name gives one; "
-                "no telnet address\n" +
+                ":17: ITN names no host, there is no INA flag, and the system name "
+                "'_Hidden_Lantern' is no host name: it holds '_', the list's space; no telnet "
+                "address\n" +
                 kList + ":18: net 1200 is above 999, entry skipped\n" + kList +
-                ":19: net 1200 is above 999, entry skipped\n"
-                "quillbrn: 11 records written to " +
-                db_.string() +
+                ":19: net 1200 is above 999, entry skipped\n" + kReadLine +
+                "quillbrn: 11 records written to " + db_.string() +
                 "\n"
                 "quillbrn: 2 of 13 entries skipped with a net above 999: a classic database "
                 "holds nets and nodes 0 to 999 only; --wide keeps every one\n"
@@ -195,7 +197,7 @@ TEST_F(PresentDay, CallersOnlyLeavesTheMailerOutAndSaysSo) {
   const CommandOutput built = build(db_, "--callers-only");
   ASSERT_EQ(built.status, 0) << built.text;
   EXPECT_EQ(built.text,
-            "quillbrn: 10 records written to " + db_.string() +
+            kReadLine + "quillbrn: 10 records written to " + db_.string() +
                 "\n"
                 "quillbrn: 2 of 12 entries skipped with a net above 999: a classic database "
                 "holds nets and nodes 0 to 999 only; --wide keeps every one\n"

@@ -93,11 +93,6 @@ CommandOutput build(const fs::path& directory, const std::string& options, const
                     directory.string() + "' '" + list.string() + "' 2>&1");
 }
 
-// The first line of what the builder said.
-std::string firstLine(const std::string& text) {
-  return text.substr(0, text.find('\n'));
-}
-
 // The rows of the last record screen on `bytes`, heading to prompt.
 std::vector<std::string> recordRows(const std::string& bytes) {
   VtermScreen screen;
@@ -125,15 +120,19 @@ TEST_F(RealLists, AWideBuildKeepsEveryBoardOfBothLists) {
   struct Case {
     const char* list;
     int boards;
+    const char* date;
   };
-  for (const Case& c : {Case{"fidonet-2014.txt", 2687}, Case{"fidonet-1996.362", 33699}}) {
+  for (const Case& c : {Case{"fidonet-2014.txt", 2687, "Friday, May 2, 2014"},
+                        Case{"fidonet-1996.362", 33699, "Friday, December 27, 1996"}}) {
     REQUIRE_LIST(list, c.list);
     ASSERT_EQ(static_cast<int>(entriesOf(readFile(list)).size()), c.boards) << c.list;
     const fs::path db = db_ / c.list;
     const CommandOutput built = build(db, "--wide", list);
     ASSERT_EQ(built.status, 0) << built.text;
-    EXPECT_EQ(firstLine(built.text),
-              "quillbrn: " + std::to_string(c.boards) + " records written to " + db.string());
+    EXPECT_TRUE(built.text.starts_with("quillbrn: read " + list.string() + ", the list of " +
+                                       c.date + "\nquillbrn: " + std::to_string(c.boards) +
+                                       " records written to " + db.string() + "\n"))
+        << built.text;
     // Nothing skipped, nothing cut.
     EXPECT_EQ(built.text.find("skipped"), std::string::npos) << built.text;
     EXPECT_EQ(built.text.find(" cut "), std::string::npos) << built.text;

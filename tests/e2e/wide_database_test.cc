@@ -4,6 +4,7 @@
 // Net key's numeric order, and the search entry's frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,7 +67,10 @@ class WideDatabase : public ::testing::Test {
         runCommand("'" + std::string(HRMD_QUILLBRN_BINARY) + "' --wide -o '" + db_.string() +
                    "' '" + list.string() + "' 2>&1");
     ASSERT_EQ(built.status, 0) << built.text;
-    ASSERT_EQ(built.text, "quillbrn: 11 records written to " + db_.string() +
+    ASSERT_EQ(built.text, "quillbrn: read " + list.string() +
+                              ", the list of Friday, January 2, 2026\n"
+                              "quillbrn: 11 records written to " +
+                              db_.string() +
                               "\n"
                               "quillbrn: 1 record with a telnet address\n");
   }
@@ -204,6 +208,70 @@ TEST_F(WideDatabase, BlanksAroundANumberFindWhatItFindsAndNoMatchNamesItAsTyped)
   caller.send("4");
   ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
   leaveFromTheMainMenu(caller);
+}
+
+// What the list says of a board beyond its record reaches the caller: a
+// board it marks Down or Hold says so on its screen, and a rate of 115200
+// shows whole. A wide database built before the extension file (here, the
+// same one without it) shows the screens it showed then.
+TEST(WideDatabaseStatus, ABoardTheListMarksDownOrHoldSaysSoOnItsScreen) {
+  ScratchDirectory dir{Cwd::kKeep};
+  const fs::path list = dir.path() / "NODELIST.002";
+  const fs::path db = dir.path() / "db";
+  std::ofstream(list, std::ios::binary) << checkedNodeList(
+      ";A Fictional Held Net for Friday, January 2, 2026 -- Day number 002",
+      "Zone,2,Zone_Two,Berlin,Fay_Example,49-30-555-0105,9600,\r\n"
+      "Host,5020,Moscow_Net,Moscow,Gus_Example,7-495-555-0106,115200,\r\n"
+      "Down,1,Gone_Dark,Moscow,Hal_Example,7-495-555-0107,33600,ITN:dark.example.net\r\n"
+      "Hold,2,Back_Soon,Moscow,Ike_Example,7-495-555-0108,9600,\r\n");
+  fs::create_directories(db);
+  const CommandOutput built =
+      runCommand("'" + std::string(HRMD_QUILLBRN_BINARY) + "' -q --wide -o '" + db.string() +
+                 "' '" + list.string() + "' 2>&1");
+  ASSERT_EQ(built.status, 0) << built.text;
+  // The rows below each board's names, stepping through net 5020.
+  const auto screens = [&] {
+    ScriptedCaller caller(localCall(db.string()));
+    EXPECT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+    caller.send("A");
+    EXPECT_TRUE(caller.waitFor(kKeyMenuPrompt)) << caller.pendingText();
+    caller.send("2");
+    EXPECT_TRUE(caller.waitFor("(-----)")) << caller.pendingText();
+    caller.send("5020\r");
+    std::vector<std::vector<std::string>> seen;
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) caller.send("N");
+      EXPECT_TRUE(caller.waitFor(recordPrompt("Net"))) << caller.pendingText();
+      std::vector<std::string> rows = recordRows(caller.screenBytes(), 10);
+      const auto end = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.starts_with("120 min.");
+      });
+      rows.erase(end == rows.end() ? end : end + 1, rows.end());
+      seen.emplace_back(rows.begin() + 1, rows.end());
+      seen.back().erase(seen.back().begin() + 1, seen.back().begin() + 5);  // names as ever
+    }
+    caller.send("M");
+    EXPECT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+    leaveFromTheMainMenu(caller);
+    return seen;
+  };
+  const std::string prompt = "120 min. Press (N, P, R, H/?, E, C, M, Another Net)";
+  EXPECT_EQ(
+      screens(),
+      (std::vector<std::vector<std::string>>{
+          {"2:5020/0            7-495-555-0106             115200   1 of 3", "", prompt},
+          {"2:5020/1            7-495-555-0107             33600    2 of 3",
+           "Status          Down (the node list marks it not operational)",
+           "Telnet          dark.example.net", "", prompt},
+          {"2:5020/2            7-495-555-0108              9600    3 of 3",
+           "Status          Hold (the node list marks it not taking calls for now)", "", prompt}}));
+  fs::remove(db / "HRMDWEXT.DAT");
+  EXPECT_EQ(screens(),
+            (std::vector<std::vector<std::string>>{
+                {"2:5020/0            7-495-555-0106             11500    1 of 3", "", prompt},
+                {"2:5020/1            7-495-555-0107             33600    2 of 3",
+                 "Telnet          dark.example.net", "", prompt},
+                {"2:5020/2            7-495-555-0108              9600    3 of 3", "", prompt}}));
 }
 
 TEST_F(WideDatabase, ListAllByNetIsInNumericOrder) {

@@ -125,6 +125,7 @@ class FailingDisk : public Disk {
     if (const int err = failing(DiskCall::kList, path.native())) return err;
     return real_.list(path, names);
   }
+  int mayWriteInto(const std::filesystem::path& path) override { return real_.mayWriteInto(path); }
   int syncDirectory(const std::filesystem::path& path) override {
     if (const int err = failing(DiskCall::kSyncDirectory, path.native())) return err;
     return real_.syncDirectory(path);

@@ -122,7 +122,7 @@ TEST_F(DoorArchive, CarriesTheDocumentationTheExamplesAndTheSampleAsTheTreeHasTh
   for (const char* file : {"docs/sysop-guide.md", "LICENSE", "docs/quillbrn.md"}) {
     EXPECT_EQ(readFile(unpacked(file)), readFile(source / file)) << file;
   }
-  EXPECT_EQ(readFile(unpacked("NODELIST.BBS")), readFile(source / "data/sample/NODELIST.BBS"));
+  EXPECT_EQ(readFile(unpacked("SAMPLE.LST")), readFile(source / "data/sample/SAMPLE.LST"));
   EXPECT_EQ(readFile(unpacked("LANTERN.LST")), readFile(source / "data/present-day/NODELIST.233"));
 
   for (const auto& entry : fs::recursive_directory_iterator(source / "examples")) {
@@ -178,7 +178,7 @@ TEST_F(DoorArchive, UnpackedCopyOneExampleBuildAndCall) {
   const std::string dir = doorPath.string();
   ASSERT_EQ(run("unzip -q " + quoted(HRMD_ARCHIVE_FILE) + " -d " + testing::quoted(dir)).status, 0);
   fs::create_directory(doorPath / "nodelist");
-  fs::copy_file(doorPath / "NODELIST.BBS", doorPath / "nodelist/NODELIST.002");
+  fs::copy_file(doorPath / "SAMPLE.LST", doorPath / "nodelist/NODELIST.002");
 
   // The cron example's PATH and command, in this door's directory.
   std::string cron = readFile(doorPath / "examples/cron.d/harrowmeldine");
@@ -327,7 +327,7 @@ TEST_P(ArchivePrograms, RunFromTheArchiveBuildTheSampleAndTakeACall) {
   }
   ScratchDirectory db{Cwd::kKeep};
   db.write("NODELIST.705",
-           packArchive(Packer::kSevenZip, {{"NODELIST.052", readFile(unpacked("NODELIST.BBS"))}}));
+           packArchive(Packer::kSevenZip, {{"NODELIST.052", readFile(unpacked("SAMPLE.LST"))}}));
   const std::string quillbrnTrace = db.file("quillbrn.trace");
   const std::string build =
       (traced ? quoted(strace) + " -f -qq -e trace=open,openat -o " + quoted(quillbrnTrace) + " "

@@ -50,7 +50,7 @@ std::string listed(const std::set<std::string>& files) {
 // present-day network's list.
 std::set<std::string> documentation() {
   const fs::path source = HRMD_SOURCE_DIR;
-  std::set<std::string> files = {"docs/sysop-guide.md", "NODELIST.BBS", "docs/quillbrn.md"};
+  std::set<std::string> files = {"docs/sysop-guide.md", "SAMPLE.LST", "docs/quillbrn.md"};
   files.insert("LANTERN.LST");
   for (const auto& entry : fs::directory_iterator(source / "docs" / "screens")) {
     if (entry.path().extension() == ".png") {
@@ -171,7 +171,7 @@ TEST_F(InstalledPackage, BuildsTheSampleListAndTakesACall) {
   ScratchDirectory db{Cwd::kKeep};
   const CommandOutput built =
       run(quoted(installed("bin/quillbrn")) + " --country 1 -o " + quoted(db.path()) + " " +
-          quoted(installed("share/doc/harrowmeldine/NODELIST.BBS")));
+          quoted(installed("share/doc/harrowmeldine/SAMPLE.LST")));
   ASSERT_EQ(built.status, 0) << built.text;
   EXPECT_NE(built.text.find("320 records written to "), std::string::npos) << built.text;
 

@@ -335,6 +335,7 @@ TEST(StaleTemporariesTest, EachRunRemovesThemWhereItWrites) {
   ASSERT_EQ(runQuillbrn({"-o", "out", "LIST"}, out, err, kMonday), kExitBuilt);
   EXPECT_EQ(out.str(),
             "quillbrn: removed 1 temporary file that a run which did not finish left in out\n"
+            "quillbrn: read LIST\n"
             "quillbrn: 2 records written to out\n");
   EXPECT_FALSE(fs::exists("out/.HRMD.DAT.quillbrn-AbCdEfGh12"));
   expectOwnDatabase("out");

@@ -81,15 +81,49 @@ TEST(ArchiveReaderTest, ReadsTheListMemberOfEachPacker) {
   EXPECT_EQ(plain.name(), "NODEDIFF.359");
 }
 
+// fsxNet's FSXNET.Z33 holds FSXNET.233: a member is a list by its first
+// line, whatever the network named it, beside the file area's others.
+TEST(ArchiveReaderTest, TakesAMemberByItsFirstLineWhateverItsName) {
+  ScratchDirectory dir;
+  const std::string list = weekList(0);
+  const std::string readme = "Harrow Test Net's list for this week.\r\n";
+  const struct {
+    const char* name;
+    std::string archive;
+    const char* member;
+  } rows[] = {
+      {"ZIP", packArchive(Packer::kZip, {{"FILE_ID.DIZ", readme}, {"HARROW.352", list}}),
+       "HARROW.352"},
+      {"7-Zip", packArchive(Packer::kSevenZip, {{"harrow.txt", list}, {"README", readme}}),
+       "harrow.txt"},
+      {"LHA", packLha("HARROW.352", list), "HARROW.352"},
+      {"a difference file", packArchive(Packer::kZip, {{"HTDIFF.359", kDiff}}), "HTDIFF.359"},
+  };
+  for (const auto& row : rows) {
+    dir.write("HARROW.Z52", row.archive);
+    const ListFile file = readListFile(disk, "HARROW.Z52");
+    EXPECT_EQ(file.member, row.member) << row.name;
+    EXPECT_EQ(file.contents, row.member == std::string("HTDIFF.359") ? kDiff : list) << row.name;
+  }
+  // Two members that begin as lists are as ambiguous as two named so.
+  dir.write("two.zip", packArchive(Packer::kZip, {{"HARROW.352", list}, {"NODELIST.359", "x"}}));
+  EXPECT_EQ(failureOf("two.zip"),
+            "two.zip holds more than one node list or difference file, so quillbrn cannot tell "
+            "which to use; its files: HARROW.352, NODELIST.359; unpack the one you mean and "
+            "give quillbrn that file");
+}
+
 TEST(ArchiveReaderTest, RefusesAnArchiveWithoutExactlyOneList) {
   ScratchDirectory dir;
   dir.write("none.zip", packArchive(Packer::kZip, {{"README.TXT", "hello"}, {"FILE_ID.DIZ", "x"}}));
   EXPECT_EQ(failureOf("none.zip"),
-            "none.zip holds no node list or difference file (NODELIST.* or NODEDIFF.*); its "
+            "none.zip holds no node list or difference file (none of its files begins \";A ... Day "
+            "number NNN : CRC\" as a list does, or is named NODELIST.* or NODEDIFF.*); its "
             "files: README.TXT, FILE_ID.DIZ");
   dir.write("empty.zip", packArchive(Packer::kZip, {}));
   EXPECT_EQ(failureOf("empty.zip"),
-            "empty.zip holds no node list or difference file (NODELIST.* or NODEDIFF.*); it "
+            "empty.zip holds no node list or difference file (none of its files begins \";A ... "
+            "Day number NNN : CRC\" as a list does, or is named NODELIST.* or NODEDIFF.*); it "
             "holds no files");
   dir.write("two.7z",
             packArchive(Packer::kSevenZip, {{"NODELIST.352", "a"}, {"NODEDIFF.352", kDiff}}));
@@ -199,11 +233,13 @@ TEST(ArchiveReaderTest, SaysWhatAnArchiveHoldsBesidesFiles) {
   } rows[] = {
       {"a link alone",
        {{"NODELIST.352", "", "/etc/passwd"}},
-       "x.zip holds no node list or difference file (NODELIST.* or NODEDIFF.*); it holds no "
+       "x.zip holds no node list or difference file (none of its files begins \";A ... Day number "
+       "NNN : CRC\" as a list does, or is named NODELIST.* or NODEDIFF.*); it holds no "
        "files, only NODELIST.352 (a symbolic link to /etc/passwd)"},
       {"a link beside a file",
        {{"FILE_ID.DIZ", "Harrow Test net list", ""}, {"NODELIST.352", "", "../NODELIST.OLD"}},
-       "x.zip holds no node list or difference file (NODELIST.* or NODEDIFF.*); its files: "
+       "x.zip holds no node list or difference file (none of its files begins \";A ... Day number "
+       "NNN : CRC\" as a list does, or is named NODELIST.* or NODEDIFF.*); its files: "
        "FILE_ID.DIZ; besides them NODELIST.352 (a symbolic link to ../NODELIST.OLD)"},
   };
   for (const auto& row : rows) {
@@ -282,7 +318,8 @@ TEST(ArchiveReaderTest, MemberNamesAreShownWithTheirControlCharactersWrittenOut)
             "x.zip(NODELIST.352\\x1b[2J\\r\\x0aquillbrn: database built\\x07)");
   dir.write("x.zip", packZip({{"README" + forged, "", ""}, {"NOTES" + forged, "", "x"}}));
   EXPECT_EQ(failureOf("x.zip"),
-            "x.zip holds no node list or difference file (NODELIST.* or NODEDIFF.*); its files: "
+            "x.zip holds no node list or difference file (none of its files begins \";A ... Day "
+            "number NNN : CRC\" as a list does, or is named NODELIST.* or NODEDIFF.*); its files: "
             "README\\x1b[2J\\r\\x0aquillbrn: database built\\x07; besides them "
             "NOTES\\x1b[2J\\r\\x0aquillbrn: database built\\x07 (a symbolic link to x)");
 }
@@ -301,7 +338,9 @@ TEST(QuillbrnArchiveTest, TakesAnArchiveWhereverItTakesAList) {
   dir.write("NODEDIFF.759", packArchive(Packer::kSevenZip, {{"NODEDIFF.359", weekDiff(1)}}));
   Outcome run = quillbrn({"NODELIST.Z52"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
-  EXPECT_EQ(run.out, "quillbrn: 3 records written to HRMD.DAT\n");
+  EXPECT_EQ(run.out,
+            "quillbrn: read NODELIST.Z52(NODELIST.352), the list of Friday, December 18, 2026\n"
+            "quillbrn: 3 records written to HRMD.DAT\n");
   run = quillbrn({"--diff", "NODEDIFF.759", "NODELIST.Z52"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,
@@ -315,7 +354,8 @@ TEST(QuillbrnArchiveTest, TakesAnArchiveWhereverItTakesAList) {
   std::string bad = weekList(0);
   bad.replace(bad.find("Host"), 4, "Hots");
   dir.write("NODELIST.Z52", packArchive(Packer::kZip, {{"NODELIST.352", bad}}));
-  run = quillbrn({"-o", "/nonexistent", "NODELIST.Z52"});
+  dir.write("file", "");
+  run = quillbrn({"-o", "file", "NODELIST.Z52"});
   EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
             "quillbrn: warning: checksum mismatch: the first line of NODELIST.Z52(NODELIST.352) "
             "states " +
@@ -327,6 +367,20 @@ TEST(QuillbrnArchiveTest, TakesAnArchiveWhereverItTakesAList) {
       << run.err;
 }
 
+// Named on the command line, an archive of the network's own name builds
+// as one of NODELIST.* does.
+TEST(QuillbrnArchiveTest, BuildsFromAnArchiveOfTheNetworksOwnName) {
+  ScratchDirectory dir;
+  dir.write("HARROW.Z52", packArchive(Packer::kZip, {{"FILE_ID.DIZ", "Harrow Test Net\r\n"},
+                                                     {"HARROW.352", weekList(0)}}));
+  const Outcome run = quillbrn({"HARROW.Z52"});
+  EXPECT_EQ(run.status, kExitBuilt) << run.err;
+  EXPECT_EQ(run.out,
+            "quillbrn: read HARROW.Z52(HARROW.352), the list of Friday, December 18, 2026\n"
+            "quillbrn: 3 records written to HRMD.DAT\n");
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(QuillbrnArchiveTest, AnArchiveItCannotUseBuildsNothing) {
   ScratchDirectory dir;
   std::string zip = packArchive(Packer::kZip, {{"NODELIST.352", weekList(0)}});
@@ -336,7 +390,7 @@ TEST(QuillbrnArchiveTest, AnArchiveItCannotUseBuildsNothing) {
   } rows[] = {
       {"ARC", std::string("\x1a\x02NODELIST.352\0", 15) + std::string(14, '\0') + weekList(0)},
       {"cut short", zip.substr(0, zip.size() - 30)},
-      {"no list", packArchive(Packer::kZip, {{"README.TXT", weekList(0)}})},
+      {"no list", packArchive(Packer::kZip, {{"README.TXT", "The list comes next week.\r\n"}})},
   };
   for (const auto& row : rows) {
     dir.write("NODELIST.Z52", row.bytes);

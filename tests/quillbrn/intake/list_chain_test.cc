@@ -336,7 +336,7 @@ TEST(QuillbrnFromTest, ADamagedDatabaseIsBuiltAgainWhateverItsRecordSays) {
 // is whole and the file is not: a search then finds nothing where the
 // sound build finds hundreds of boards.
 TEST(QuillbrnFromTest, AGroupFileCutShortIsBuiltAgain) {
-  std::ifstream in(fs::path(HRMD_SOURCE_DIR) / "data/sample/NODELIST.BBS", std::ios::binary);
+  std::ifstream in(fs::path(HRMD_SOURCE_DIR) / "data/sample/SAMPLE.LST", std::ios::binary);
   const std::string sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_FALSE(sample.empty());
   for (const char* name : {"HMBBS.ALF", "HMCITY.ALF", "HMSYSOP.ALF"}) {
@@ -447,6 +447,33 @@ TEST(QuillbrnFromTest, SaysWhatItLeftAloneAndWhy) {
   }
 }
 
+// A network that names its files after itself (FSXNET.233, FSXNET.Z33) is
+// followed as one of NODELIST.* is: each file is taken by its first line.
+// The file area's other files are passed over without a word, and another
+// network's list is told apart by its header.
+TEST(QuillbrnFromTest, TakesListsAndDifferenceFilesByTheirFirstLineWhateverTheirNames) {
+  ScratchDirectory dir;
+  fs::create_directories("in");
+  dir.write("in/HARROW.Z52", packArchive(Packer::kZip, {{"HARROW.352", weekList(0)},
+                                                        {"FILE_ID.DIZ", "Harrow Test\r\n"}}));
+  dir.write("in/HTDIFF.359", weekDiff(1));
+  dir.write("in/HTDIFF.A01", packArchive(Packer::kSevenZip, {{"htdiff.001", weekDiff(2)}}));
+  const std::string other = checkedNodeList(
+      ";A Other Test Nodelist for Friday, December 11, 2026 -- Day number 345", ";S\r\n");
+  dir.write("in/OTHER.345", other);
+  dir.write("in/FILE_ID.DIZ", "Harrow Test Net's weekly list\r\n");
+  dir.write("in/GAMES.ZIP", packArchive(Packer::kZip, {{"README.TXT", "Door games\r\n"}}));
+  dir.write("in/.HARROW.359.partial", weekList(1));
+  dir.write("in/empty", "");
+  Outcome run = quillbrn({"--from", "in", "-o", "."});
+  EXPECT_EQ(run.status, kExitBuilt) << run.err;
+  EXPECT_EQ(run.out, startLine(0, "in/HARROW.Z52(HARROW.352)") + appliedLine(1, "in/HTDIFF.359") +
+                         appliedLine(2, "in/HTDIFF.A01(htdiff.001)") + recordsLine(2, "HRMD.DAT"));
+  EXPECT_EQ(run.err, "quillbrn: warning: skipped in/OTHER.345: it is another list ('" +
+                         firstLine(other) + "') than the newest, in/HARROW.Z52(HARROW.352)\n");
+  EXPECT_EQ(dir.read("in/NODELIST.001"), weekList(2));
+}
+
 TEST(QuillbrnFromTest, FailsOnlyWhenNothingCanBeBuilt) {
   const struct {
     const char* name;
@@ -455,17 +482,21 @@ TEST(QuillbrnFromTest, FailsOnlyWhenNothingCanBeBuilt) {
   } rows[] = {
       {"an empty directory",
        {},
-       "quillbrn: no full node list (NODELIST.*) in in; nothing to build "
-       "from\n"},
+       "quillbrn: no full node list in in (no file there begins \";A ... Day number NNN : CRC\" "
+       "as a list does); nothing to build from\n"},
+      {"none of its files a list",
+       {{"FILE_ID.DIZ", "Harrow Test\r\n"}, {"README", ";S Day by day\r\n"}},
+       "quillbrn: no full node list in in (no file there begins \";A ... Day number NNN : CRC\" "
+       "as a list does); nothing to build from\n"},
       {"only a difference file",
        {{"NODEDIFF.359", weekDiff(1)}},
-       "quillbrn: no full node list (NODELIST.*) in in; nothing to build from (in/NODEDIFF.359 "
+       "quillbrn: no full node list in in; nothing to build from (in/NODEDIFF.359 "
        "continues the list of Friday, December 18, 2026)\n"},
       {"only difference files",
        {{"NODEDIFF.001", weekDiff(2)},
         {"NODEDIFF.359", weekDiff(1)},
         {"NODEDIFF.008", weekDiff(3)}},
-       "quillbrn: no full node list (NODELIST.*) in in; nothing to build from (the oldest "
+       "quillbrn: no full node list in in; nothing to build from (the oldest "
        "difference file there, in/NODEDIFF.359, continues the list of Friday, December 18, "
        "2026)\n"},
       {"a list without a date",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 #include <string>
 #include <string_view>
@@ -153,6 +154,7 @@ struct Expected {
   int lineNumber = 0;
   std::string bbs, city, sysop, last, phone, systemName, flags;
   long baud = 0;
+  std::string status;  // the extension's: "Down", "Hold" or blank
 };
 
 TEST(GeneratedListTest, ReadsAndFitsEveryLineAsThePlainWayDoes) {
@@ -179,6 +181,9 @@ TEST(GeneratedListTest, ReadsAndFitsEveryLineAsThePlainWayDoes) {
     std::replace(baud.begin(), baud.end(), '_', ' ');
     e.baud = std::stol(baud);
     e.systemName = f[2];
+    std::string keyword = f[0];
+    for (char& c : keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    e.status = keyword == "DOWN" ? "Down" : keyword == "HOLD" ? "Hold" : "    ";
     if (f.size() > 7) {
       size_t flagsAt = 7;  // after seven commas
       for (size_t i = 0; i < 7; ++i) flagsAt += f[i].size();
@@ -239,13 +244,25 @@ TEST(GeneratedListTest, ReadsAndFitsEveryLineAsThePlainWayDoes) {
           ++cut[field];
           notes.push_back(name + " '" + shown + "' cut to '" + shown.substr(0, width) + "'");
         }
-        if (field == 3 && e.baud >= 100'000) {
+        // A classic record cuts a rate of four digits of hundreds; a wide
+        // one keeps it whole beside the record, in the extension file.
+        const bool wide = !layout->extensionFileName.empty();
+        if (field == 3 && e.baud >= 100'000 && !wide) {
           ++cut[4];
-          notes.push_back("baud " + std::to_string(e.baud) + " cut to '" +
-                          std::to_string(e.baud / 100).substr(0, 3) + "'");
+          const std::string kept = std::to_string(e.baud / 100).substr(0, 3);
+          notes.push_back("baud " + std::to_string(e.baud) + " cut to '" + kept +
+                          "', which the record screen shows as " + kept + "00");
         }
       }
+      if (!layout->extensionFileName.empty()) {
+        const std::string held = e.baud >= 100'000 ? std::to_string(e.baud) : "";
+        EXPECT_EQ(fit.extension.substr(i * kExtensionEntryLength, kExtensionEntryLength),
+                  e.status + std::string(8 - held.size(), ' ') + held)
+            << "line " << e.lineNumber;
+      }
     }
+    EXPECT_EQ(fit.extension.size(),
+              layout->extensionFileName.empty() ? 0 : expected.size() * kExtensionEntryLength);
     EXPECT_EQ(fit.cutByField, cut);
     EXPECT_EQ(fit.controlByField, control);
     std::vector<std::string> gotNotes;

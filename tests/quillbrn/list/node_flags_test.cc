@@ -13,6 +13,8 @@ TEST(NodeFlagsTest, ReadsTheTelnetAddressAsTheInternetFlagsGiveIt) {
   const std::string host57 = std::string(53, 'h') + ".net";
   const std::string unreachable =
       " is a loopback or unspecified address, which no caller can reach";
+  const std::string kNoHost = "ITN names no host, there is no INA flag, and the system name ";
+  const std::string host64label = std::string(64, 'm') + ".net";
   const struct {
     std::string flags;
     const char* systemName;
@@ -39,8 +41,29 @@ TEST(NodeFlagsTest, ReadsTheTelnetAddressAsTheInternetFlagsGiveIt) {
       // No host in the flag and no INA: the system name, when it is one.
       {"CM,ITN", "bbs.example.org", "bbs.example.org", 23, ""},
       {"ITN:2323,INA", "198.51.100.7", "198.51.100.7", 2323, ""},
+      // ... and why not, when it is not.
       {"ITN", "Quiet_Mill", "", 23,
-       "ITN names no host, and neither an INA flag nor the system name gives one"},
+       kNoHost + "'Quiet_Mill' is no host name: it holds '_', the list's space"},
+      {"ITN", "QuietMill", "", 23,
+       kNoHost + "'QuietMill' is no host name: it has no dot: a host name has two labels at "
+                 "least, as bbs.example.net"},
+      {"ITN", "mill!.example.net", "", 23,
+       kNoHost + "'mill!.example.net' is no host name: it holds '!', which a host name cannot "
+                 "(letters, digits, '-' and '.' only)"},
+      {"ITN", "mill..example.net", "", 23,
+       kNoHost + "'mill..example.net' is no host name: it has an empty label (two dots, or a dot "
+                 "first or last)"},
+      {"ITN", "-mill.example.net", "", 23,
+       kNoHost + "'-mill.example.net' is no host name: a label of it begins or ends with '-'"},
+      {"ITN", host64label.c_str(), "", 23,
+       kNoHost + "'" + host64label +
+           "' is no host name: a label of it is longer than 63 characters"},
+      {"ITN", "192.0.2.999", "", 23,
+       kNoHost +
+           "'192.0.2.999' is no host name: its last label is a number, and it is no IP address"},
+      {"ITN", "mill.example.n", "", 23,
+       kNoHost + "'mill.example.n' is no host name: its last label is one letter"},
+      {"ITN", "", "", 23, kNoHost + "'' is no host name: it is empty"},
       // The first ITN counts; flags after U are flags all the same.
       {"ITN,ITN:24", "bbs.example.org", "bbs.example.org", 23, ""},
       {"CM,U,ITN:2323,INA:bbs.example.net", "", "bbs.example.net", 2323, ""},

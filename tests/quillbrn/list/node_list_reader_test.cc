@@ -86,6 +86,9 @@ TEST(ReadNodeListTest, ReadsKeywordsNetsAndFields) {
     const char* last;
     const char* phone;
     long baud;
+    // Down and Hold say what becomes of the board, and a wide database
+    // keeps it.
+    BoardStatus status = BoardStatus::kListed;
   } rows[] = {
       {4, 1, 0, 1, 0, "Zone One Hub", "Dallas TX", "Ann Example", "Example", "1-999-555-0100",
        9600},
@@ -98,8 +101,10 @@ TEST(ReadNodeListTest, ReadsKeywordsNetsAndFields) {
       {8, 1, 17, 124, 10, "The Hub", "Dale City", "Ed Example", "Example", "1-999-555-0104", 9600},
       {9, 1, 17, 124, 11, "the Private One", "Dalton", "Fay Example", "Example", "-Unpublished-",
        2400},
-      {10, 1, 17, 124, 12, "Held", "Dallas", "Gus Example", "Example", "1-999-555-0106", 9600},
-      {11, 1, 17, 124, 13, "Downed", "Dallas", "Zed", "Zed", "1-999-555-0107", 28800},
+      {10, 1, 17, 124, 12, "Held", "Dallas", "Gus Example", "Example", "1-999-555-0106", 9600,
+       BoardStatus::kHold},
+      {11, 1, 17, 124, 13, "Downed", "Dallas", "Zed", "Zed", "1-999-555-0107", 28800,
+       BoardStatus::kDown},
       {12, 2, 0, 2, 0, "Zone Two", "Elsewhere", "Hy Example", "Example", "2-999-555-0108", 33600},
       {13, 2, 0, 2, 1, "Two One", "Elsewhere", "Ida Example", "Example", "2-999-555-0109", 9600},
   };
@@ -118,6 +123,7 @@ TEST(ReadNodeListTest, ReadsKeywordsNetsAndFields) {
     EXPECT_EQ(e.sysopLastName, rows[i].last);
     EXPECT_EQ(e.phone, rows[i].phone);
     EXPECT_EQ(e.baud, rows[i].baud);
+    EXPECT_EQ(e.status, rows[i].status);
   }
 }
 

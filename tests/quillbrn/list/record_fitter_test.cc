@@ -178,8 +178,75 @@ TEST(FitEntriesTest, CutsLongValuesToTheirFieldAndCountsThemByField) {
   EXPECT_EQ(got.cutByField, cuts);
   ASSERT_FALSE(got.notes.empty());
   EXPECT_EQ(got.notes[0].lineNumber, 12);
-  EXPECT_EQ(got.notes[0].text, "baud 115200 cut to '115'");
+  EXPECT_EQ(got.notes[0].text, "baud 115200 cut to '115', which the record screen shows as 11500");
   EXPECT_EQ(got.notes[1].text, "city 'Dalworthington Gardens TX' cut to 'Dalworthingto'");
+}
+
+// A rate the record's three digits of hundreds cannot hold as the list
+// states it: a classic record cuts it, counted and named under -v with what
+// its screen shows; a wide one keeps it whole in its extension entry, and
+// keeps the first digits in its record for the Baud Rate key.
+TEST(FitEntriesTest, ARateTheBaudFieldCannotHoldIsCutOrKeptWhole) {
+  const std::string nines(12, '9');
+  const struct {
+    long baud;
+    int digits;
+    const char* field;
+    const char* classicNote;  // "" for none: the field holds the rate
+    const char* wideKept;     // the extension entry's baud
+    bool wideCut;
+  } rows[] = {
+      {9600, 0, " 96", "", "        ", false},
+      {300, 0, "  3", "", "        ", false},
+      {0, 0, "  0", "", "        ", false},
+      {99900, 0, "999", "", "        ", false},
+      {115200, 0, "115", "baud 115200 cut to '115', which the record screen shows as 11500",
+       "  115200", false},
+      {1234, 0, " 12", "baud 1234 cut to ' 12', which the record screen shows as 1200", "    1234",
+       false},
+      {75, 0, "  0", "baud 75 cut to '  0', which the record screen shows as 000", "      75",
+       false},
+      {99999999, 0, "999", "baud 99999999 cut to '999', which the record screen shows as 99900",
+       "99999999", false},
+      {100000000, 0, "100", "baud 100000000 cut to '100', which the record screen shows as 10000",
+       "        ", true},
+      {999999999, 100000, "999",
+       "baud 999999999... (100000 digits) cut to '999', which the record screen shows as 99900",
+       "        ", true},
+  };
+  for (const auto& row : rows) {
+    NodeEntry e = entry(4, 1, 0, 1, 1);
+    e.phone = "999-555-0100";
+    e.baud = row.baud;
+    e.baudDigits = row.digits;
+    const FitResult classic = fitted({e}, {});
+    EXPECT_EQ(field(classic.records[0], 4), row.field) << row.baud;
+    EXPECT_EQ(classic.cutByField[4], row.classicNote[0] == '\0' ? 0 : 1) << row.baud;
+    EXPECT_EQ(classic.notes.empty() ? "" : classic.notes[0].text, row.classicNote);
+    EXPECT_EQ(classic.extension, "") << "a classic record has no extension";
+    const FitResult wide = fitted({e}, {}, FitNotes::kMade, kWideLayout);
+    EXPECT_EQ(field(wide.records[0], 4, kWideLayout), row.field) << row.baud;
+    EXPECT_EQ(wide.extension, std::string("    ") + row.wideKept) << row.baud;
+    EXPECT_EQ(wide.cutByField[4], row.wideCut ? 1 : 0) << row.baud;
+    EXPECT_EQ(wide.notes.size(), row.wideCut ? 1u : 0u) << row.baud;
+  }
+}
+
+// A wide record's extension entry says what the list's keyword says of
+// the board, in record order; a board left out has none.
+TEST(FitEntriesTest, AWideRecordKeepsTheStatusTheListGivesItsBoard) {
+  std::vector<NodeEntry> entries;
+  for (BoardStatus status :
+       {BoardStatus::kListed, BoardStatus::kDown, BoardStatus::kHold, BoardStatus::kDown}) {
+    entries.push_back(
+        entry(static_cast<int>(entries.size()) + 1, 1, 0, 1, static_cast<int>(entries.size()) + 1));
+    entries.back().status = status;
+  }
+  entries[3].net = 40000;  // skipped
+  entries[2].baud = 115200;
+  const FitResult wide = fitted(entries, {}, FitNotes::kMade, kWideLayout);
+  EXPECT_EQ(wide.recordCount, 3u);
+  EXPECT_EQ(wide.extension, std::string("            ") + "Down        " + "Hold  115200");
 }
 
 TEST(FitEntriesTest, DropsTheChosenCountryCodeOnly) {

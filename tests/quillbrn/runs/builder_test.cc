@@ -12,6 +12,7 @@
 #include "quillbrn/list_writer.h"
 #include "quillbrn/quillbrn_run.h"
 #include "quillbrn/runs/builder_options.h"
+#include "quillbrn/runs/country_codes.h"
 #include "quillbrn/runs/summary.h"
 #include "support/failing_files.h"
 #include "support/scratch_directory.h"
@@ -111,17 +112,35 @@ TEST(QuillbrnTest, ABadCommandLineGetsOneLineAndStatusTwo) {
   }
 }
 
+// `n` copies of `phone`.
+std::vector<std::string> times(int n, const std::string& phone) {
+  return std::vector<std::string>(static_cast<size_t>(n), phone);
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // Phone numbers cut to their field: the summary names the --country that
 // would keep them whole, the codes that keep most first, and none when
-// dropping a code would not make them fit.
+// dropping a code would not make them fit, when the code is no country's
+// (FidoNet's 000 for an internet address, an area code written first) or
+// when it keeps no more than a handful.
 TEST(QuillbrnTest, CutPhoneNumbersNameTheCountryThatKeepsThem) {
   const struct {
     std::vector<std::string> phones;
     std::string line;
   } cases[] = {
-      {{"1-805-555-0100", "1-805-555-0101", "44-1234-567890"},
-       "3 fields cut (phone 3); --country 1 keeps 2 phone numbers whole by dropping their country "
-       "code, --country 44 keeps 1"},
+      {joined(times(7, "44-1234-567890"), times(8, "1-805-555-0100")),
+       "15 fields cut (phone 15); --country 1 keeps 8 phone numbers whole by dropping their "
+       "country code, --country 44 keeps 7"},
+      {joined(times(6, "000-203-0-113-17"), times(6, "206-555-0100-9")),
+       "12 fields cut (phone 12)"},
+      {times(5, "49-30-5550-1234"), "5 fields cut (phone 5)"},
+      {times(6, "49-30-5550-1234"),
+       "6 fields cut (phone 6); --country 49 keeps 6 phone numbers whole by dropping their "
+       "country code"},
       {{"1-805-555-0100-9999"}, "1 field cut (phone 1)"},
       {{"-Unpublished-extra-"}, "1 field cut (phone 1)"},
   };
@@ -139,18 +158,27 @@ TEST(QuillbrnTest, CutPhoneNumbersNameTheCountryThatKeepsThem) {
   }
 }
 
+TEST(CountryCodesTest, AreTheWorldsAsAListWritesThem) {
+  for (const char* code : {"1", "7", "44", "49", "380", "998", "42", "38"}) {
+    EXPECT_TRUE(isCountryCode(code)) << code;
+  }
+  for (const char* code : {"", "0", "000", "01", "206", "800", "999", "4", "1234", "x"}) {
+    EXPECT_FALSE(isCountryCode(code)) << code;
+  }
+}
+
 TEST(QuillbrnTest, BuildsTheDefaultListAndSumsUpOneFactALine) {
   ScratchDirectory dir;
   dir.write("NODELIST.BBS", kSmallList);
   Outcome run = quillbrn({});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,
+            "quillbrn: read NODELIST.BBS, the list of Friday, January 2, 2026\n"
             "quillbrn: 3 records written to HRMD.DAT\n"
             "quillbrn: 3 of 6 entries skipped with a net or node above 999 (net 2, node 1): a "
             "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
             "quillbrn: 1 bad line skipped\n"
-            "quillbrn: 5 fields cut (phone 3, city 1, BBS name 1); --country 1 keeps 3 phone "
-            "numbers whole by dropping their country code\n");
+            "quillbrn: 5 fields cut (phone 3, city 1, BBS name 1)\n");
   EXPECT_EQ(run.err, "quillbrn: NODELIST.BBS:5: unknown keyword 'Point'\n");
   for (const char* name : kDatabaseFiles) EXPECT_TRUE(fs::exists(name)) << name;
   EXPECT_EQ(filesIn(dir.path()), 17);  // no temporary file left behind
@@ -174,6 +202,7 @@ TEST(QuillbrnTest, VerboseListsEachSkipAndCutWithItsLine) {
             "LIST.TXT:6: node 1000 is above 999, entry skipped\n"
             "LIST.TXT:7: net 2401 is above 999, entry skipped\n"
             "LIST.TXT:8: net 2401 is above 999, entry skipped\n"
+            "quillbrn: read LIST.TXT, the list of Friday, January 2, 2026\n"
             "quillbrn: 3 records written to HRMD.DAT\n"
             "quillbrn: 3 of 6 entries skipped with a net or node above 999 (net 2, node 1): a "
             "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
@@ -201,6 +230,7 @@ TEST(QuillbrnTest, TheBoardsOfARejectedNetLineAreSkippedAndCountedUnderTheirOwnR
   EXPECT_EQ(run.out,
             "LIST:5: under the rejected Host line 4, entry skipped\n"
             "LIST:6: under the rejected Host line 4, entry skipped\n"
+            "quillbrn: read LIST\n"
             "quillbrn: 3 records written to HRMD.DAT\n"
             "quillbrn: 1 bad line skipped\n"
             "quillbrn: 2 entries skipped under a rejected net line\n");
@@ -222,9 +252,11 @@ TEST(QuillbrnTest, NumbersTooLongToReadKeepTheirLeadingDigits) {
   Outcome run = quillbrn({"-v", "LIST"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,
-            "LIST:2: baud 999999999... (100000 digits) cut to '999'\n"
+            "LIST:2: baud 999999999... (100000 digits) cut to '999', which the record screen "
+            "shows as 99900\n"
             "LIST:3: node 1000000000... (1001 digits) is above 999, entry skipped\n"
             "LIST:4: net 777777777... (40 digits) is above 999, entry skipped\n"
+            "quillbrn: read LIST\n"
             "quillbrn: 1 record written to HRMD.DAT\n"
             "quillbrn: 2 of 3 entries skipped with a net or node above 999 (net 1, node 1): a "
             "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n"
@@ -254,6 +286,7 @@ TEST(QuillbrnTest, FiltersChooseTheEntriesAndTheSummarySaysHowManyWereLeftOut) {
   Outcome run = quillbrn({"--net", "124", "--country", "1"});
   EXPECT_EQ(run.status, kExitBuilt);
   EXPECT_EQ(run.out,
+            "quillbrn: read NODELIST.BBS, the list of Friday, January 2, 2026\n"
             "quillbrn: 2 records written to HRMD.DAT\n"
             "quillbrn: 1 of 3 entries skipped with a node above 999: a classic database holds "
             "nets and nodes 0 to 999 only; --wide keeps every one\n"
@@ -265,7 +298,42 @@ TEST(QuillbrnTest, FiltersChooseTheEntriesAndTheSummarySaysHowManyWereLeftOut) {
   EXPECT_EQ(run.err,
             "quillbrn: NODELIST.BBS:5: unknown keyword 'Point'\n"
             "quillbrn: no entries to write from NODELIST.BBS with these filters; nothing "
-            "written\n");
+            "written (the list's zones: 1 (6))\n");
+}
+
+// Filters that keep nothing name what the list has to choose from; a
+// classic build of boards it cannot hold says that is why.
+TEST(QuillbrnTest, NoEntriesToWriteNamesWhatTheListHas) {
+  ScratchDirectory dir;
+  dir.write("TWO", checkedNodeList(";A Two Zones",
+                                   "Zone,1,Z,City,Ann_Example,999-555-0100,9600,\r\n"
+                                   "Host,124,H,City,Bo_Example,999-555-0101,9600,\r\n"
+                                   ",1,N,City,Cy_Example,999-555-0102,9600,\r\n"
+                                   "Zone,2,Z,City,Di_Example,999-555-0103,9600,\r\n"
+                                   "Host,250,H,City,Ed_Example,999-555-0104,9600,\r\n"));
+  dir.write("FAR",
+            checkedNodeList(";A Far Net", "Host,2401,H,City,Fy_Example,999-555-0105,9600,\r\n"));
+  dir.write("nodes.csv", "124,1,999-555-0106,9600,City,Board,Gus Example\r\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* why;
+  } rows[] = {
+      {{"--zone", "3", "TWO"},
+       "TWO with these filters; nothing written (the list's zones: 1 (3), 2 (2))"},
+      {{"--net", "5020", "TWO"},
+       "TWO with these filters; nothing written (the list's zones: 1 (3), 2 (2); its nets: 1 (1), "
+       "2 (1), 124 (2), 250 (1))"},
+      {{"FAR"},
+       "FAR; nothing written (1 of 1 entry skipped with a net above 999: a classic database holds "
+       "nets and nodes 0 to 999 only; --wide keeps every one)"},
+      {{"--net", "5", "nodes.csv"},
+       "nodes.csv with these filters; nothing written (the list's nets: 124 (1))"},
+  };
+  for (const auto& row : rows) {
+    const Outcome run = quillbrn(row.args);
+    EXPECT_EQ(run.status, kExitBuildFailed);
+    EXPECT_EQ(run.err, std::string("quillbrn: no entries to write from ") + row.why + "\n");
+  }
 }
 
 TEST(QuillbrnTest, StrictStopsAtABadLineAndLeavesTheOldDatabase) {
@@ -299,7 +367,10 @@ TEST(QuillbrnTest, FailuresToReadOrWriteAreReported) {
   dir.write("NODELIST.BBS", kSmallList);
   run = quillbrn({"-q", "-o", "missing"});
   EXPECT_EQ(run.status, kExitBuildFailed);
-  EXPECT_EQ(run.err, "quillbrn: cannot write into missing: No such file or directory\n");
+  EXPECT_EQ(run.err,
+            "quillbrn: cannot write into missing: there is no such directory; make it first "
+            "(mkdir -p missing) and run quillbrn again\n");
+  EXPECT_FALSE(fs::exists("missing"));
   dir.write("file", "");
   run = quillbrn({"-q", "-o", "file"});
   EXPECT_EQ(run.err, "quillbrn: cannot write into file: Not a directory\n");
@@ -332,7 +403,8 @@ TEST(QuillbrnTest, MoreRecordsThanADatabaseHoldsNamesTheCountAndTheFilters) {
   EXPECT_EQ(run.status, kExitBuildFailed);
   EXPECT_EQ(run.err,
             "quillbrn: 11000 entries to write, more than the 9999 a database can hold; choose "
-            "part of the list with --zone (zones: 1 (5500), 2 (5500))\n");
+            "part of the list with --zone (zones: 1 (5500), 2 (5500)), or build a wide database "
+            "(--wide), which holds 999,999\n");
   EXPECT_FALSE(fs::exists("HRMD.DAT"));
   run = quillbrn({"-q", "--zone", "2"});
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
@@ -374,7 +446,8 @@ TEST(QuillbrnTest, AClassicDatabaseHoldsExactly9999Boards) {
       {{5000, 5000},
        kExitBuildFailed,
        "quillbrn: 10000 entries to write, more than the 9999 a database can hold; choose part of "
-       "the list with --zone (zones: 1 (5000), 2 (5000))\n"},
+       "the list with --zone (zones: 1 (5000), 2 (5000)), or build a wide database (--wide), "
+       "which holds 999,999\n"},
   };
   for (const auto& row : rows) {
     ScratchDirectory dir;
@@ -452,7 +525,9 @@ TEST(QuillbrnChecksumTest, AMismatchIsAWarningOrWithStrictAnError) {
   std::string editedBody = kTwoBoards;
   editedBody.replace(editedBody.find("Anvil"), 5, "Anvyl");
   std::string actual = checksumText(crc16(editedBody));
-  const std::string summary = "quillbrn: 2 records written to HRMD.DAT\n";
+  const std::string summary =
+      "quillbrn: read EDITED\n"
+      "quillbrn: 2 records written to HRMD.DAT\n";
 
   Outcome run = quillbrn({"GOOD"});
   EXPECT_EQ(run.status, kExitBuilt);
@@ -487,6 +562,7 @@ TEST(QuillbrnChecksumTest, ControlCharactersAreShownAsQuestionMarksAndCounted) {
   Outcome run = quillbrn({"LIST"});
   EXPECT_EQ(run.status, kExitBuilt);
   EXPECT_EQ(run.out,
+            "quillbrn: read LIST\n"
             "quillbrn: 2 records written to HRMD.DAT\n"
             "quillbrn: 3 fields with control characters shown as '?' (BBS name 1, sysop 1, last "
             "name 1)\n");
@@ -621,7 +697,8 @@ TEST_F(QuillbrnDiffTest, KeepsAGoodNewListWhenTheBuildFails) {
   EXPECT_EQ(run.status, kExitBuildFailed);
   EXPECT_EQ(run.err,
             "quillbrn: lists/NODELIST.009 is written, but the database was not built: no entries "
-            "to write from lists/NODELIST.009 with these filters; nothing written\n");
+            "to write from lists/NODELIST.009 with these filters; nothing written (the list's "
+            "nets: 9 (3))\n");
   EXPECT_EQ(dir_.read("lists/NODELIST.009"), newList_);
   EXPECT_EQ(dir_.read("HRMD.DAT"), "old database");
 }

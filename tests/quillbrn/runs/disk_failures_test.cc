@@ -106,8 +106,8 @@ TEST_F(DiskFailureTest, AReadFailingMidListFailsTheBuildAndWritesNothing) {
   calls.readAtMost(64);
   calls.fail(SystemCall::kPread, "LIST", EIO, 2);
   PosixDisk disk(calls);
-  const Outcome outcome = run(disk, {"-o", "out", "LIST"});
   fs::create_directory("out");
+  const Outcome outcome = run(disk, {"-o", "out", "LIST"});
   EXPECT_EQ(calls.answered(), 1);
   EXPECT_EQ(outcome.status, kExitBuildFailed);
   EXPECT_EQ(outcome.out, "");
@@ -341,7 +341,7 @@ TEST_F(DiskFailureTest, AStaleTemporaryThatCannotBeRemovedIsLeft) {
   disk_.fail(DiskCall::kRemove, "HRMD.DAT", EACCES);
   const Outcome outcome = run(disk_, {"LIST"});
   EXPECT_EQ(outcome.status, kExitBuilt);
-  EXPECT_EQ(outcome.out, "quillbrn: 3 records written to HRMD.DAT\n");
+  EXPECT_EQ(outcome.out, "quillbrn: read LIST\nquillbrn: 3 records written to HRMD.DAT\n");
   EXPECT_TRUE(fs::exists(stale));
 }
 
@@ -361,7 +361,7 @@ TEST_F(DiskFailureTest, AnOldBuildOfAnotherUserIsLeftAndSaysWhoseItIs) {
   const std::string owner = other != nullptr
                                 ? std::string("user ") + other->pw_name + " (uid 65534)"
                                 : std::string("uid 65534");
-  EXPECT_EQ(outcome.out, "quillbrn: 3 records written to root/" + kNewBuild +
+  EXPECT_EQ(outcome.out, "quillbrn: read LIST\nquillbrn: 3 records written to root/" + kNewBuild +
                              " (now root/current)\n"
                              "quillbrn: 1 older build of another user left as it is: "
                              "root/db-20261228-040000 belongs to " +
@@ -395,7 +395,7 @@ TEST_F(DiskFailureTest, AnOldBuildThatCannotGoIsKept) {
     EXPECT_EQ(disk.failures(), 1);
     EXPECT_EQ(outcome.status, kExitBuilt);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.out, "quillbrn: 3 records written to root/" + kNewBuild +
+    EXPECT_EQ(outcome.out, "quillbrn: read LIST\nquillbrn: 3 records written to root/" + kNewBuild +
                                " (now root/current)\nquillbrn: " + f.message + "\n");
     EXPECT_EQ(fs::read_symlink("root/current"), kNewBuild);
     EXPECT_TRUE(fs::is_directory("root/db-20261228-040000"));

@@ -282,9 +282,9 @@ TEST(InstallTest, ABuildIntoAnotherUsersRootSaysWhoseItIs) {
                                 ? std::string("user ") + other->pw_name + " (uid 65534)"
                                 : std::string("uid 65534");
   EXPECT_EQ(out.str(),
+            "quillbrn: read LIST\n"
             "quillbrn: 1 record written to db/db-20260105-040000 (now db/current)\n"
-            "quillbrn: 1 field cut (phone 1); --country 1 keeps 1 phone number whole by "
-            "dropping their country code\n"
+            "quillbrn: 1 field cut (phone 1)\n"
             "quillbrn: db belongs to " +
                 owner +
                 " and this build to user root (uid 0), readable by all; an install run as " +

@@ -7,11 +7,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "nodedb/node_database.h"
 #include "quillbrn/intake/list_lines.h"
 #include "quillbrn/intake/node_list_checksum.h"
 #include "quillbrn/list/node_list_reader.h"
+#include "quillbrn/quillbrn_run.h"
 #include "quillbrn/runs/builder.h"
 #include "support/failing_files.h"
 #include "support/key_search.h"
@@ -22,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSample = fs::path(HRMD_SOURCE_DIR) / "data/sample/NODELIST.BBS";
+const fs::path kSample = fs::path(HRMD_SOURCE_DIR) / "data/sample/SAMPLE.LST";
 
 std::string sampleText() {
   std::ifstream in(kSample, std::ios::binary);
@@ -78,6 +80,30 @@ TEST(SampleListTest, BuildsWithoutWarningsIntoADatabaseTheDoorCanSearch) {
   EXPECT_FALSE(testing::doorSearch(db, SortKey::kBaud, " 96", buffer).empty());
   EXPECT_FALSE(testing::doorSearch(db, SortKey::kPhone, "999-555-01", buffer).empty());
   EXPECT_FALSE(testing::doorSearch(db, SortKey::kNet, "12", buffer).empty());
+}
+
+// The sample under a real list's name (an upgrade unpacked over the
+// sysop's list, a cron line left at the guide's first try) is told for
+// what it is, by a plain build and by --from alike.
+TEST(SampleListTest, ASummarySaysWhenTheListReadIsTheSampleWhateverItsName) {
+  testing::ScratchDirectory dir;
+  const std::string sample =
+      "the fictional sample list of Friday, January 2, 2026 (its boards are invented; give "
+      "quillbrn your network's node list for a database callers can use)";
+  dir.write("NODELIST.BBS", sampleText());
+  fs::create_directory("in");
+  dir.write("in/NODELIST.002", sampleText());
+  struct Row {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  for (const Row& row : {Row{{"--country", "1"}, "quillbrn: read NODELIST.BBS, " + sample},
+                         Row{{"--country", "1", "--from", "in", "-o", "."},
+                             "quillbrn: started from in/NODELIST.002, " + sample}}) {
+    const Outcome run = quillbrn(row.args);
+    ASSERT_EQ(run.status, kExitBuilt) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), row.firstLine);
+  }
 }
 
 }  // namespace

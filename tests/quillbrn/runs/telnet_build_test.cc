@@ -66,6 +66,7 @@ TEST(TelnetBuildTest, WritesTheTelnetFileBesideTheDataFileAndCountsItsAddresses)
     EXPECT_EQ(run.out,
               "NODELIST.BBS:5: ITN host 'broken_host' is not a host name or an IP address; no "
               "telnet address\n"
+              "quillbrn: read NODELIST.BBS\n"
               "quillbrn: 5 records written to " +
                   layout.dataFile +
                   "\n"
@@ -110,6 +111,7 @@ TEST(TelnetBuildTest, AnAddressNoCallerCanUseIsANoteAndTheBuildGoesOn) {
                   ":65535' is longer than the 63 characters a record screen shows; no telnet "
                   "address\n"
                   "NODELIST.BBS:6: ITN '[2001:db8::1]x' is not host:port; no telnet address\n"
+                  "quillbrn: read NODELIST.BBS\n"
                   "quillbrn: 6 records written to " +
                   layout.dataFile +
                   "\n"
@@ -132,7 +134,7 @@ TEST(TelnetBuildTest, NoTelnetLeavesTheFileOutAndTakesAnOldOneAway) {
     // addresses of the earlier build.
     const Outcome run = quillbrn(argsFor(layout, {"-v", "--no-telnet", "-o", "db"}));
     EXPECT_EQ(run.status, kExitBuilt) << run.err;
-    EXPECT_EQ(run.out, "quillbrn: 5 records written to db\n");
+    EXPECT_EQ(run.out, "quillbrn: read NODELIST.BBS\nquillbrn: 5 records written to db\n");
     EXPECT_FALSE(fs::exists("db/" + layout.telnetFile));
     EXPECT_TRUE(fs::exists("db/" + layout.dataFile));
     // With --install every build has a directory of its own.
@@ -152,7 +154,8 @@ TEST(TelnetBuildTest, CallersOnlyLeavesOutTheBoardsFlaggedMoAndTheSummaryCountsT
     dir.write("NODELIST.BBS", kList);
     Outcome run = quillbrn(argsFor(layout, {"--callers-only"}));
     EXPECT_EQ(run.status, kExitBuilt) << run.err;
-    EXPECT_EQ(run.out, "quillbrn: 4 records written to " + layout.dataFile +
+    EXPECT_EQ(run.out, "quillbrn: read NODELIST.BBS\nquillbrn: 4 records written to " +
+                           layout.dataFile +
                            "\n"
                            "quillbrn: 1 entry flagged MO left out (--callers-only)\n"
                            "quillbrn: 2 records with a telnet address\n");
@@ -166,8 +169,10 @@ TEST(TelnetBuildTest, CallersOnlyLeavesOutTheBoardsFlaggedMoAndTheSummaryCountsT
                               "Host,9,Hub,Conway_AR,Ann_Example,Unpublished,9600,MO\r\n"));
     run = quillbrn(argsFor(layout, {"--callers-only", "MAILERS"}));
     EXPECT_EQ(run.status, kExitBuildFailed);
-    EXPECT_EQ(run.err,
-              "quillbrn: no entries to write from MAILERS with these filters; nothing written\n");
+    EXPECT_EQ(
+        run.err,
+        "quillbrn: no entries to write from MAILERS with these filters; nothing written (every "
+        "entry is flagged MO, which --callers-only leaves out)\n");
     EXPECT_EQ(dir.read(layout.dataFile).size(), 4u * recordLength);
   }
 }

@@ -44,9 +44,9 @@ const char kBody[] =
 const std::string kList = checkedNodeList(";A Two Zones Nodelist -- Day number 002", kBody);
 
 const std::vector<std::string> kWideFiles = {
-    "HRMDWIDE.DAT", "HRMDWTEL.DAT", "NET.WDX",   "HWNET.ALF",  "NODE.WDX", "HWNODE.ALF",
-    "PHONE.WDX",    "HWPHONE.ALF",  "BAUD.WDX",  "HWBAUD.ALF", "CITY.WDX", "HWCITY.ALF",
-    "BBS.WDX",      "HWBBS.ALF",    "SYSOP.WDX", "HWSYSOP.ALF"};
+    "HRMDWIDE.DAT", "HRMDWTEL.DAT", "HRMDWEXT.DAT", "NET.WDX",   "HWNET.ALF",  "NODE.WDX",
+    "HWNODE.ALF",   "PHONE.WDX",    "HWPHONE.ALF",  "BAUD.WDX",  "HWBAUD.ALF", "CITY.WDX",
+    "HWCITY.ALF",   "BBS.WDX",      "HWBBS.ALF",    "SYSOP.WDX", "HWSYSOP.ALF"};
 const std::vector<std::string> kClassicFiles = {
     "HRMD.DAT",  "HRMDTEL.DAT", "NET.NDX",   "HMNET.ALF",  "NODE.NDX", "HMNODE.ALF",
     "PHONE.NDX", "HMPHONE.ALF", "BAUD.NDX",  "HMBAUD.ALF", "CITY.NDX", "HMCITY.ALF",
@@ -66,10 +66,11 @@ TEST(WideBuildTest, KeepsEveryBoardWithItsWholeAddressAndText) {
   EXPECT_EQ(run.status, kExitBuilt) << run.err;
   EXPECT_EQ(run.out,
             "NODELIST.002:5: node 40000 is above 32767, entry skipped\n"
+            "quillbrn: read NODELIST.002\n"
             "quillbrn: 6 records written to HRMDWIDE.DAT\n"
             "quillbrn: 1 of 7 entries skipped with a node above 32767: a node list numbers "
             "zones, nets and nodes 0 to 32767 only\n");
-  EXPECT_EQ(present(".", kWideFiles), 16);
+  EXPECT_EQ(present(".", kWideFiles), 17);
   EXPECT_EQ(present(".", kClassicFiles), 0);
   hrmd::testing::TestDatabase db;
   db.openNodeDatabase(kWideLayout);
@@ -89,29 +90,86 @@ TEST(WideBuildTest, KeepsEveryBoardWithItsWholeAddressAndText) {
   EXPECT_EQ(dir.read("NET.WDX"), "     1     4     2     3     5     6");
 }
 
-// The line of the boards a classic database drops says how many of how
-// many, names --wide, and stays under -q unless --classic says the
-// classic database is meant.
-TEST(WideBuildTest, TheDroppedBoardsLineShowsUnderQuietUntilClassicIsChosen) {
+// What the list says of a board beyond its record's fields, a wide build
+// keeps beside its data file: Down and Hold, and a baud rate the record's
+// three digits of hundreds cannot hold as the list states it. A classic
+// build has no room for either: it cuts the rate, and says so.
+TEST(WideBuildTest, KeepsTheStatusAndABaudRateItsFieldCannotHoldBesideTheRecords) {
+  ScratchDirectory dir;
+  dir.write("NODELIST.002",
+            checkedNodeList(";A Held Nodelist -- Day number 002",
+                            "Host,124,Big_D_Net,Dallas_TX,Bo_Example,999-555-0101,115200,\r\n"
+                            "Down,1,Gone_Dark,Dallas_TX,Cy_Example,999-555-0102,9600,\r\n"
+                            "Hold,2,Back_Soon,Dallas_TX,Di_Example,999-555-0103,33600,\r\n"
+                            "Pvt,3,Quiet,Dallas_TX,Ed_Example,-Unpublished-,1234,\r\n"));
+  Outcome run = quillbrn({"--wide", "NODELIST.002"});
+  EXPECT_EQ(run.status, kExitBuilt) << run.err;
+  EXPECT_EQ(run.out,
+            "quillbrn: read NODELIST.002\n"
+            "quillbrn: 4 records written to HRMDWIDE.DAT\n");
+  EXPECT_EQ(dir.read("HRMDWEXT.DAT"), "      115200Down        Hold                1234");
+  hrmd::testing::TestDatabase db;
+  db.openNodeDatabase(kWideLayout);
+  EXPECT_EQ(db.readNodeRecord(1).field[4], "115");  // what the Baud Rate key finds
+  fs::create_directory("classic");
+  run = quillbrn({"--classic", "-v", "-o", "classic", "NODELIST.002"});
+  EXPECT_EQ(run.status, kExitBuilt) << run.err;
+  EXPECT_EQ(run.out,
+            "NODELIST.002:2: baud 115200 cut to '115', which the record screen shows as 11500\n"
+            "NODELIST.002:5: baud 1234 cut to ' 12', which the record screen shows as 1200\n"
+            "quillbrn: read NODELIST.002\n"
+            "quillbrn: 4 records written to classic\n"
+            "quillbrn: 2 fields cut (baud 2)\n");
+  EXPECT_FALSE(fs::exists("classic/HRMDWEXT.DAT"));
+}
+
+// A wide database of today's layout, built before the extension file, is
+// read by the door as it stands; --from builds it once again, now with the
+// file.
+TEST(WideBuildTest, FromBuildsAWideDatabaseWithoutTheExtensionFileAgain) {
+  ScratchDirectory dir;
+  fs::create_directories("in");
+  dir.write("in/NODELIST.352", weekList(0));
+  ASSERT_EQ(quillbrn({"-q", "--wide", "--from", "in", "--install", "db"}).status, kExitBuilt);
+  const fs::path build = fs::read_symlink("db/current");
+  EXPECT_EQ(quillbrn({"-q", "--wide", "--from", "in", "--install", "db"}).status, kExitBuilt);
+  EXPECT_EQ(fs::read_symlink("db/current"), build) << "up to date";
+  // As a build of before: no extension file, and no line for it.
+  fs::remove("db/current/HRMDWEXT.DAT");
+  std::string record = dir.read("db/current/quillbrn.from");
+  const size_t line = record.find("file: HRMDWEXT.DAT");
+  ASSERT_NE(line, std::string::npos);
+  record.erase(line, record.find('\n', line) + 1 - line);
+  dir.write("db/current/quillbrn.from", record);
+  EXPECT_EQ(quillbrn({"-q", "--wide", "--from", "in", "--install", "db"}, kTestNow + 60).status,
+            kExitBuilt);
+  EXPECT_NE(fs::read_symlink("db/current"), build);
+  EXPECT_TRUE(fs::exists("db/current/HRMDWEXT.DAT"));
+}
+
+// The lines of the boards a classic database drops (how many of how
+// many) and of the zones it does not show name --wide, and stay under -q
+// unless --classic says the classic database is meant.
+TEST(WideBuildTest, TheDroppedBoardsAndZonesLinesShowUnderQuietUntilClassicIsChosen) {
   ScratchDirectory dir;
   dir.write("NODELIST.002", kList);
   const std::string dropped =
       "quillbrn: 4 of 7 entries skipped with a net or node above 999 (net 2, node 2): a "
       "classic database holds nets and nodes 0 to 999 only; --wide keeps every one\n";
+  const std::string zones =
+      "quillbrn: the records are of 2 zones (1, 2), which a classic database does not "
+      "show: boards of the same net and node in two zones look alike on the screen; "
+      "--wide shows each board's zone\n";
   struct Row {
     std::vector<std::string> args;
     std::string out;
   };
   const Row rows[] = {
-      {{"-q", "NODELIST.002"}, dropped},
+      {{"-q", "NODELIST.002"}, dropped + zones},
       {{"-q", "--classic", "NODELIST.002"}, ""},
       {{"--classic", "NODELIST.002"},
-       "quillbrn: 3 records written to HRMD.DAT\n" + dropped +
-           "quillbrn: the records are of 2 zones (1, 2), which a classic database does not "
-           "show: boards of the same net and node in two zones look alike on the screen; "
-           "--wide shows each board's zone\n"
-           "quillbrn: 3 fields cut (phone 3); --country 1 keeps 2 phone numbers whole by "
-           "dropping their country code, --country 49 keeps 1\n"},
+       "quillbrn: read NODELIST.002\nquillbrn: 3 records written to HRMD.DAT\n" + dropped + zones +
+           "quillbrn: 3 fields cut (phone 3)\n"},
       {{"-q", "--wide", "NODELIST.002"},
        "quillbrn: 1 of 7 entries skipped with a node above 32767: a node list numbers zones, "
        "nets and nodes 0 to 32767 only\n"},
@@ -141,15 +199,16 @@ TEST(WideBuildTest, ABuildOfOneLayoutRemovesTheOthersFiles) {
                           "running doors)\n"),
             std::string::npos)
       << wide.out;
-  EXPECT_EQ(present("db", kWideFiles), 16);
+  EXPECT_EQ(present("db", kWideFiles), 17);
   EXPECT_EQ(present("db", kClassicFiles), 0);
-  ASSERT_EQ(quillbrn({"-q", "--no-telnet", "-o", "db", "NODELIST.002"}).status, kExitBuilt);
+  ASSERT_EQ(quillbrn({"-q", "--classic", "--no-telnet", "-o", "db", "NODELIST.002"}).status,
+            kExitBuilt);
   EXPECT_EQ(present("db", kClassicFiles), 15);
   EXPECT_EQ(present("db", kWideFiles), 0);
   EXPECT_EQ(dir.read("db/README.TXT"), "the sysop's own file");
   // An install is a directory of its own each time: one layout in each.
   ASSERT_EQ(quillbrn({"-q", "--wide", "--install", "root", "NODELIST.002"}).status, kExitBuilt);
-  EXPECT_EQ(present("root/current", kWideFiles), 16);
+  EXPECT_EQ(present("root/current", kWideFiles), 17);
   EXPECT_EQ(present("root/current", kClassicFiles), 0);
 }
 
@@ -184,7 +243,7 @@ TEST(WideBuildTest, FromBuildsAgainWhenTheChoicesChange) {
   } rows[] = {
       {"--callers-only", kClassicFiles, 16},
       {"--no-telnet", kClassicFiles, 15},
-      {"--wide", kWideFiles, 16},
+      {"--wide", kWideFiles, 17},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.choice);
@@ -195,7 +254,8 @@ TEST(WideBuildTest, FromBuildsAgainWhenTheChoicesChange) {
     EXPECT_EQ(present("db/current", row.files), row.filesThere);
     EXPECT_EQ(buildWith({row.choice}), build) << "the same choice is up to date";
   }
-  const fs::path none = buildWith({});
+  // Back to the classic layout, which must be said over a wide database.
+  const fs::path none = buildWith({"--classic"});
   EXPECT_NE(none, build);
   build = none;
   EXPECT_EQ(choicesRecorded(), "choices: none\n");
@@ -297,7 +357,7 @@ TEST(WideBuildTest, EveryOptionWorksWithWide) {
       EXPECT_EQ(bytes, static_cast<uintmax_t>(row.records) * 212);
     }
     EXPECT_EQ(present("db", kClassicFiles), 0);
-    EXPECT_EQ(present("db", kWideFiles), row.telnetFile ? 16 : 15);
+    EXPECT_EQ(present("db", kWideFiles), row.telnetFile ? 17 : 16);
   }
 }
 

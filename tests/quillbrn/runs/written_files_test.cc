@@ -5,7 +5,7 @@
 //
 // When the builder's output is changed on purpose, the failing test prints
 // the new table to paste over the old one. The digests are sha256sum's:
-// for the sample, `quillbrn -q --country 1 data/sample/NODELIST.BBS` in an
+// for the sample, `quillbrn -q --country 1 data/sample/SAMPLE.LST` in an
 // empty directory, then `sha256sum *` there.
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ struct FileDigest {
 
 using DigestTable = std::vector<FileDigest>;
 
-// data/sample/NODELIST.BBS with --country 1.
+// data/sample/SAMPLE.LST with --country 1.
 const DigestTable kSampleFiles = {
     {"BAUD.NDX", "bdf83e47d09870a6044fd4c6f4be47a51f1c35c2e8096475daa04a60cc52bba0"},
     {"BBS.NDX", "0a3ba146ad93244bf842f86304b50fd68ff8d7af0934b0898746bb6db4ba56b1"},
@@ -74,7 +74,7 @@ const DigestTable kShapedFiles = {
     {"SYSOP.NDX", "e0c7103800aa0998bf280486faab53718015cbf3f40a747104e816b5597364ed"},
 };
 
-const fs::path kSample = fs::path(HRMD_SOURCE_DIR) / "data/sample/NODELIST.BBS";
+const fs::path kSample = fs::path(HRMD_SOURCE_DIR) / "data/sample/SAMPLE.LST";
 
 // The files in `dir`, as the table's rows would state them, sorted by name.
 std::string tableOf(const testing::ScratchDirectory& dir) {

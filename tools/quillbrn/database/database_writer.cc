@@ -80,6 +80,12 @@ bool isWholeDatabase(Disk& disk, const fs::path& directory, bool withTelnetFile,
       return false;
     }
   }
+  // A wide build made before the extension file has none: it is built
+  // again once, now with the boards' status.
+  if (!layout.extensionFileName.empty() &&
+      sizeOf(std::string(layout.extensionFileName)) != records * kExtensionEntryLength) {
+    return false;
+  }
   return !withTelnetFile ||
          sizeOf(std::string(layout.telnetFileName)) == records * kTelnetEntryLength;
 }

@@ -33,7 +33,7 @@ void writeDatabase(Directory& directory, const std::vector<DatabaseFile>& files)
 // entry for each and sound group files (isSoundGroupFile): a build cut
 // short or damaged since is not taken for whole, whatever the record beside
 // it says. `withTelnetFile`: the build has a telnet file too, of one entry
-// for each record.
+// for each record; so has the layout's extension file, where it has one.
 bool isWholeDatabase(Disk& disk, const std::filesystem::path& directory, bool withTelnetFile,
                      const Layout& layout);
 

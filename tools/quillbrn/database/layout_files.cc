@@ -16,6 +16,7 @@ std::vector<std::string> layoutFileNames(const Layout& layout) {
     names.push_back(layout.groupFileName(sortKeyFromNumber(k)));
   }
   names.emplace_back(layout.telnetFileName);
+  if (!layout.extensionFileName.empty()) names.emplace_back(layout.extensionFileName);
   return names;
 }
 

@@ -13,7 +13,8 @@
 
 namespace hrmd::quillbrn {
 
-// The data file, the fourteen index files and the telnet file of `layout`.
+// The data file, the fourteen index files, the telnet file and the
+// extension file (where the layout has one) of `layout`.
 std::vector<std::string> layoutFileNames(const Layout& layout);
 
 // The layout a build of `layout` replaces in the same directory.

@@ -175,6 +175,9 @@ class Disk {
   // The names in a directory, "." and ".." left out, in no order; on a
   // failure `names` as far as it was read.
   virtual int list(const std::filesystem::path& path, std::vector<std::string>& names) = 0;
+  // Whether this user may make and remove names in the directory `path`,
+  // by the kernel's own rules (groups and ACLs included): 0, or EACCES.
+  virtual int mayWriteInto(const std::filesystem::path& path) = 0;
   // Makes a directory's new entries lasting. A directory this run cannot
   // open (write and search rights without read) cannot be synced and is
   // passed over (0); a sync that fails is a failure: its renames may not

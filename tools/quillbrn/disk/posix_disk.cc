@@ -338,6 +338,10 @@ int PosixDisk::list(const fs::path& path, std::vector<std::string>& names) {
   return err;
 }
 
+int PosixDisk::mayWriteInto(const fs::path& path) {
+  return outcome(calls_.faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS));
+}
+
 // A directory this run cannot open cannot be synced, and is passed over.
 int PosixDisk::syncDirectory(const fs::path& path) {
   const int fd = calls_.openat(AT_FDCWD, path.c_str(), kDirectoryFlags, 0);

@@ -29,6 +29,7 @@ class PosixDisk : public Disk {
   int makeDirectory(const std::filesystem::path& path) override;
   int removeDirectory(const std::filesystem::path& path) override;
   int list(const std::filesystem::path& path, std::vector<std::string>& names) override;
+  int mayWriteInto(const std::filesystem::path& path) override;
   int syncDirectory(const std::filesystem::path& path) override;
 
  private:

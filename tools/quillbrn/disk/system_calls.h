@@ -49,6 +49,9 @@ class SystemCalls {
     return ::symlinkat(target, dir, path);
   }
   virtual int flock(int fd, int operation) { return ::flock(fd, operation); }
+  virtual int faccessat(int dir, const char* path, int mode, int flags) {
+    return ::faccessat(dir, path, mode, flags);
+  }
   // The names in the directory `fd` is open on, read through a descriptor
   // of its own (`fd` stays open).
   virtual DIR* opendirat(int fd) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "quillbrn/intake/list_recognition.h"
 #include "quillbrn/intake/read_file.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/report/report_text.h"
@@ -85,9 +86,14 @@ std::string contentsText(const Contents& contents) {
 
 [[noreturn]] void noList(const std::string& path, const Contents& contents) {
   throw BuildError(shownName(path) +
-                   " holds no node list or difference file (NODELIST.* or NODEDIFF.*); " +
+                   " holds no node list or difference file (none of its files begins " +
+                   kListHeaderText + " as a list does, or is named NODELIST.* or NODEDIFF.*); " +
                    contentsText(contents));
 }
+
+// A member not named like a list is a candidate when its first line is a
+// list's header: this much of it is read to tell.
+constexpr size_t kHeaderBytes = 1024;
 
 // An entry that is neither a file nor a folder, as the message names it.
 std::string otherEntryText(archive_entry* entry, const std::string& name) {
@@ -126,7 +132,9 @@ class Unpacker {
     limitedByRatio_ = byRatio < kMaxMemberBytes;
   }
 
-  ListFile unpack() {
+  // The one list or difference file the archive holds; none when it holds
+  // none (refuseNone then says so).
+  std::optional<ListFile> unpack() {
     std::unique_ptr<archive, ArchiveFree> a(archive_read_new());
     if (!a) throw BuildError("cannot read " + shownName(path_) + ": out of memory");
     // Only the packers node lists travel in, and no filters: a filter may
@@ -142,8 +150,9 @@ class Unpacker {
       damaged(a.get());
     }
     opened_ = true;
-    Contents contents;
+    Contents& contents = contents_;
     std::vector<std::string> candidates;
+    std::string encryptedOther;
     ListFile found;
     for (;;) {
       archive_entry* entry = nullptr;
@@ -160,14 +169,27 @@ class Unpacker {
         continue;
       }
       contents.files.push_back(shownName(name));
-      if (!isListMemberName(name)) continue;
+      std::string start;
+      if (!isListMemberName(name)) {
+        // What an encrypted member holds cannot be told; it is named only
+        // when nothing else in the archive is a list.
+        if (archive_entry_is_encrypted(entry)) {
+          if (encryptedOther.empty()) encryptedOther = "(" + shownName(name) + ")";
+          continue;
+        }
+        start = readStart(a.get(), name);
+        if (!isListOrDifference(name, start)) continue;
+      }
       candidates.push_back(name);
       if (candidates.size() > 1) continue;
       if (archive_entry_is_encrypted(entry)) encrypted("(" + shownName(name) + ")");
       found.member = name;
-      found.contents = readMember(a.get(), entry, name);
+      found.contents = readMember(a.get(), entry, name, std::move(start));
     }
-    if (candidates.empty()) noList(path_, contents);
+    if (candidates.empty()) {
+      if (!encryptedOther.empty()) encrypted(encryptedOther);
+      return std::nullopt;
+    }
     if (candidates.size() > 1) {
       throw BuildError(shownName(path_) + " holds more than one node list or difference file, " +
                        "so quillbrn cannot tell which to use; " + contentsText(contents) +
@@ -177,7 +199,6 @@ class Unpacker {
     return found;
   }
 
- private:
   static std::string entryName(archive_entry* entry) {
     const char* name = archive_entry_pathname(entry);
     if (name == nullptr) name = archive_entry_pathname_utf8(entry);
@@ -224,13 +245,31 @@ class Unpacker {
                      bound + ", which no node list does; it is not unpacked");
   }
 
-  // The member's bytes, stopped at the bound before they can pile up.
-  std::string readMember(archive* a, archive_entry* entry, const std::string& name) const {
+  [[noreturn]] void refuseNone() const { noList(path_, contents_); }
+
+ private:
+  // The member's first bytes, up to its first line end or kHeaderBytes.
+  std::string readStart(archive* a, const std::string& name) const {
+    std::string data;
+    char buffer[kHeaderBytes];
+    while (data.size() < kHeaderBytes && data.find('\n') == std::string::npos) {
+      la_ssize_t n = archive_read_data(a, buffer, kHeaderBytes - data.size());
+      if (n == 0) break;
+      if (n < 0) damaged(a);
+      data.append(buffer, static_cast<size_t>(n));
+    }
+    if (data.size() > limit_) tooLarge(name);
+    return data;
+  }
+
+  // The member's bytes after `data`, those of it already read, stopped at
+  // the bound before they can pile up.
+  std::string readMember(archive* a, archive_entry* entry, const std::string& name,
+                         std::string data) const {
     if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0 &&
         static_cast<size_t>(archive_entry_size(entry)) > limit_) {
       tooLarge(name);
     }
-    std::string data;
     char buffer[1 << 16];
     for (;;) {
       la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
@@ -246,6 +285,7 @@ class Unpacker {
   const std::string& path_;
   const std::string& bytes_;
   const char* format_;
+  Contents contents_;
   size_t limit_ = 0;
   bool limitedByRatio_ = false;
   bool opened_ = false;
@@ -261,13 +301,6 @@ std::string ListFile::innerName() const {
   return member.empty() ? path : std::string(baseName(member, true));
 }
 
-bool isListMemberName(std::string_view name) {
-  const std::string_view base = baseName(name, true);
-  if (base.size() <= 9) return false;
-  const std::string_view prefix = base.substr(0, 9);
-  return equalFolded(prefix, "NODELIST.") || equalFolded(prefix, "NODEDIFF.");
-}
-
 bool looksPacked(std::string_view firstBytes) {
   return packerOf(firstBytes).has_value();
 }
@@ -276,17 +309,40 @@ ListFile readListFile(Disk& disk, const std::string& path, Links links) {
   return listFileFrom(path, readFile(disk, path, kMaxListFileBytes, links));
 }
 
-ListFile listFileFrom(const std::string& path, std::string bytes) {
+namespace {
+
+// The list or difference file in `bytes`: the file itself when it is no
+// archive; for an archive, its one such member, or with `whenNone` kRefuse
+// a BuildError saying it holds none.
+enum class WhenNone { kRefuse, kNone };
+
+std::optional<ListFile> listFileOf(const std::string& path, std::string bytes, WhenNone whenNone) {
   std::optional<Signature> packer = packerOf(bytes);
   if (!packer) return ListFile{path, "", std::move(bytes)};
   // An empty ZIP is its end record alone, which the ZIP reader passes over.
-  if (bytes.size() == 22 && bytes.compare(0, 4, "PK\x05\x06") == 0) noList(path, Contents{});
+  if (bytes.size() == 22 && bytes.compare(0, 4, "PK\x05\x06") == 0) {
+    if (whenNone == WhenNone::kNone) return std::nullopt;
+    noList(path, Contents{});
+  }
   if (!packer->readable) {
     throw BuildError(shownName(path) + " is packed with " + packer->format +
                      ", which quillbrn cannot read; unpack it first and give quillbrn "
                      "the node list or difference file inside");
   }
-  return Unpacker(path, bytes, packer->format).unpack();
+  Unpacker unpacker(path, bytes, packer->format);
+  std::optional<ListFile> found = unpacker.unpack();
+  if (!found && whenNone == WhenNone::kRefuse) unpacker.refuseNone();
+  return found;
+}
+
+}  // namespace
+
+ListFile listFileFrom(const std::string& path, std::string bytes) {
+  return std::move(*listFileOf(path, std::move(bytes), WhenNone::kRefuse));
+}
+
+std::optional<ListFile> listFileIn(const std::string& path, std::string bytes) {
+  return listFileOf(path, std::move(bytes), WhenNone::kNone);
 }
 
 }  // namespace hrmd::quillbrn

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,17 +33,15 @@ struct ListFile {
   std::string innerName() const;
 };
 
-// Whether a member is named like a node list or a difference file
-// (NODELIST.* or NODEDIFF.*, any case, in any folder of the archive).
-bool isListMemberName(std::string_view name);
-
 // Whether a file starting with `firstBytes` (its first kilobyte or so) is
 // an archive of any packer, readable or not, rather than a plain file.
 bool looksPacked(std::string_view firstBytes);
 
 // Reads `path`, a regular file of at most kMaxListFileBytes. An archive
-// must hold exactly one member named like a list, a file (a link or a
-// device of that name is named as what it is). Throws BuildError with one
+// must hold exactly one member that is a node list or a difference file
+// (list_recognition.h: named like one, or beginning with a list's first
+// line), a file (a link or a device of such a name is named as what it
+// is). Throws BuildError with one
 // sentence saying what is wrong and what to do (a file that cannot be
 // read, a format libarchive cannot read, a damaged or encrypted archive,
 // no or two candidates, a member beyond the bounds above). Names from
@@ -50,5 +49,9 @@ bool looksPacked(std::string_view firstBytes);
 ListFile readListFile(Disk& disk, const std::string& path, Links links = Links::kFollow);
 // The same for the bytes of a file already read; `path` names it in messages.
 ListFile listFileFrom(const std::string& path, std::string bytes);
+// The same, but none for an archive that holds no list or difference file
+// (a directory's other archives are passed over); a plain file is always
+// itself, for the caller to tell by its first line.
+std::optional<ListFile> listFileIn(const std::string& path, std::string bytes);
 
 }  // namespace hrmd::quillbrn

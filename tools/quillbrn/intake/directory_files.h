@@ -1,8 +1,9 @@
-// The files of a --from directory, read for the chain planner: each
-// NODELIST.* and NODEDIFF.* file (any case, plain or archived), by name.
-// Difference files are read whole; full lists only as far as their first
-// lines until the planner asks for one whole, so a directory of a year's
-// lists costs little memory.
+// The files of a --from directory, read for the chain planner: every node
+// list and difference file there, plain or archived, whatever its name
+// (list_recognition.h), and any other file looked at only so far as to
+// tell it is none. Difference files are read whole; full lists only as far
+// as their first lines until the planner asks for one whole, so a
+// directory of a year's lists costs little memory.
 #pragma once
 
 #include <string>
@@ -29,7 +30,8 @@ class DirectoryFiles : public ChainFiles {
 };
 
 // The ChainInput of a file whose bytes are all at hand, plain or archived:
-// a difference file whole, a full list its first two lines. Throws
+// a difference file whole, a full list its first two lines, any other file
+// (an archive of another name holding neither included) not a list. Throws
 // BuildError as readListFile does.
 ChainInput chainInputFrom(const std::string& path, std::string bytes);
 

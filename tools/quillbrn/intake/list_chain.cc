@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "quillbrn/intake/list_lines.h"
+#include "quillbrn/intake/list_recognition.h"
 #include "quillbrn/intake/node_diff.h"
 #include "quillbrn/intake/node_list_checksum.h"
 #include "quillbrn/report/build_error.h"
@@ -98,6 +99,7 @@ class Planner {
       note(std::string(e.what()) + "; skipped", true);
       return;
     }
+    if (!c.input.isList) return;
     c.firstLine = firstLineOf(c.input.text);
     std::string_view line;
     if (c.firstLine.empty() && !ListLines(c.input.text).next(line)) {
@@ -235,13 +237,17 @@ class Planner {
 
   // What the directory lacks, and which list its difference files need.
   std::string noFullList() const {
-    std::string text =
-        "no full node list (NODELIST.*) in " + directory_ + "; nothing to build from";
+    const std::string text = "no full node list in " + directory_ + "; nothing to build from";
     const Candidate* oldest = nullptr;
     for (const Candidate& d : diffs_) {
       if (!oldest || (d.date && (!oldest->date || d.date->day < oldest->date->day))) oldest = &d;
     }
-    if (oldest == nullptr) return text;
+    // Lists are taken by their first line whatever their names, which the
+    // sysop may not know.
+    if (oldest == nullptr) {
+      return "no full node list in " + directory_ + " (no file there begins " + kListHeaderText +
+             " as a list does); nothing to build from";
+    }
     const std::string list = oldest->date ? "the list of " + oldest->date->text
                                           : "the list " + quoted(oldest->firstLine, kLineShown);
     return text + " (" +

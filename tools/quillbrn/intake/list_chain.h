@@ -49,6 +49,10 @@ struct ChainInput {
   std::string innerName;  // numbers the list a difference file makes
   std::string text;       // the whole file, or when !whole its first lines
   bool whole = true;
+  // False for a file that is neither a list nor a difference file, by its
+  // name or its first line (list_recognition.h): a directory's other files
+  // are passed over without a word.
+  bool isList = true;
 };
 
 // The files the chain is planned from. Either read may throw BuildError
@@ -57,7 +61,8 @@ struct ChainInput {
 class ChainFiles {
  public:
   virtual ~ChainFiles() = default;
-  // The NODELIST.* and NODEDIFF.* files, in the order they are looked at.
+  // The files that may be lists or difference files, in the order they are
+  // looked at.
   virtual std::vector<std::string> paths() const = 0;
   // The file as far as the planner needs it: a difference file whole, a
   // full list at least its first two lines.

@@ -7,6 +7,10 @@
 
 namespace hrmd::quillbrn {
 
+// What a list's keyword says of a board beyond its place: Down (not
+// operational), Hold (not taking calls for now), or neither.
+enum class BoardStatus { kListed, kDown, kHold };
+
 struct NodeEntry {
   int lineNumber = 0;
   // The latest Zone and Region numbers above the entry; 0 for none (and
@@ -25,6 +29,7 @@ struct NodeEntry {
   // Baud rate in bits per second, as the list states it.
   long baud = 0;
   int baudDigits = 0;
+  BoardStatus status = BoardStatus::kListed;
   std::string city;
   std::string bbsName;
   std::string sysopName;

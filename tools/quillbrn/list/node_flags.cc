@@ -102,6 +102,39 @@ std::optional<HostPort> splitHostPort(std::string_view value) {
   }
 }
 
+bool isHostNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.';
+}
+
+// Why `name`, which isHost refused, is no host name, in the order the
+// sysop would look: a character no host name has (a list's '_' stands for
+// a space), no dot, then the labels. For the -v note of a system name
+// that the ITN flag leaves to be the host.
+std::string whyNoHostName(std::string_view name) {
+  if (name.empty()) return "it is empty";
+  const auto bad = std::find_if_not(name.begin(), name.end(), isHostNameCharacter);
+  if (bad != name.end()) {
+    if (*bad == '_') return "it holds '_', the list's space";
+    return "it holds " + quoted(std::string_view(&*bad, 1), 1) +
+           ", which a host name cannot (letters, digits, '-' and '.' only)";
+  }
+  if (name.find('.') == std::string_view::npos) {
+    return "it has no dot: a host name has two labels at least, as bbs.example.net";
+  }
+  if (name.size() > 253) return "it is longer than the 253 characters of a host name";
+  const std::vector<std::string_view> labels = split(name, '.');
+  for (std::string_view label : labels) {
+    if (label.empty()) return "it has an empty label (two dots, or a dot first or last)";
+    if (label.size() > 63) return "a label of it is longer than 63 characters";
+    if (label.front() == '-' || label.back() == '-') {
+      return "a label of it begins or ends with '-'";
+    }
+  }
+  if (allDigits(labels.back())) return "its last label is a number, and it is no IP address";
+  return "its last label is one letter";
+}
+
 class TelnetReader {
  public:
   TelnetReader(std::string_view flags, std::string_view systemName, BoardFlags& out)
@@ -161,7 +194,8 @@ class TelnetReader {
       return std::nullopt;
     }
     if (isHost(systemName_)) return Host{systemName_, "system name"};
-    problem("ITN names no host, and neither an INA flag nor the system name gives one");
+    problem("ITN names no host, there is no INA flag, and the system name " +
+            quoted(systemName_, kFlagShown) + " is no host name: " + whyNoHostName(systemName_));
     return std::nullopt;
   }
 

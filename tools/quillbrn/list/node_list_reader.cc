@@ -172,6 +172,12 @@ bool readBaud(std::string_view text, long& baud, int* digits = nullptr) {
   return readNumber(trimmedBy(text, [](char c) { return isBlank(c) || c == '_'; }), baud, digits);
 }
 
+BoardStatus statusOf(Keyword keyword) {
+  return keyword == Keyword::kDown   ? BoardStatus::kDown
+         : keyword == Keyword::kHold ? BoardStatus::kHold
+                                     : BoardStatus::kListed;
+}
+
 // The lines that set the net, from the top of the list down: a rejected one
 // leaves its boards without a net of their own.
 enum class Level { kZone, kRegion, kHost, kNone };
@@ -287,6 +293,7 @@ class NodeListReader {
     entry.phone.assign(afterLeadingSpaces(fields[5]));
     entry.baud = baud;
     entry.baudDigits = baudDigits;
+    entry.status = statusOf(keyword->keyword);
     entry.systemName.assign(fields[2]);
     entry.flags.assign(flags);
     // A sink that keeps the entry takes its strings; one that fits it and

@@ -82,6 +82,7 @@ class Fitter {
     text(record, e, 7, e.sysopName);
     text(record, e, 8, e.sysopLastName);
     if (layout_.fieldCount >= kZoneField) number(record, kZoneField, e.zone);
+    if (!layout_.extensionFileName.empty()) extension(e);
     if (compact) {
       out_.compact->add();
     } else {
@@ -170,18 +171,45 @@ class Fitter {
   }
 
   // A baud too long for its field keeps its first digits; one too long to
-  // read whole has its leading ones, so it keeps them too.
+  // read whole has its leading ones, so it keeps them too. A rate the field
+  // cannot hold as the list states it (115200 would show as 11500, 1234 as
+  // 1200) is kept whole in the extension entry where the layout has one;
+  // else it is cut, and its note says what the record screen shows.
   void baud(std::string& record, const NodeEntry& e) {
     const size_t width = static_cast<size_t>(layout_.fieldWidths[4]);
     const size_t at = record.size();
     appendBaudField(record, e.baud, layout_.fieldWidths[4]);
-    if (record.size() - at > width) {
-      ++out_.cutByField[4];
-      note(e, [&] {
-        return "baud " + numberText(e.baud, e.baudDigits) + " cut to '" + record.substr(at, width) +
-               "'";
-      });
-      record.resize(at + width);
+    const bool longer = record.size() - at > width;
+    if (longer) record.resize(at + width);
+    keptBaud_ = -1;
+    if (!longer && e.baudDigits == 0 && e.baud % 100 == 0) return;
+    if (!layout_.extensionFileName.empty() && e.baudDigits == 0 && e.baud < kLargestExtensionBaud) {
+      keptBaud_ = e.baud;
+      return;
+    }
+    ++out_.cutByField[4];
+    note(e, [&] {
+      const std::string kept = record.substr(at, width);
+      const size_t digit = kept.find_first_not_of(' ');
+      const std::string shown = digit == std::string::npos ? "000" : kept.substr(digit) + "00";
+      return "baud " + numberText(e.baud, e.baudDigits) + " cut to '" + kept +
+             "', which the record screen shows as " + shown;
+    });
+  }
+
+  // Appends the entry's extension: the list's status of the board, and
+  // the baud rate its record's field could not hold, if any.
+  void extension(const NodeEntry& e) {
+    std::string& out = out_.extension;
+    const std::string_view status = e.status == BoardStatus::kDown   ? kStatusDown
+                                    : e.status == BoardStatus::kHold ? kStatusHold
+                                                                     : std::string_view();
+    out.append(status);
+    out.append(static_cast<size_t>(kExtensionStatus.width) - status.size(), ' ');
+    if (keptBaud_ >= 0) {
+      appendNumberField(out, keptBaud_, kExtensionBaud.width, ' ');
+    } else {
+      out.append(static_cast<size_t>(kExtensionBaud.width), ' ');
     }
   }
 
@@ -192,10 +220,15 @@ class Fitter {
     appendNumberField(record, n, layout_.fieldWidths[field]);
   }
 
+  // Rates of more digits than the extension's baud field holds are cut.
+  static constexpr long kLargestExtensionBaud = 100'000'000L;
+  static_assert(kExtensionBaud.width == 8);
+
   const EntryFilters& filters_;
   FitResult& out_;
   bool notes_;
   const Layout& layout_;
+  long keptBaud_ = -1;  // the entry's rate the extension keeps; -1 for none
 };
 
 }  // namespace

@@ -81,6 +81,11 @@ struct FitResult {
   size_t recordCount = 0;  // the records fitted, kept either way
   // The telnet address of each record, in the same order; no host for none.
   TelnetAddresses telnet;
+  // The extension file's entries of the records, back to back in the same
+  // order, for a layout with one (nodedb/layout.h: the status the list
+  // gives a board, a baud rate its record's field cannot hold); empty for
+  // one without.
+  std::string extension;
   int withTelnet = 0;  // records with a telnet address
   int outsideFilters = 0;
   int mailOnly = 0;  // left out by --callers-only
@@ -108,8 +113,12 @@ enum class FitNotes { kMade, kCountsOnly };
 
 // Fits the entry, when the filters keep it, into a record added to `out`,
 // its fields filled out ("009", " 96", "Dallas   ..."), with its telnet
-// address, and counts and notes what was skipped or cut: entries are fitted
-// as they are read, in input order. The counts are the same with
+// address and, for a layout with an extension file, its entry there, and
+// counts and notes what was skipped or cut: entries are fitted as they are
+// read, in input order. A baud rate the record's field cannot hold (one of
+// more digits of hundreds, or not in whole hundreds) keeps its first digits
+// there, and is kept whole in the extension entry, or else counted among
+// the fields cut. The counts are the same with
 // FitNotes::kCountsOnly; notes and telnetNotes are then left empty.
 // `layout` gives the fields' widths and the largest numbers: a classic
 // record holds net and node 0 to 999 in three digits, a wide one zone, net

@@ -7,6 +7,7 @@
 #include "quillbrn/intake/archive_reader.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/builder_options.h"
+#include "quillbrn/runs/database_target.h"
 #include "quillbrn/runs/diff_run.h"
 #include "quillbrn/runs/from_run.h"
 #include "quillbrn/runs/list_build.h"
@@ -21,6 +22,7 @@ namespace {
 // Throws BuildError when the database cannot be built.
 void runBuild(RunContext& run) {
   const BuilderOptions& o = run.options;
+  checkDatabaseTarget(run);
   // Taken before any list is looked at, so a second run says only that it
   // found the first one at work.
   if (o.installRoot) run.lock.emplace(run.disk, *o.installRoot);

@@ -11,12 +11,14 @@
 #include "quillbrn/disk/safe_writer.h"
 #include "quillbrn/intake/directory_files.h"
 #include "quillbrn/intake/list_chain.h"
+#include "quillbrn/intake/list_lines.h"
 #include "quillbrn/intake/node_list_checksum.h"
 #include "quillbrn/intake/read_file.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/build_record.h"
 #include "quillbrn/runs/kept_lists.h"
 #include "quillbrn/runs/list_build.h"
+#include "quillbrn/runs/summary.h"
 
 namespace hrmd::quillbrn {
 
@@ -110,7 +112,9 @@ std::string choicesLine(const BuilderOptions& o) {
 // became of it, then the planner's other notes.
 void printChain(const RunContext& run, const ChainPlan& plan,
                 const std::vector<ListWrite>& outcomes, const std::vector<std::string>& remarks) {
-  run.out << "quillbrn: started from " << plan.startName << ", the list of " << plan.startDate
+  std::string_view firstLine;
+  ListLines(plan.startList).next(firstLine);
+  run.out << "quillbrn: started from " << plan.startName << ", " << listDescription(firstLine)
           << "\n";
   for (size_t i = 0; i < plan.steps.size(); ++i) {
     const ChainStep& step = plan.steps[i];

@@ -84,8 +84,8 @@ void checkRecords(const RunContext& run, const ReadList& read, const std::string
     throw BuildError(tooManyRecords(o, readNodeList(text, o.format).entries, records));
   }
   if (records == 0) {
-    throw BuildError(std::string("no entries to write from ") + listName +
-                     (o.filters.any() ? " with these filters" : "") + "; nothing written");
+    // What the filters had to choose from needs every entry: read again.
+    throw BuildError(noEntriesText(o, read.fit, readNodeList(text, o.format).entries, listName));
   }
 }
 
@@ -144,6 +144,9 @@ Written writeFiles(RunContext& run, FitResult& fit) {
   if (o.telnetFile) {
     files.push_back(telnetFileInPieces(
         std::make_shared<const TelnetAddresses>(std::move(fit.telnet)), o.layout()));
+  }
+  if (!o.layout().extensionFileName.empty()) {
+    files.push_back({std::string(o.layout().extensionFileName), std::move(fit.extension)});
   }
   const std::shared_ptr<std::vector<WrittenFile>> written = measuredAsWritten(files);
   if (run.lock) {
@@ -205,6 +208,7 @@ ReadList readList(const RunContext& run, const std::string& text) {
   const Layout& layout = o.layout();
   fit.compact = std::make_shared<CompactRecords>(layout);
   fit.compact->reserve(room, room * static_cast<size_t>(layout.recordLength + layout.fieldCount));
+  if (!layout.extensionFileName.empty()) fit.extension.reserve(room * kExtensionEntryLength);
   const FitNotes fitNotes = o.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
   AnsweredFilter answered(run);
   read.contents = readNodeList(text, o.format,
@@ -256,10 +260,14 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
   }
   if (o.verbose) printNotes(run, read, listName);
   if (o.quiet) {
-    // Boards left out are news even under -q, until the sysop says the
-    // classic database is meant (--classic) or builds a wide one.
-    const std::string dropped = o.classicChosen ? "" : droppedLine(read.fit, o.layout());
-    if (!dropped.empty()) run.out << "quillbrn: " << dropped << "\n";
+    // Boards left out, and boards of several zones that look alike, are
+    // news even under -q, until the sysop says the classic database is
+    // meant (--classic) or builds a wide one.
+    if (o.classicChosen) return;
+    for (const std::string& line :
+         {droppedLine(read.fit, o.layout()), zonesLine(read.fit, o.layout())}) {
+      if (!line.empty()) run.out << "quillbrn: " << line << "\n";
+    }
     return;
   }
   const NodeListContents& contents = read.contents;
@@ -268,6 +276,11 @@ void buildList(RunContext& run, ReadList& read, const std::string& text,
                    contents.skippedUnderBadNet.size(), o.telnetFile, o.layout());
   if (read.notAnswering > 0) {
     lines.push_back(answeredWithinLine(read.notAnswering, *o.answeredWithinDays));
+  }
+  // A list named on the command line (or the default one) is named here;
+  // --from and --diff have told which lists they read.
+  if (!o.fromDirectory && !o.diffFile) {
+    lines.insert(lines.begin(), listReadLine(listName, text, o.format));
   }
   lines.insert(lines.end(), written.notes.begin(), written.notes.end());
   for (const std::string& line : lines) run.out << "quillbrn: " << line << "\n";

@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "nodedb/layout.h"
+#include "quillbrn/intake/list_chain.h"
+#include "quillbrn/intake/list_lines.h"
 #include "quillbrn/list/node_flags.h"
 #include "quillbrn/report/report_text.h"
+#include "quillbrn/runs/country_codes.h"
 #include "quillbrn/runs/layout_summary.h"
 
 namespace hrmd::quillbrn {
@@ -44,10 +48,17 @@ std::string byFieldText(const std::array<int, kMaxFieldCount + 1>& counts, int& 
 
 // "; --country 1 keeps 8052 phone numbers whole by dropping their country
 // code" for the cut phone numbers that would fit without it, the codes
-// that keep most first (three at most): "" when none would.
+// that keep most first (three at most): "" when none would. Only a
+// country's code is offered, and only for more than kHandful numbers: a
+// list's 000 (an internet address) or an area code written first would
+// cut the numbers of other boards, and a code that keeps two of thousands
+// is not worth the sysop's while.
 std::string countryHint(const std::map<std::string, int>& byCountry) {
+  constexpr int kHandful = 5;
   std::vector<std::pair<int, std::string>> codes;
-  for (const auto& [code, count] : byCountry) codes.emplace_back(count, code);
+  for (const auto& [code, count] : byCountry) {
+    if (count > kHandful && isCountryCode(code)) codes.emplace_back(count, code);
+  }
   std::stable_sort(codes.begin(), codes.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   std::string hint;
@@ -65,6 +76,29 @@ std::string countryHint(const std::map<std::string, int>& byCountry) {
 
 std::string counted(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string listDescription(std::string_view firstLine) {
+  const std::optional<ListDate> date = listDate(firstLine);
+  if (!date) return "";
+  // A sample built by mistake (an upgrade unpacked over the sysop's list,
+  // a cron line left as the guide's first try) shows callers boards that
+  // do not exist: the summary says so plainly.
+  if (listTitle(firstLine) == kSampleListTitle) {
+    return "the fictional sample list of " + date->text +
+           " (its boards are invented; give quillbrn your network's node list for a database "
+           "callers can use)";
+  }
+  return "the list of " + date->text;
+}
+
+std::string listReadLine(const std::string& name, std::string_view text, InputFormat format) {
+  std::string line = "read " + name;
+  if (format == InputFormat::kCsv) return line;
+  std::string_view first;
+  ListLines(text).next(first);
+  const std::string description = listDescription(first);
+  return description.empty() ? line : line + ", " + description;
 }
 
 std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>& entries,
@@ -93,7 +127,35 @@ std::string tooManyRecords(const BuilderOptions& o, const std::vector<NodeEntry>
   } else {
     text += " with --net (nets: " + countsText(nets) + ")";
   }
+  // A wide database holds a list of today whole.
+  if (!o.wide) text += ", or build a wide database (--wide), which holds 999,999";
   return text;
+}
+
+std::string noEntriesText(const BuilderOptions& o, const FitResult& fit,
+                          const std::vector<NodeEntry>& entries, const std::string& listName) {
+  std::string text = "no entries to write from " + listName +
+                     (o.filters.any() ? " with these filters" : "") + "; nothing written";
+  const std::string dropped = droppedLine(fit, o.layout());
+  if (!dropped.empty()) return text + " (" + dropped + ")";
+  if (entries.empty() || !o.filters.any()) return text;
+  const EntryFilters& f = o.filters;
+  if (f.zones.empty() && f.regions.empty() && f.nets.empty()) {
+    return text + " (every entry is flagged MO, which --callers-only leaves out)";
+  }
+  std::map<int, int> zones;
+  std::map<int, int> nets;
+  for (const NodeEntry& e : entries) {
+    ++zones[e.zone];
+    ++nets[e.net];
+  }
+  // A CSV list, or a node list without Zone lines, has zone 0 alone.
+  if (zones.size() == 1 && zones.begin()->first == 0) {
+    return text + " (the list's nets: " + countsText(nets) + ")";
+  }
+  text += " (the list's zones: " + countsText(zones);
+  if (!f.nets.empty()) text += "; its nets: " + countsText(nets);
+  return text + ")";
 }
 
 std::vector<std::string> summaryLines(const std::string& where, const FitResult& fit,
