@@ -15,8 +15,9 @@ PROGRAM_PACKAGES := cmake g++ make pkg-config libarchive-dev libc-ares-dev libte
 SUPPORT_PACKAGES := libgtest-dev libgmock-dev libvterm-dev
 TEST_PACKAGES    := $(SUPPORT_PACKAGES)
 # The builder's figures are measured against awk, unzip and a ZIP made by
-# zip; the gateway's against socat.
-BENCH_PACKAGES   := libbenchmark-dev mawk unzip zip socat
+# zip; the gateway's against socat; the searches at scale against SQLite in
+# process.
+BENCH_PACKAGES   := libbenchmark-dev mawk unzip zip socat libsqlite3-dev
 FUZZ_PACKAGES    := clang libclang-rt-dev
 FORMAT_PACKAGES  := clang-format
 TIDY_PACKAGES    := clang clang-tidy

@@ -11,7 +11,9 @@
 //   the same awk split, no worse than the classic build's ratio; of a
 //   zone 1 list both layouts hold whole, built both ways (the same boards,
 //   the layout alone differing); and of the 1996 world list when the real
-//   lists are there (HRMD_NODELISTS_DIR), read where they lie.
+//   lists are there (HRMD_NODELISTS_DIR), read where they lie;
+// - on that list thirty times over (999,999 boards), the peak memory of a
+//   wide build and its processor time per board, against the 1996 list's.
 // A build against awk, and awk, are timed by the processor time of their
 // process (user and system): a build's wall time also holds its waits for
 // the disk, which are not its work. The other rows count wall time.
@@ -31,6 +33,7 @@
 #include "program_runs.h"
 #include "quillbrn/list_writer.h"
 #include "quillbrn/shaped_node_list.h"
+#include "scaled_list.h"
 #include "turns.h"
 
 namespace hrmd::bench {
@@ -112,8 +115,9 @@ void timeRow(FiguresTable& table, const std::string& figure, const std::string& 
 
 // The count of the records a build of `input` into `out` writes, from
 // its summary ("quillbrn: 8785 records written to ...").
-std::string boardsBuilt(const std::string& quillbrn, const fs::path& out, const fs::path& input) {
-  ProgramRun run{{quillbrn, "-o", out.string(), input.string()}};
+std::string boardsBuilt(const std::string& quillbrn, const fs::path& out, const fs::path& input,
+                        const char* layout = "--classic") {
+  ProgramRun run{{quillbrn, layout, "-o", out.string(), input.string()}};
   run.output = (out / "summary").string();
   timedRun(run);
   const std::string said = readText(run.output);
@@ -157,6 +161,45 @@ fs::path nodeListsDirectory() {
   return set != nullptr && *set != '\0' ? fs::path(set) : fs::path(HRMD_NODELISTS_DIR);
 }
 
+constexpr double kScaledMemoryTargetMiB = 256;
+constexpr double kScaledTimeTarget = 1.2;
+
+// The 1996 world list thirty times over (999,999 boards, bench/scaled_list.h)
+// built wide, against the 1996 list itself: the peak memory of each build,
+// and the processor time per board, turn about.
+void scaledListRows(FiguresTable& table, const std::string& quillbrn, const fs::path& out,
+                    const fs::path& list) {
+  const fs::path scaled = out.parent_path() / "NODELIST.362";
+  writeFile(scaled, scaledNodeList(readText(list), 30, 999999));
+  const double boards = std::stod(boardsBuilt(quillbrn, out, scaled, "--wide"));
+  const double realBoards = std::stod(boardsBuilt(quillbrn, out, list, "--wide"));
+  const ProgramRun big{{quillbrn, "-q", "--wide", "-o", out.string(), scaled.string()}};
+  const ProgramRun real{{quillbrn, "-q", "--wide", "-o", out.string(), list.string()}};
+  const std::string scratch = (out.parent_path() / "peak").string();
+  std::vector<double> bigPeaks;
+  std::vector<double> realPeaks;
+  for (int i = 0; i < 3; ++i) {
+    realPeaks.push_back(static_cast<double>(peakKiB(real, HRMD_PEAK_RSS_BINARY, scratch)));
+    bigPeaks.push_back(static_cast<double>(peakKiB(big, HRMD_PEAK_RSS_BINARY, scratch)));
+  }
+  const double bigMiB = median(bigPeaks) / 1024;
+  const double realMiB = median(realPeaks) / 1024;
+  table.add({"peak memory of quillbrn --wide on the 1996 list 30 times over (" +
+                 printed("%.0f", boards) + " boards; peak resident, median of 3 runs)",
+             printed("%.1f MiB (%.0f bytes a board)", bigMiB, median(bigPeaks) * 1024 / boards),
+             printed("the 1996 list's (%.0f boards): %.1f MiB", realBoards, realMiB), "<= 256 MiB",
+             bigMiB <= kScaledMemoryTargetMiB ? "met" : "MISSED"});
+  const Comparison perBoard =
+      inTurns([&] { return secondsOf(big, Clock::kProcessor) / boards; },
+              [&] { return secondsOf(real, Clock::kProcessor) / realBoards; }, kScaledTimeTarget,
+              {5, 15, 90});
+  table.add({"quillbrn --wide on the 1996 list 30 times over: processor time per board",
+             printed("%.2f us, ", perBoard.measured * 1e6) + ratioText(perBoard),
+             printed("the 1996 list's: %.2f us", perBoard.reference * 1e6),
+             "<= " + times(kScaledTimeTarget), verdictAtMost(perBoard, kScaledTimeTarget)});
+  fs::remove(scaled);
+}
+
 // The 1996 world list, read where it lies: its zone 1 built classic, and
 // the whole of it built wide, each against awk's split of the list.
 void realListRows(FiguresTable& table, const std::string& quillbrn, const fs::path& out) {
@@ -179,6 +222,7 @@ void realListRows(FiguresTable& table, const std::string& quillbrn, const fs::pa
           "quillbrn --wide on the whole 1996 world list (33,699 boards, every zone: not comparable "
           "with a zone 1 row; processor time)",
           "awk -F, '{n+=NF}' of that list (processor time)", wide, classic.ratio);
+  scaledListRows(table, quillbrn, out, list);
 }
 
 }  // namespace

@@ -53,6 +53,8 @@
 #include "nodedb/index_lookup.h"
 #include "nodedb/node_database.h"
 #include "nodedb/sort_key.h"
+#include "scaled_list.h"
+#include "sqlite_reference.h"
 #include "support/key_search.h"
 #include "support/scripted_caller.h"
 #include "turns.h"
@@ -800,6 +802,216 @@ void wideFigures(const std::string& classicDir, const EchoReferences& references
   searchFigures(dir, kWideLayout, searches, on);
 }
 
+// ---- The searches at scale ------------------------------------------------
+
+// The searches of the wide figures, by key.
+const Search kWideSearches[] = {{SortKey::kNet, "124"},     {SortKey::kNode, "1"},
+                                {SortKey::kPhone, "7-095"}, {SortKey::kBaud, " 96"},
+                                {SortKey::kCity, "da"},     {SortKey::kBbs, "SA"},
+                                {SortKey::kSysop, "smi"}};
+constexpr double kSqliteTarget = 1.0;
+constexpr double kBytesTarget = 2.0;
+constexpr double kScreenScaleTarget = 3.0;
+constexpr double kListAllMemoryMiB = 16;
+constexpr int kScaleTimes = 30;
+constexpr int kMostBoards = 999999;
+
+// What this process has read so far: its read calls and their bytes, as
+// /proc/self/io counts them (positioned reads included).
+struct ReadCounts {
+  long calls = 0;
+  long bytes = 0;
+};
+ReadCounts readCounts() {
+  std::ifstream io("/proc/self/io");
+  ReadCounts counts;
+  std::string name;
+  long value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") counts.bytes = value;
+    if (name == "syscr:") counts.calls = value;
+  }
+  return counts;
+}
+
+// The reads and bytes of one call of `what`, less those of reading the
+// counts themselves.
+ReadCounts readsOf(const std::function<void()>& what) {
+  const ReadCounts idle0 = readCounts();
+  const ReadCounts idle1 = readCounts();
+  const ReadCounts before = readCounts();
+  what();
+  const ReadCounts after = readCounts();
+  return {after.calls - before.calls - (idle1.calls - idle0.calls),
+          after.bytes - before.bytes - (idle1.bytes - idle0.bytes)};
+}
+
+struct ScaledSearch {
+  double microseconds = 0;
+  size_t matches = 0;
+  ReadCounts reads;
+};
+
+// Each key's search on the wide database in `dir` through the door's own
+// code, turn about with SQLite's answer to the same question in the same
+// process; the two selections are the same or the figures end.
+std::vector<ScaledSearch> sqliteFigures(const std::string& dir, const std::string& on) {
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  SystemDatabaseFiles files;
+  NodeDatabase db(files);
+  db.openNodeDatabase(kWideLayout);
+  IndexBuffer buffer(kWideLayout, db.recordCount());
+  bench::SqliteReference sqlite(std::string(kWideLayout.dataFileName), kWideLayout);
+  std::vector<ScaledSearch> figures;
+  for (const Search& search : kWideSearches) {
+    const std::string text = kWideLayout.searchTextFor(search.key, search.typed);
+    std::vector<int> door = testing::doorSearch(db, search.key, search.typed, buffer);
+    std::vector<int> reference;
+    sqlite.search(search.key, text, reference);
+    const std::string name = "search by " + std::string(sortKeyInfo(search.key).displayName) +
+                             " for '" + search.typed + "' (" + std::to_string(door.size()) +
+                             " matches)" + on;
+    if (door != reference) fail(name + ": the door and SQLite select differently");
+    ScaledSearch figure;
+    figure.matches = door.size();
+    figure.reads =
+        readsOf([&] { door = testing::doorSearch(db, search.key, search.typed, buffer); });
+    const Comparison c = bench::inTurns(
+        [&] {
+          return turnOf([&] { door = testing::doorSearch(db, search.key, search.typed, buffer); });
+        },
+        [&] { return turnOf([&] { sqlite.search(search.key, text, reference); }); }, kSqliteTarget,
+        {20, 1000, 4});
+    figure.microseconds = c.measured * 1e6;
+    rows.add({name,
+              microseconds(c.measured) + ", " + bench::ratioText(c) + "; " +
+                  std::to_string(figure.reads.calls) + " reads, " +
+                  std::to_string(figure.reads.bytes) + " bytes",
+              "SQLite in process, an index on the key: " + microseconds(c.reference), "<= 1.0x",
+              bench::verdictAtMost(c, kSqliteTarget)});
+    figures.push_back(figure);
+  }
+  std::filesystem::current_path(back);
+  return figures;
+}
+
+// From Enter on a typed text to the whole first record screen, in two
+// doors turn about: one on the 30-times database, one on the 1996 one.
+void scaledScreenFigures(const std::string& small, const std::string& large) {
+  constexpr int kRounds = 30;
+  const struct {
+    const char* menu;
+    const char* typed;
+    const char* name;
+  } searches[] = {{"E", "da", "City"}, {"F", "SA", "BBS Name"}, {"G", "smi", "Sysops' Last Name"}};
+  auto one = doorAtMainMenu(small);
+  auto thirty = doorAtMainMenu(large);
+  for (auto* door : {one.get(), thirty.get()}) {
+    if (!door->waitFor(kMainMenuPrompt, 60)) fail("scaled search door: no main menu");
+  }
+  for (const auto& search : searches) {
+    std::vector<double> ratios;
+    std::vector<double> small1;
+    std::vector<double> large30;
+    for (auto* door : {one.get(), thirty.get()}) {
+      door->send(search.menu);
+      if (!door->waitFor(kKeyMenuPrompt)) fail("scaled search door: no key menu");
+    }
+    const std::string prompt = "Another " + std::string(search.name) + ")";
+    auto timed = [&](ScriptedCaller& door) {
+      door.send("2");
+      if (!door.waitFor("-)")) fail("scaled search door: no search entry");
+      door.send(search.typed);
+      if (!door.waitFor(search.typed)) fail("scaled search door: no echo");
+      const double start = monotonicSeconds();
+      door.send("\r");
+      if (!door.waitFor(prompt)) fail("scaled search door: no record screen");
+      const double seconds = monotonicSeconds() - start;
+      door.send("A");
+      if (!door.waitFor("-)")) fail("scaled search door: no entry after the browse");
+      door.send("\r");
+      if (!door.waitFor(kKeyMenuPrompt)) fail("scaled search door: no key menu after it");
+      return seconds;
+    };
+    for (int round = 0; round < kRounds + 3; ++round) {
+      const double a = timed(*one);
+      const double b = timed(*thirty);
+      if (round < 3) continue;
+      small1.push_back(a);
+      large30.push_back(b);
+      ratios.push_back(b / a);
+    }
+    const Comparison c = bench::fromRatios(ratios);
+    rows.add({"search by " + std::string(search.name) + " for '" + search.typed +
+                  "' to its first record screen, median (" + std::to_string(kRounds) +
+                  " searches) [wide, 30x]",
+              microseconds(median(large30)) + ", " + bench::ratioText(c),
+              "the same on the 1996 world list: " + microseconds(median(small1)), "<= 3x",
+              bench::verdictAtMost(c, kScreenScaleTarget)});
+    for (auto* door : {one.get(), thirty.get()}) {
+      door->send("4");
+      if (!door->waitFor(kMainMenuPrompt)) fail("scaled search door: no main menu again");
+    }
+  }
+}
+
+// The peak memory of a door on the 30-times database once it has listed
+// all by every key.
+void scaledListAllFigure(const std::string& large) {
+  auto door = doorAtMainMenu(large);
+  if (!door->waitFor(kMainMenuPrompt, 60)) fail("list-all door: no main menu");
+  for (int k = 1; k <= kKeyCount; ++k) {
+    door->send(std::string(1, static_cast<char>('A' + k - 1)));
+    if (!door->waitFor(kKeyMenuPrompt)) fail("list-all door: no key menu");
+    door->send("1");
+    if (!door->waitFor("Another " + std::string(kKeyNames[k]) + ")", 60)) {
+      fail("list-all door: no record screen");
+    }
+    door->send("M");
+    if (!door->waitFor(kMainMenuPrompt)) fail("list-all door: no main menu again");
+  }
+  const double peak = door->figures().vmHwmKiB / 1024.0;
+  rows.add({"peak memory of a door after a list-all by every key (VmHWM) [wide, 30x]",
+            bench::printed("%.2f MiB", peak), "before this change: 16 MiB", "no more",
+            verdict(peak <= kListAllMemoryMiB)});
+}
+
+// The 1996 world list thirty times over (999,999 boards), built wide: each
+// key's search against SQLite there and on the 1996 list itself, the
+// bytes a City search reads against its matches', its first record screen
+// against the same on the 1996 list, and a door's memory after list-all.
+void scaleFigures(const std::string& classicDir) {
+  const std::filesystem::path list = nodeListsDirectory() / "fidonet-1996.362";
+  const std::string small = classicDir + "/wide";
+  if (!std::filesystem::exists(list) || !std::filesystem::exists(small)) return;
+  const std::string large = classicDir + "/wide30";
+  std::filesystem::create_directories(large);
+  {
+    std::ifstream in(list, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(large + "/NODELIST.362", std::ios::binary)
+        << bench::scaledNodeList(text, kScaleTimes, kMostBoards);
+  }
+  const std::string command = std::string("'") + builderBinary() + "' -q --wide -o '" + large +
+                              "' '" + large + "/NODELIST.362'";
+  if (std::system(command.c_str()) != 0) fail("the builder failed on the 30-times list, --wide");
+  std::filesystem::remove(large + "/NODELIST.362");
+  sqliteFigures(small, " [wide, 1996 world list]");
+  const std::vector<ScaledSearch> at30 = sqliteFigures(large, " [wide, 30x]");
+  const ScaledSearch& city = at30[keyNumber(SortKey::kCity) - 1];
+  const double matchBytes = static_cast<double>(city.matches) * kWideLayout.recordLength;
+  const double ratio = static_cast<double>(city.reads.bytes) / matchBytes;
+  rows.add(
+      {"bytes read by a search by City for 'da' [wide, 30x]",
+       bench::printed("%ld bytes in %ld reads, %.2fx", city.reads.bytes, city.reads.calls, ratio),
+       bench::printed("its %zu matches x %d bytes: %.0f bytes", city.matches,
+                      kWideLayout.recordLength, matchBytes),
+       "<= 2x", verdict(ratio <= kBytesTarget)});
+  scaledScreenFigures(small, large);
+  scaledListAllFigure(large);
+}
+
 }  // namespace hrmd
 
 int main() {
@@ -830,6 +1042,7 @@ int main() {
             "< 4 MiB", verdict(peakKiB / 1024.0 < kMemoryTargetMiB)});
   keyFloodFigure(dir);
   wideFigures(dir, references);
+  scaleFigures(dir);
   printTable();
   std::filesystem::remove_all(dir);
   return 0;

@@ -15,6 +15,7 @@
 
 #include "host/operation_failed.h"
 #include "nodedb/index_lookup.h"
+#include "nodedb/key_search.h"
 #include "nodedb/layout.h"
 #include "nodedb/node_database.h"
 #include "nodedb/run_scan.h"
@@ -87,19 +88,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int p = range.first; p <= range.last && p - range.first < 20000; ++p) {
         readAll(p, buffer.at(p));
       }
-      // The door's own scan over the same run: what it selects comes from
-      // the run, in the run's order, and never more than the capacity.
+      // The door's own scan over the same run, and its search: what each
+      // selects comes from the run, in the run's order, and never more
+      // than the capacity; every record the search selects begins with
+      // the text, however the files are out of order.
+      const std::string text = layout.searchTextFor(key, searchText);
       static std::vector<int> matches;
+      const auto fromTheRun = [&] {
+        if (matches.size() > static_cast<size_t>(layout.recordCapacity)) std::abort();
+        int p = range.first;
+        for (int recordNumber : matches) {
+          while (p <= range.last && buffer.at(p) != recordNumber) ++p;
+          if (p > range.last) std::abort();
+          ++p;
+        }
+      };
       try {
-        scanRun(db, key, layout.searchTextFor(key, searchText), range, buffer, matches);
+        scanRun(db, key, text, range, buffer, matches);
       } catch (const OperationFailed&) {
       }
-      if (matches.size() > static_cast<size_t>(layout.recordCapacity)) std::abort();
-      int p = range.first;
+      fromTheRun();
+      matches.clear();
+      KeySearch search(
+          db, key, text, buffer,
+          data[0] & 0x40 ? KeySearch::Reading::kInOrder : KeySearch::Reading::kCheapest);
+      try {
+        search.findRange();
+        if (search.found()) {
+          search.loadRun();
+          search.select(matches);
+        }
+      } catch (const OperationFailed&) {
+        matches.clear();
+      }
+      range = search.range();
+      fromTheRun();
+      const SortKeyInfo& info = sortKeyInfo(key);
       for (int recordNumber : matches) {
-        while (p <= range.last && buffer.at(p) != recordNumber) ++p;
-        if (p > range.last) std::abort();
-        ++p;
+        std::string field = db.readNodeRecord(recordNumber).field[info.fieldSearched];
+        if (info.fieldFolded) field = foldUpper(field);
+        if (field.compare(0, text.size(), text) != 0) std::abort();
       }
     }
   } catch (const OperationFailed&) {

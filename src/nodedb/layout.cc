@@ -20,14 +20,36 @@ int Layout::keyPartLength(SortKey key) const {
   return info.keyPartLength == 1 ? 1 : fieldWidths[info.fieldSearched];
 }
 
-std::string Layout::searchTextFor(SortKey key, std::string_view typed) const {
-  const SortKeyInfo& info = sortKeyInfo(key);
-  const int width = fieldWidths[info.fieldSearched];
+namespace {
+
+// The number a caller typed for NET or NODE in a layout of whole numbers:
+// 1 to the field's width of digits, the blanks around them left out (the
+// echo does not show them); empty for anything else.
+std::string_view typedNumber(const Layout& layout, SortKey key, std::string_view typed) {
   const bool number = key == SortKey::kNet || key == SortKey::kNode;
-  if (numbersWhole && number && !typed.empty() && static_cast<int>(typed.size()) <= width &&
-      allDigits(typed)) {
-    return std::string(static_cast<size_t>(width) - typed.size(), '0') + std::string(typed);
+  if (!layout.numbersWhole || !number) return {};
+  const size_t first = typed.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::string_view digits = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+  const int width = layout.fieldWidths[sortKeyInfo(key).fieldSearched];
+  if (static_cast<int>(digits.size()) > width || !allDigits(digits)) return {};
+  return digits;
+}
+
+}  // namespace
+
+std::string Layout::searchTextFor(SortKey key, std::string_view typed) const {
+  const std::string_view number = typedNumber(*this, key, typed);
+  if (!number.empty()) {
+    const size_t width = static_cast<size_t>(fieldWidths[sortKeyInfo(key).fieldSearched]);
+    return std::string(width - number.size(), '0') + std::string(number);
   }
+  return hrmd::searchTextFor(key, typed);
+}
+
+std::string Layout::noticeTextFor(SortKey key, std::string_view typed) const {
+  const std::string_view number = typedNumber(*this, key, typed);
+  if (!number.empty()) return std::string(number);
   return hrmd::searchTextFor(key, typed);
 }
 

@@ -91,9 +91,14 @@ struct Layout {
   // The text a search looks up and compares for what the caller typed:
   // folded for the keys whose entry folds; for NET and NODE of a layout
   // with whole numbers, a typed number filled with zeros to the field's
-  // width ("250" gives "00250"; anything but 1 to width digits stays as
-  // typed, and matches nothing).
+  // width ("250" and " 250 " give "00250": blanks around the digits, which
+  // the echo does not show, are left out; anything but 1 to width digits
+  // stays as typed, and matches nothing).
   std::string searchTextFor(SortKey key, std::string_view typed) const;
+  // The text the no-match notice shows for what the caller typed: the
+  // text as compared, but a number of a layout with whole numbers as the
+  // caller wrote it, without its fill ("5020", never "05020").
+  std::string noticeTextFor(SortKey key, std::string_view typed) const;
 };
 
 inline constexpr Layout kClassicLayout = {

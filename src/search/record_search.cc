@@ -3,8 +3,7 @@
 #include <string>
 
 #include "errors/locations.h"
-#include "nodedb/index_lookup.h"
-#include "nodedb/run_scan.h"
+#include "nodedb/key_search.h"
 #include "search/notices.h"
 
 namespace hrmd {
@@ -14,28 +13,21 @@ Place runSearch(Door& door, NodeDatabase& database, SearchState& search, SortKey
   showWorkingNotice(door);
   const Layout& layout = database.layout();
   search.sizeFor(database);
-  search.searchText = layout.searchTextFor(key, typed);
-  const std::string& text = search.searchText;
+  const std::string text = layout.searchTextFor(key, typed);
+  search.searchText = layout.noticeTextFor(key, typed);
   Selection& selection = search.selection;
   selection.records.clear();
 
-  KeyRange range;
-  const int recordCount = database.recordCount();
-  if (!door.guarded(location::kGroupLookup, [&] {
-        range = findKeyRange(database.files(), layout, key, text, recordCount);
-      })) {
+  KeySearch keySearch(database, key, text, search.indexBuffer);
+  if (!door.guarded(location::kGroupLookup, [&] { keySearch.findRange(); })) {
     return Place::keyMenu(key);
   }
-  if (range.found) {
-    if (!door.guarded(location::kIndexRange, [&] {
-          loadIndexRange(database.files(), layout, key, range, search.indexBuffer);
-        })) {
+  if (keySearch.found()) {
+    if (!door.guarded(location::kIndexRange, [&] { keySearch.loadRun(); })) {
       return Place::keyMenu(key);
     }
-    if (!door.guarded(location::kSearchScan, [&] {
-          scanRun(database, key, text, range, search.indexBuffer,
-                  selection.records.recordNumbers());
-        })) {
+    if (!door.guarded(location::kSearchScan,
+                      [&] { keySearch.select(selection.records.recordNumbers()); })) {
       return Place::keyMenu(key);
     }
   }

@@ -15,7 +15,7 @@ namespace hrmd {
 // Shows "Working!", folds `typed` as the key's rules say, and fills the
 // selection with the matching records in the key's order. Returns the
 // browse place (the selection's origin is the key's search entry), the
-// no-match place (searchText = the text as compared), or the key's menu
+// no-match place (searchText = the text the notice shows), or the key's menu
 // when the error trap abandoned a file step, since a half-read search
 // proves nothing.
 Place runSearch(Door& door, NodeDatabase& database, SearchState& search, SortKey key,

@@ -14,7 +14,8 @@ namespace hrmd {
 struct SearchState {
   IndexBuffer indexBuffer;
   WholeIndex wholeIndex;
-  // The text the last search compared, for the no-match notice.
+  // The text the no-match notice shows for the last search
+  // (Layout::noticeTextFor).
   std::string searchText;
   Selection selection;
 

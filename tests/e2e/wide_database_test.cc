@@ -183,6 +183,33 @@ TEST_F(WideDatabase, ANetSearchFindsThatNumberAloneInEveryZone) {
   leaveFromTheRecord();
 }
 
+// The echo shows no blanks around a number, so none are searched for:
+// " 250" and "250 " find what "250" finds. A number that finds nothing is
+// named as the caller wrote it, without the zeros of its field.
+TEST_F(WideDatabase, BlanksAroundANumberFindWhatItFindsAndNoMatchNamesItAsTyped) {
+  ScriptedCaller& caller = atNetSearch();
+  for (const char* typed : {" 250", "250 ", "  250  "}) {
+    caller.send(std::string(typed) + "\r");
+    ASSERT_TRUE(caller.waitFor("Records Selected: 2")) << typed << ": " << caller.pendingText();
+    ASSERT_TRUE(caller.waitFor(recordPrompt("Net"))) << caller.pendingText();
+    EXPECT_EQ(addresses(2), (std::vector<std::string>{"1:250/0", "1:250/7"})) << typed;
+    caller.send("A");
+    ASSERT_TRUE(caller.waitFor("(-----)")) << caller.pendingText();
+  }
+  for (const char* typed : {"2502", " 2502"}) {
+    caller.send(std::string(typed) + "\r");
+    ASSERT_TRUE(caller.waitFor("There are no matches for 2502\r\n"))
+        << typed << ": " << caller.pendingText();
+    caller.send("x");
+    ASSERT_TRUE(caller.waitFor("(-----)")) << caller.pendingText();
+  }
+  caller.send("\r");
+  ASSERT_TRUE(caller.waitFor(kKeyMenuPrompt)) << caller.pendingText();
+  caller.send("4");
+  ASSERT_TRUE(caller.waitFor(kMainMenuPrompt)) << caller.pendingText();
+  leaveFromTheMainMenu(caller);
+}
+
 // What the list says of a board beyond its record reaches the caller: a
 // board it marks Down or Hold says so on its screen, and a rate of 115200
 // shows whole. A wide database built before the extension file (here, the

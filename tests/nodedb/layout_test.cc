@@ -166,37 +166,51 @@ TEST(Layout, NoWideFileHasAClassicName) {
   EXPECT_EQ(kWideLayout.positionFileName(SortKey::kNet), "NET.WDX");
 }
 
+// What a search compares for a typed text, and what its no-match notice
+// shows: a wide number filled with zeros to its field, and shown as typed.
 TEST(Layout, AWideNumberIsLookedUpAsThatNumberAlone) {
   struct Case {
     const Layout* layout;
     SortKey key;
     const char* typed;
     const char* searched;
+    const char* notice;
   };
   const Case cases[] = {
-      {&kWideLayout, SortKey::kNet, "250", "00250"},
-      {&kWideLayout, SortKey::kNet, "5020", "05020"},
-      {&kWideLayout, SortKey::kNet, "32767", "32767"},
-      {&kWideLayout, SortKey::kNode, "1", "00001"},
-      {&kWideLayout, SortKey::kNode, "0", "00000"},
+      {&kWideLayout, SortKey::kNet, "250", "00250", "250"},
+      {&kWideLayout, SortKey::kNet, "5020", "05020", "5020"},
+      {&kWideLayout, SortKey::kNet, "32767", "32767", "32767"},
+      {&kWideLayout, SortKey::kNode, "1", "00001", "1"},
+      {&kWideLayout, SortKey::kNode, "0", "00000", "0"},
+      {&kWideLayout, SortKey::kNet, "00250", "00250", "00250"},
+      // Blanks around the digits, which the echo does not show, are left out.
+      {&kWideLayout, SortKey::kNet, " 25", "00025", "25"},
+      {&kWideLayout, SortKey::kNode, "1 ", "00001", "1"},
+      {&kWideLayout, SortKey::kNode, "  1  ", "00001", "1"},
+      {&kWideLayout, SortKey::kNet, " 5020", "05020", "5020"},
       // Not a number of at most five digits: as typed, and it matches nothing.
-      {&kWideLayout, SortKey::kNet, "123456", "123456"},
-      {&kWideLayout, SortKey::kNet, "2:50", "2:50"},
-      {&kWideLayout, SortKey::kNet, " 25", " 25"},
-      {&kWideLayout, SortKey::kNode, "1a", "1a"},
+      {&kWideLayout, SortKey::kNet, "123456", "123456", "123456"},
+      {&kWideLayout, SortKey::kNet, " 123456", " 123456", " 123456"},
+      {&kWideLayout, SortKey::kNet, "2:50", "2:50", "2:50"},
+      {&kWideLayout, SortKey::kNode, "1a", "1a", "1a"},
+      {&kWideLayout, SortKey::kNet, "1 2", "1 2", "1 2"},
+      {&kWideLayout, SortKey::kNet, "   ", "   ", "   "},
       // The other keys as in a classic database.
-      {&kWideLayout, SortKey::kCity, "dal", "DAL"},
-      {&kWideLayout, SortKey::kPhone, "7-495", "7-495"},
-      {&kWideLayout, SortKey::kBaud, " 96", " 96"},
-      // A classic database's nets and nodes go as typed, matched by their
-      // first digits.
-      {&kClassicLayout, SortKey::kNet, "25", "25"},
-      {&kClassicLayout, SortKey::kNode, "1a", "1a"},
-      {&kClassicLayout, SortKey::kSysop, "smi", "SMI"},
+      {&kWideLayout, SortKey::kCity, "dal", "DAL", "DAL"},
+      {&kWideLayout, SortKey::kPhone, "7-495", "7-495", "7-495"},
+      {&kWideLayout, SortKey::kBaud, " 96", " 96", " 96"},
+      // A classic database's nets and nodes go as typed, blanks and all,
+      // matched by their first digits.
+      {&kClassicLayout, SortKey::kNet, "25", "25", "25"},
+      {&kClassicLayout, SortKey::kNet, " 1", " 1", " 1"},
+      {&kClassicLayout, SortKey::kNode, "1a", "1a", "1a"},
+      {&kClassicLayout, SortKey::kSysop, "smi", "SMI", "SMI"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.layout->searchTextFor(c.key, c.typed), c.searched)
-        << c.layout->name << " " << sortKeyInfo(c.key).keyString << " '" << c.typed << "'";
+    const std::string label = std::string(c.layout->name) + " " +
+                              std::string(sortKeyInfo(c.key).keyString) + " '" + c.typed + "'";
+    EXPECT_EQ(c.layout->searchTextFor(c.key, c.typed), c.searched) << label;
+    EXPECT_EQ(c.layout->noticeTextFor(c.key, c.typed), c.notice) << label;
   }
 }
 

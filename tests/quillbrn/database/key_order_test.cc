@@ -28,13 +28,18 @@ std::string keyText(const std::string& data, const Layout& layout, SortKey key, 
   return sortKeyInfo(key).fieldFolded ? foldUpper(text) : text;
 }
 
-// Every key's order and leads against a plain stable sort of the key texts,
+// Every key's order and leads (over the records held compactly, as a
+// build holds them) against a plain stable sort of the key texts,
 // compared byte by byte as unsigned numbers (std::string's order).
 void expectOrdersOfAPlainSort(const std::string& data, const Layout& layout) {
   const size_t count = data.size() / static_cast<size_t>(layout.recordLength);
-  KeyOrder keyOrder(data, layout);
+  CompactRecords records(layout);
+  for (size_t r = 0; r < count; ++r) {
+    records.add(std::string_view(data).substr(r * static_cast<size_t>(layout.recordLength),
+                                              static_cast<size_t>(layout.recordLength)));
+  }
+  KeyOrder keyOrder(records);
   std::vector<int> order;
-  std::vector<uint64_t> leads;
   for (int k = 1; k <= kKeyCount; ++k) {
     const SortKey key = sortKeyFromNumber(k);
     SCOPED_TRACE(std::string(layout.name) + " " + std::string(sortKeyInfo(key).keyString));
@@ -46,16 +51,15 @@ void expectOrdersOfAPlainSort(const std::string& data, const Layout& layout) {
     }
     std::stable_sort(expected.begin(), expected.end(),
                      [&](int a, int b) { return texts[a - 1] < texts[b - 1]; });
-    keyOrder.sort(key, order, leads);
+    keyOrder.sort(key, order);
     ASSERT_EQ(order, expected);
-    ASSERT_EQ(leads.size(), count);
     for (size_t p = 0; p < count; ++p) {
       const std::string& text = texts[order[p] - 1];
       uint64_t lead = 0;
       for (size_t i = 0; i < 8; ++i) {
         lead = lead << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
       }
-      ASSERT_EQ(leads[p], lead) << p;
+      ASSERT_EQ(keyOrder.lead(order[p]), lead) << p;
     }
   }
 }

@@ -200,10 +200,9 @@ TEST(ArchiveReaderTest, RefusesAMemberBeyondAnyNodeList) {
   for (char& c : noise) c = static_cast<char>(random());
   dir.write("big.zip",
             packArchive(Packer::kZip, {{"NOISE.BIN", noise},
-                                       {"NODELIST.001", zeros + zeros + zeros + zeros + zeros +
-                                                            zeros + zeros + zeros + zeros}}));
+                                       {"NODELIST.001", std::string(kMaxMemberBytes + 1, '\0')}}));
   EXPECT_EQ(failureOf("big.zip"),
-            "big.zip(NODELIST.001) would unpack to more than 32 MB, which no node list does; it "
+            "big.zip(NODELIST.001) would unpack to more than 184 MB, which no node list does; it "
             "is not unpacked");
   // Within both bounds a list many times the floor unpacks.
   std::string list(3 << 20, ';');

@@ -100,7 +100,7 @@ TEST(ReadFileTest, RefusesAFileLargerThanTheBoundUnread) {
   dir.write("NODELIST.Z50", "");
   fs::resize_file("NODELIST.Z50", kMaxListFileBytes + 1);  // sparse: no disk used
   EXPECT_EQ(failureOf("NODELIST.Z50", Links::kRefuse),
-            "NODELIST.Z50 is larger than 32 MB, which no node list or difference file is; it "
+            "NODELIST.Z50 is larger than 184 MB, which no node list or difference file is; it "
             "is not read");
   fs::resize_file("NODELIST.Z50", kMaxListFileBytes);
   EXPECT_EQ(readFile(disk, "NODELIST.Z50", kMaxListFileBytes, Links::kRefuse).size(),

@@ -463,6 +463,29 @@ TEST(QuillbrnTest, AClassicDatabaseHoldsExactly9999Boards) {
   }
 }
 
+// A list larger than the 32 MB that was once the most read: a wide build
+// takes it whole, and so every list of as many boards as it holds.
+TEST(QuillbrnTest, AWideBuildTakesAListOfHundredsOfThousandsOfBoards) {
+  constexpr int kBoards = 400000;
+  ScratchDirectory dir;
+  std::string list = "net,node,phone,baud,city,bbs,sysop,last name\r\n";
+  for (int b = 0; b < kBoards; ++b) {
+    list += std::to_string(1 + b / 500) + "," + std::to_string(b % 500) +
+            ",1-999-555-0100,33600,Springfield Township,The Long Named Bulletin Board " +
+            std::to_string(b) + ",Ann Example,Example\r\n";
+  }
+  ASSERT_GT(list.size(), size_t{32} << 20);
+  dir.write("boards.csv", list);
+  list.clear();
+  const Outcome run = quillbrn({"-q", "--wide", "--csv", "boards.csv"});
+  EXPECT_EQ(run.status, kExitBuilt) << run.err;
+  hrmd::testing::TestDatabase db;
+  db.openNodeDatabase(kWideLayout);
+  EXPECT_EQ(db.recordCount(), kBoards);
+  EXPECT_EQ(db.readNodeRecord(kBoards).field[6].substr(0, 36),
+            "The Long Named Bulletin Board 399999");
+}
+
 TEST(QuillbrnTest, ReadsOurCsvFormat) {
   ScratchDirectory dir;
   dir.write("boards.csv",

@@ -178,7 +178,7 @@ TEST(InboundFilesTest, AHugeFileIsRefusedUnread) {
   fs::resize_file("in/NODELIST.Z50", size_t{1} << 30);
   FromRun run = fromRun();
   EXPECT_EQ(run.loud.err,
-            "quillbrn: warning: in/NODELIST.Z50 is larger than 32 MB, which no node list or "
+            "quillbrn: warning: in/NODELIST.Z50 is larger than 184 MB, which no node list or "
             "difference file is; it is not read; skipped\n");
   EXPECT_EQ(run.loud.out, started(0) + records(3));
 }

@@ -40,8 +40,13 @@ void writeDatabase(Directory& directory, const std::vector<DatabaseFile>& files)
   // failure removes the temporary files of those not yet renamed.
   std::vector<PendingFile> pending;
   pending.reserve(files.size());
-  for (const DatabaseFile& f : files)
-    pending.emplace_back(directory, f.name, f.contents, Readers::kAll);
+  for (const DatabaseFile& f : files) {
+    if (f.pieces) {
+      pending.emplace_back(directory, f.name, f.pieces, Readers::kAll);
+    } else {
+      pending.emplace_back(directory, f.name, f.contents, Readers::kAll);
+    }
+  }
   for (PendingFile& file : pending) file.waitUntilOnDisk();
   // The data file goes last: the door's presence check looks for the
   // group files, and its open of HRMD.DAT then finds the new one. A

@@ -13,14 +13,6 @@ namespace {
 constexpr uint64_t kEveryByte = 0x0101010101010101;
 constexpr size_t kChunkLength = sizeof(uint64_t);
 
-// Eight bytes from `p`, the first in the lowest bits.
-uint64_t loadEight(const char* p) {
-  uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
-  return x;
-}
-
 // Eight bytes folded at once as foldUpper folds each: a to z become A to Z,
 // every other byte (those above 127 too) stays. A byte's low seven bits
 // plus a constant reach its top bit just when they are at least 'a', and
@@ -51,36 +43,22 @@ constexpr unsigned kWideDigitBits = 11;
 
 }  // namespace
 
-KeyOrder::KeyOrder(std::string_view data, const Layout& layout)
-    : data_(data),
-      layout_(layout),
-      recordLength_(static_cast<size_t>(layout.recordLength)),
-      count_(data.size() / recordLength_) {
-  if (count_ > 0) {
-    last_.assign(data.end() - static_cast<ptrdiff_t>(recordLength_), data.end());
-    last_.resize(recordLength_ + kChunkLength, '\0');
-  }
-}
+KeyOrder::KeyOrder(const CompactRecords& records)
+    : records_(records), layout_(records.layout()), count_(records.size()) {}
 
-void KeyOrder::sort(SortKey key, std::vector<int>& order, std::vector<uint64_t>& leads) {
+void KeyOrder::sort(SortKey key, std::vector<int>& order) {
   order.resize(count_);
-  leads.resize(count_);
-  if (count_ == 0) return;
   setKey(key);
+  if (count_ == 0) return;
   entries_.resize(count_);
   scratch_.resize(count_);
-  leadOf_.resize(count_);
   for (size_t r = 0; r < count_; ++r) {
     const int n = static_cast<int>(r + 1);
-    leadOf_[r] = chunk(n, 0);
-    entries_[r] = {leadOf_[r], n};
+    entries_[r] = {chunk(n, 0), n};
   }
   leader_.resize(chunkStarts_.size() - 1);
   sortRange(entries_.data(), entries_.data() + count_, 0);
-  for (size_t p = 0; p < count_; ++p) {
-    order[p] = entries_[p].record;
-    leads[p] = leadOf_[static_cast<size_t>(order[p] - 1)];
-  }
+  for (size_t p = 0; p < count_; ++p) order[p] = entries_[p].record;
 }
 
 // The key text's fields cut into chunks of eight bytes: a field that
@@ -99,30 +77,25 @@ void KeyOrder::setKey(SortKey key) {
 }
 
 void KeyOrder::addField(int field, size_t& at) {
-  auto offset = static_cast<size_t>(layout_.fieldOffsets[field]);
+  size_t inField = 0;
   auto left = static_cast<size_t>(layout_.fieldWidths[field]);
   while (left > 0) {
     const size_t inChunk = at % kChunkLength;
     const size_t length = std::min(left, kChunkLength - inChunk);
-    pieces_.push_back({offset, static_cast<unsigned>(8 * inChunk), maskOf(length)});
-    offset += length;
+    pieces_.push_back({field, inField, static_cast<unsigned>(8 * inChunk), maskOf(length)});
+    inField += length;
     left -= length;
     at += length;
     if (at % kChunkLength == 0) chunkStarts_.push_back(pieces_.size());
   }
 }
 
-const char* KeyOrder::record(int n) const {
-  const auto index = static_cast<size_t>(n - 1);
-  return index + 1 == count_ ? last_.data() : data_.data() + index * recordLength_;
-}
-
 uint64_t KeyOrder::chunk(int n, size_t k) const {
-  const char* bytes = record(n);
+  const auto r = static_cast<size_t>(n - 1);
   uint64_t x = 0;
   for (size_t p = chunkStarts_[k]; p < chunkStarts_[k + 1]; ++p) {
     const Piece& piece = pieces_[p];
-    x |= (loadEight(bytes + piece.offset) & piece.mask) << piece.shift;
+    x |= (records_.eight(r, piece.field, piece.at) & piece.mask) << piece.shift;
   }
   if (folded_) x = foldedEight(x);
   return __builtin_bswap64(x);
@@ -142,9 +115,9 @@ size_t KeyOrder::agreedUpTo(const Entry* first, const Entry* last, size_t k) {
   const size_t chunks = chunkStarts_.size() - 1;
   size_t limit = chunks;
   size_t known = k;  // leader_[k, known) holds the first entry's chunks
-  const size_t at = pieces_[chunkStarts_[k]].offset;
   for (const Entry* e = first + 1; e != last && limit > k; ++e) {
-    if (last - e > kAhead) __builtin_prefetch(record(e[kAhead].record) + at);
+    if (last - e > kAhead)
+      __builtin_prefetch(records_.at(static_cast<size_t>(e[kAhead].record) - 1));
     size_t j = k;
     for (; j < limit; ++j) {
       if (j == known) leader_[known++] = chunk(first->record, j);

@@ -12,22 +12,22 @@
 
 #include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
+#include "quillbrn/list/compact_records.h"
 
 namespace hrmd::quillbrn {
 
 class KeyOrder {
  public:
-  // `data`: the records back to back, layout.recordLength bytes each; it
-  // and `layout` must outlive this. REQUIRES: data.size() a multiple of
-  // layout.recordLength.
-  KeyOrder(std::string_view data, const Layout& layout);
+  // `records` must outlive this.
+  explicit KeyOrder(const CompactRecords& records);
 
   // Record numbers (1-based) of every record in `key`'s order, into
-  // `order`, and the first eight bytes of each one's key text (as the key
-  // compares them: folded where it folds) as a number, the first byte
-  // highest, zeros past the text's end, into `leads`. The working memory
-  // is kept for the next key's call.
-  void sort(SortKey key, std::vector<int>& order, std::vector<uint64_t>& leads);
+  // `order`. The working memory is kept for the next key's call.
+  void sort(SortKey key, std::vector<int>& order);
+  // The first eight bytes of record n's key text for the key last sorted
+  // (as the key compares them: folded where it folds), as a number, the
+  // first byte highest, zeros past the text's end.
+  uint64_t lead(int n) const { return chunk(n, 0); }
 
  private:
   // Eight bytes of a record's key text as one number, the first byte
@@ -36,36 +36,31 @@ class KeyOrder {
     uint64_t chunk;
     int record;
   };
-  // A run of a field's bytes within one chunk: where they lie in a record,
-  // the bits they take in the chunk's bytes as they lie in memory, and the
-  // mask of their bytes.
+  // A run of a field's bytes within one chunk: the field and where the run
+  // begins in it, the bits the bytes take in the chunk as they lie in
+  // memory, and the mask of their bytes.
   struct Piece {
-    size_t offset;
+    int field;
+    size_t at;
     unsigned shift;
     uint64_t mask;
   };
 
   void setKey(SortKey key);
   void addField(int field, size_t& at);
-  const char* record(int n) const;
   uint64_t chunk(int n, size_t k) const;
   void fill(Entry* first, Entry* last, size_t k) const;
   size_t agreedUpTo(const Entry* first, const Entry* last, size_t k);
   void sortRange(Entry* first, Entry* last, size_t k);
   void radixSort(Entry* first, Entry* last, uint64_t differ);
 
-  std::string_view data_;
+  const CompactRecords& records_;
   const Layout& layout_;
-  size_t recordLength_;
   size_t count_;
-  // The last record with room after it, so every eight-byte load of a
-  // record stays within memory the sort owns.
-  std::vector<char> last_;
   bool folded_ = false;
   std::vector<Piece> pieces_;
   // pieces_[chunkStarts_[k], chunkStarts_[k + 1]) make chunk k.
   std::vector<size_t> chunkStarts_;
-  std::vector<uint64_t> leadOf_;  // by record, from 0
   std::vector<Entry> entries_;
   std::vector<Entry> scratch_;
   // A run's first entry's chunks, as agreedUpTo reads them.

@@ -91,7 +91,7 @@ PendingFile::PendingFile(Disk& disk, const fs::path& path, const std::string& by
   if (const int err = disk.openDirectory(directory, Links::kFollow, owned_); err != 0)
     fail("cannot write " + written_.string(), err);
   directory_ = owned_.get();
-  write(bytes, readers);
+  write([&](const auto& append) { append(bytes); }, readers);
 }
 
 PendingFile::PendingFile(Directory& directory, const std::string& name, const std::string& bytes,
@@ -100,14 +100,27 @@ PendingFile::PendingFile(Directory& directory, const std::string& name, const st
       name_(name),
       path_(directory.shownPath() / name),
       written_(directory.shownPath() / name) {
-  write(bytes, readers);
+  write([&](const auto& append) { append(bytes); }, readers);
 }
 
-void PendingFile::write(const std::string& bytes, Readers readers) {
+PendingFile::PendingFile(Directory& directory, const std::string& name, const Pieces& pieces,
+                         Readers readers)
+    : directory_(&directory),
+      name_(name),
+      path_(directory.shownPath() / name),
+      written_(directory.shownPath() / name) {
+  write(pieces, readers);
+}
+
+void PendingFile::write(const Pieces& pieces, Readers readers) {
   file_ = createTemporary(*directory_, name_, readers, written_, temp_);
   try {
-    if (const int err = file_->append(bytes); err != 0)
-      fail("cannot write " + written_.string(), err);
+    // After a failed append the pieces still come, and are not written.
+    int failed = 0;
+    pieces([&](std::string_view piece) {
+      if (failed == 0) failed = file_->append(piece);
+    });
+    if (failed != 0) fail("cannot write " + written_.string(), failed);
     if (const int err = file_->status(stat_); err != 0)
       fail("cannot write " + written_.string(), err);
   } catch (...) {

@@ -13,9 +13,11 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "quillbrn/disk/disk.h"
 
@@ -59,6 +61,11 @@ class PendingFile {
   // The file `name` of `directory`, which must outlive it.
   PendingFile(Directory& directory, const std::string& name, const std::string& bytes,
               Readers readers = Readers::kAsUmaskSays);
+  // The same, its bytes handed over in pieces by `pieces` (each written as
+  // it comes), for a file too large to be held whole.
+  using Pieces = std::function<void(const std::function<void(std::string_view)>& append)>;
+  PendingFile(Directory& directory, const std::string& name, const Pieces& pieces,
+              Readers readers = Readers::kAsUmaskSays);
   ~PendingFile();
   PendingFile(PendingFile&& other) noexcept;
   PendingFile(const PendingFile&) = delete;
@@ -81,7 +88,7 @@ class PendingFile {
   const struct stat& written() const { return stat_; }
 
  private:
-  void write(const std::string& bytes, Readers readers);
+  void write(const Pieces& pieces, Readers readers);
   void discard();
 
   std::unique_ptr<Directory> owned_;  // the directory opened for a path given

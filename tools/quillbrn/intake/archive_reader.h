@@ -12,9 +12,9 @@
 
 namespace hrmd::quillbrn {
 
-// No node list comes near this size (the largest FidoNet lists were a few
-// megabytes); a member declaring or unpacking to more is refused.
-constexpr size_t kMaxMemberBytes = size_t{32} << 20;
+// No node list comes near this size (read_file.h); a member declaring or
+// unpacking to more is refused.
+constexpr size_t kMaxMemberBytes = kMaxListFileBytes;
 // Node lists pack to a fifth of their size or so; a member this many times
 // its archive's size is a bomb, not a list. Small archives may always
 // unpack to kMemberFloorBytes.

@@ -13,9 +13,21 @@
 
 namespace hrmd::quillbrn {
 
-// No node list or difference file, plain or packed, comes near this size (a
-// FidoNet list is 3 MB); a larger one is refused unread.
-constexpr size_t kMaxListFileBytes = size_t{32} << 20;
+// The most boards a list can bring to a database: the wide layout's record
+// capacity (runs/list_build.cc holds the two the same), thirty times
+// FidoNet's world list of 1996.
+constexpr size_t kListBoardsAtMost = 999999;
+// The bytes a node list takes for one board at most: a line of FTS-5000's
+// eight fields and its flags, more than twice what the lists of 1996 and
+// of today take (about 85 bytes).
+constexpr size_t kListBytesPerBoard = 192;
+// No node list or difference file, plain or packed, comes near this size: a
+// list of kListBoardsAtMost boards at kListBytesPerBoard each, in whole MB
+// (the world list of 1996 is 3 MB). A larger one is refused unread. One
+// bound for every layout: a classic build takes a world list too, and
+// keeps a zone of it.
+constexpr size_t kMaxListFileBytes = ((kListBoardsAtMost * kListBytesPerBoard >> 20) + 1) << 20;
+static_assert(kMaxListFileBytes == size_t{184} << 20);
 
 // The bytes of `path` on `disk`, read into one buffer sized once from the file's
 // size. Throws BuildError ("cannot read PATH: reason") when it cannot be

@@ -65,11 +65,12 @@ class Fitter {
       return;
     }
     // Each field is written straight into the record, in its own string
-    // or at the end of the data file's.
+    // or in the one the compact records make each in.
     std::string apart;
-    const bool inData = out_.kept == RecordsKept::kInData;
-    std::string& record = inData ? out_.data : apart;
-    if (!inData) record.reserve(static_cast<size_t>(layout_.recordLength));
+    const bool compact = out_.kept == RecordsKept::kCompact;
+    if (compact && !out_.compact) out_.compact = std::make_shared<CompactRecords>(layout_);
+    std::string& record = compact ? out_.compact->next() : apart;
+    if (!compact) record.reserve(static_cast<size_t>(layout_.recordLength));
     number(record, 1, e.net);
     number(record, 2, e.node);
     const std::string_view phone = withoutCountryCode(e.phone);
@@ -82,7 +83,11 @@ class Fitter {
     text(record, e, 8, e.sysopLastName);
     if (layout_.fieldCount >= kZoneField) number(record, kZoneField, e.zone);
     if (!layout_.extensionFileName.empty()) extension(e);
-    if (!inData) out_.records.push_back(std::move(apart));
+    if (compact) {
+      out_.compact->add();
+    } else {
+      out_.records.push_back(std::move(apart));
+    }
     ++out_.recordCount;
     countZone(e.zone);
     if (!flags.telnet.host.empty()) ++out_.withTelnet;
@@ -227,6 +232,13 @@ class Fitter {
 };
 
 }  // namespace
+
+const TelnetAddress& TelnetAddresses::operator[](size_t r) const {
+  static const TelnetAddress kNone;
+  const auto at = std::lower_bound(held_.begin(), held_.end(), r,
+                                   [](const auto& held, size_t n) { return held.first < n; });
+  return at != held_.end() && at->first == r ? at->second : kNone;
+}
 
 bool EntryFilters::keeps(const NodeEntry& entry) const {
   return wanted(zones, entry.zone) && wanted(regions, entry.region) && wanted(nets, entry.net);

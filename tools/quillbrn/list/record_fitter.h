@@ -5,13 +5,16 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "nodedb/layout.h"
 #include "nodedb/sort_key.h"
+#include "quillbrn/list/compact_records.h"
 #include "quillbrn/list/node_entry.h"
 #include "quillbrn/list/node_flags.h"
 
@@ -43,21 +46,41 @@ struct FitNote {
   std::string text;  // "net 1234 is above 999, entry skipped"
 };
 
-// Where the fitter puts the records: each in its own string, or back to
-// back in one string, the data file's bytes, which a build writes as they
-// are (no record is copied again, and a wide list's records are not held
-// twice).
-enum class RecordsKept { kApart, kInData };
+// Where the fitter puts the records: each in its own string, or held
+// compactly (list/compact_records.h), as a build keeps them: a wide list's
+// records in about 90 bytes each, not the data file's 212.
+enum class RecordsKept { kApart, kCompact };
+
+// The telnet address of each record, in record order: held only for the
+// records that have one, since most boards of a list have none and a wide
+// list has up to 999,999 boards.
+class TelnetAddresses {
+ public:
+  // The next record's address (no host for none).
+  void push_back(TelnetAddress address) {
+    if (!address.host.empty()) held_.push_back({count_, std::move(address)});
+    ++count_;
+  }
+  // How many records.
+  size_t size() const { return count_; }
+  // Record r's address (from 0), no host for none. REQUIRES: r < size().
+  const TelnetAddress& operator[](size_t r) const;
+
+ private:
+  size_t count_ = 0;
+  std::vector<std::pair<size_t, TelnetAddress>> held_;  // by record
+};
 
 struct FitResult {
   RecordsKept kept = RecordsKept::kApart;
   // Complete records of the layout in input order (RecordsKept::kApart).
   std::vector<std::string> records;
-  // The same back to back (RecordsKept::kInData).
-  std::string data;
+  // The same, compactly (RecordsKept::kCompact), of the layout fitted to:
+  // made by the first record fitted, when the caller has not made it.
+  std::shared_ptr<CompactRecords> compact;
   size_t recordCount = 0;  // the records fitted, kept either way
   // The telnet address of each record, in the same order; no host for none.
-  std::vector<TelnetAddress> telnet;
+  TelnetAddresses telnet;
   // The extension file's entries of the records, back to back in the same
   // order, for a layout with one (nodedb/layout.h: the status the list
   // gives a board, a baud rate its record's field cannot hold); empty for

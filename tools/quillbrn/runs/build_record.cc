@@ -91,10 +91,18 @@ bool sameBuild(std::string_view recorded, std::string_view current) {
 }
 
 std::string fileLines(const std::vector<DatabaseFile>& files) {
-  std::string lines;
+  std::vector<WrittenFile> written;
   for (const DatabaseFile& file : files) {
-    lines += std::string(kFileLine) + file.name + " " + std::to_string(file.contents.size()) + " " +
-             hashText(contentHash(file.contents)) + "\n";
+    written.push_back({file.name, file.contents.size(), contentHash(file.contents)});
+  }
+  return fileLines(written);
+}
+
+std::string fileLines(const std::vector<WrittenFile>& files) {
+  std::string lines;
+  for (const WrittenFile& file : files) {
+    lines += std::string(kFileLine) + file.name + " " + std::to_string(file.size) + " " +
+             hashText(file.hash) + "\n";
   }
   return lines;
 }
@@ -137,7 +145,11 @@ std::string recordedTitle(std::string_view record) {
 }
 
 uint64_t contentHash(std::string_view bytes) {
-  uint64_t hash = 0xcbf29ce484222325;
+  return contentHash(bytes, 0xcbf29ce484222325);
+}
+
+uint64_t contentHash(std::string_view bytes, uint64_t before) {
+  uint64_t hash = before;
   for (unsigned char c : bytes) {
     hash ^= c;
     hash *= 0x100000001b3;

@@ -33,6 +33,14 @@ bool sameBuild(std::string_view recorded, std::string_view current);
 // that a later run can tell a file damaged in place since, whatever its
 // size.
 std::string fileLines(const std::vector<DatabaseFile>& files);
+// One file as it was written, for the same lines: its name, its size and
+// the contentHash of its bytes, taken piece by piece as they went out.
+struct WrittenFile {
+  std::string name;
+  uint64_t size = 0;
+  uint64_t hash = 0;
+};
+std::string fileLines(const std::vector<WrittenFile>& files);
 
 // Whether `directory` holds every file the record names, each of the size
 // and hash recorded. False for a record that names no files (one written
@@ -74,6 +82,9 @@ struct WrittenList {
 // A 64-bit FNV-1a hash: enough to tell a file quillbrn wrote from one put
 // in its place.
 uint64_t contentHash(std::string_view bytes);
+// The hash of what came before (contentHash of it) and then `bytes`: the
+// hash of a file made in pieces, one piece after the other.
+uint64_t contentHash(std::string_view bytes, uint64_t before);
 
 std::string writtenListsText(const std::vector<WrittenList>& lists);
 

@@ -1,6 +1,5 @@
 #include "quillbrn/runs/list_build.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "quillbrn/database/telnet_file.h"
 #include "quillbrn/disk/safe_writer.h"
 #include "quillbrn/intake/node_list_checksum.h"
+#include "quillbrn/intake/read_file.h"
 #include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/build_record.h"
 #include "quillbrn/runs/layout_summary.h"
@@ -29,6 +29,9 @@
 namespace hrmd::quillbrn {
 
 namespace {
+
+// A list of as many boards as a wide database holds is read.
+static_assert(kListBoardsAtMost == static_cast<size_t>(kWideLayout.recordCapacity));
 
 // The lines of `text`, a last one without its line end included. Counted
 // in blocks of 255 bytes into a byte, which the compiler does many bytes at
@@ -42,19 +45,6 @@ size_t lineCount(const std::string& text) {
     lines += ends;
   }
   return lines;
-}
-
-// Asks the kernel to back the 2 MB pages wholly inside [bytes, bytes +
-// size) with huge pages where it can: one fault zeroes and maps each, not
-// 512. Best effort: a kernel that will not leaves them as they were.
-void preferHugePages(char* bytes, size_t size) {
-#ifdef MADV_HUGEPAGE
-  constexpr size_t kHugePage = size_t{2} << 20;
-  const size_t misalignment = reinterpret_cast<uintptr_t>(bytes) % kHugePage;
-  const size_t skip = misalignment == 0 ? 0 : kHugePage - misalignment;
-  if (size < skip + kHugePage) return;
-  ::madvise(bytes + skip, (size - skip) / kHugePage * kHugePage, MADV_HUGEPAGE);
-#endif
 }
 
 // Without a telnet file of its own, the new data file must not be read
@@ -108,21 +98,63 @@ struct Written {
   std::string fileLines;  // for the build record
 };
 
-// The data file's bytes are taken from `fit`, which keeps its counts.
+// The telnet file in pieces, a few thousand entries at a time.
+DatabaseFile telnetFileInPieces(std::shared_ptr<const TelnetAddresses> addresses,
+                                const Layout& layout) {
+  constexpr size_t kEntriesPerPiece = 16384;
+  return {std::string(layout.telnetFileName), "", [addresses](const auto& append) {
+            std::string piece;
+            for (size_t i = 0; i < addresses->size(); ++i) {
+              piece += telnetEntry((*addresses)[i]);
+              if ((i + 1) % kEntriesPerPiece == 0) {
+                append(piece);
+                piece.clear();
+              }
+            }
+            if (!piece.empty()) append(piece);
+          }};
+}
+
+// Each file's size and hash, for the build record, taken as its pieces go
+// out to the disk: the files are never held whole.
+std::shared_ptr<std::vector<WrittenFile>> measuredAsWritten(std::vector<DatabaseFile>& files) {
+  auto written = std::make_shared<std::vector<WrittenFile>>();
+  for (DatabaseFile& file : files) {
+    written->push_back({file.name, file.contents.size(), contentHash(file.contents)});
+    if (!file.pieces) continue;
+    file.pieces = [inner = std::move(file.pieces), written,
+                   at = written->size() - 1](const auto& append) {
+      WrittenFile* measured = &(*written)[at];
+      measured->size = 0;
+      measured->hash = contentHash(std::string_view());
+      inner([&](std::string_view piece) {
+        measured->size += piece.size();
+        measured->hash = contentHash(piece, measured->hash);
+        append(piece);
+      });
+    };
+  }
+  return written;
+}
+
+// The records are taken from `fit`, which keeps its counts.
 Written writeFiles(RunContext& run, FitResult& fit) {
   const BuilderOptions& o = run.options;
-  std::vector<DatabaseFile> files = buildDatabaseFiles(std::move(fit.data), o.layout());
-  if (o.telnetFile) files.push_back(telnetFile(fit.telnet, o.layout()));
+  std::vector<DatabaseFile> files = databaseFiles(std::move(fit.compact));
+  if (o.telnetFile) {
+    files.push_back(telnetFileInPieces(
+        std::make_shared<const TelnetAddresses>(std::move(fit.telnet)), o.layout()));
+  }
   if (!o.layout().extensionFileName.empty()) {
     files.push_back({std::string(o.layout().extensionFileName), std::move(fit.extension)});
   }
-  std::string lines = fileLines(files);
+  const std::shared_ptr<std::vector<WrittenFile>> written = measuredAsWritten(files);
   if (run.lock) {
     InstallResult installed = installDatabase(run.disk, *run.lock, files, run.now);
     std::vector<std::string> notes = keptBuildLines(installed.kept);
     if (installed.rootOwner) notes.push_back(otherOwnerText(*o.installRoot, *installed.rootOwner));
     return {installed.directory.string() + " (now " + *o.installRoot + "/current)", notes,
-            std::move(installed.build), std::move(lines)};
+            std::move(installed.build), fileLines(*written)};
   }
   const std::string path = o.outputDirectory.value_or(".");
   std::unique_ptr<Directory> directory;
@@ -142,7 +174,7 @@ Written writeFiles(RunContext& run, FitResult& fit) {
                     "under running doors)");
   }
   return {path == "." ? std::string(o.layout().dataFileName) : path, std::move(notes),
-          std::move(directory), std::move(lines)};
+          std::move(directory), fileLines(*written)};
 }
 
 // -v: every note of the fitter and the reader, in the list's order.
@@ -167,19 +199,16 @@ ReadList readList(const RunContext& run, const std::string& text) {
   const BuilderOptions& o = run.options;
   ReadList read;
   FitResult& fit = read.fit;
-  // The records are written straight into the data file's bytes, room made
-  // for one a line (room never used costs no memory); so are their telnet
-  // addresses, which would otherwise be moved to new memory each time they
-  // outgrew their room.
-  fit.kept = RecordsKept::kInData;
+  // The records are kept compactly, room made for one a line, as long as
+  // the longest a record could be held in (room never used costs no
+  // memory, and nothing is moved to new memory as it fills).
+  fit.kept = RecordsKept::kCompact;
   const size_t lines = lineCount(text);
   const size_t room = std::min(lines, static_cast<size_t>(o.layout().recordCapacity));
-  fit.data.reserve(room * static_cast<size_t>(o.layout().recordLength));
-  fit.telnet.reserve(room);
-  if (!o.layout().extensionFileName.empty()) fit.extension.reserve(room * kExtensionEntryLength);
-  // A list built whole fills nearly all that room; a filtered build may use
-  // little of it, and a huge page once touched is held whole.
-  if (!o.filters.any()) preferHugePages(fit.data.data(), fit.data.capacity());
+  const Layout& layout = o.layout();
+  fit.compact = std::make_shared<CompactRecords>(layout);
+  fit.compact->reserve(room, room * static_cast<size_t>(layout.recordLength + layout.fieldCount));
+  if (!layout.extensionFileName.empty()) fit.extension.reserve(room * kExtensionEntryLength);
   const FitNotes fitNotes = o.verbose ? FitNotes::kMade : FitNotes::kCountsOnly;
   AnsweredFilter answered(run);
   read.contents = readNodeList(text, o.format,
