@@ -19,7 +19,7 @@ namespace hrmd::quillbrn {
 class CompactRecords {
  public:
   // Records of `layout`, which outlives it (one of nodedb/layout.h's).
-  explicit CompactRecords(const Layout& layout = kClassicLayout);
+  explicit CompactRecords(const Layout& layout);
 
   const Layout& layout() const { return *layout_; }
   // Room for `records` records of `bytes` in all, made at once (room never
