@@ -15,6 +15,7 @@
 
 #include "host/door_log.h"
 #include "nodedb/database_files.h"
+#include "nodedb/entry_file.h"
 #include "nodedb/layout.h"
 
 namespace hrmd {
@@ -28,10 +29,7 @@ struct BoardExtension {
 class ExtensionFile {
  public:
   // Reads through `files`, which must outlive it.
-  explicit ExtensionFile(DatabaseFiles& files) : files_(files) {}
-  ~ExtensionFile();
-  ExtensionFile(const ExtensionFile&) = delete;
-  ExtensionFile& operator=(const ExtensionFile&) = delete;
+  explicit ExtensionFile(DatabaseFiles& files);
 
   // Opens the extension file of `layout` in the current directory (closing
   // it first if open) for its data file of `recordCount` records. Never
@@ -41,8 +39,8 @@ class ExtensionFile {
   // outlive this object; later troubles are noted in it too.
   void open(const Layout& layout, int recordCount, DoorLog& log);
   // Closing a file that is not open is not an error.
-  void close();
-  bool isOpen() const;
+  void close() { entries_.close(); }
+  bool isOpen() const { return entries_.isOpen(); }
 
   // The entry of record n, or an empty one: while the file is not open,
   // for n outside 1 to the record count, and for an entry holding anything
@@ -51,15 +49,7 @@ class ExtensionFile {
   BoardExtension entryOf(int n);
 
  private:
-  void giveUp(const std::string& why);
-
-  DatabaseFiles& files_;
-  int fd_ = -1;
-  std::string name_;      // the layout's extension file, for the log
-  std::string dataName_;  // the data file's beside it
-  int recordCount_ = 0;
-  DoorLog* log_ = nullptr;
-  bool damageNoted_ = false;
+  EntryFile entries_;
 };
 
 }  // namespace hrmd

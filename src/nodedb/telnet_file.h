@@ -14,6 +14,7 @@
 
 #include "host/door_log.h"
 #include "nodedb/database_files.h"
+#include "nodedb/entry_file.h"
 #include "nodedb/layout.h"
 
 namespace hrmd {
@@ -21,10 +22,7 @@ namespace hrmd {
 class TelnetFile {
  public:
   // Reads through `files`, which must outlive it.
-  explicit TelnetFile(DatabaseFiles& files) : files_(files) {}
-  ~TelnetFile();
-  TelnetFile(const TelnetFile&) = delete;
-  TelnetFile& operator=(const TelnetFile&) = delete;
+  explicit TelnetFile(DatabaseFiles& files);
 
   // Opens the telnet file of `layout` in the current directory (closing it
   // first if open) for its data file of `recordCount` records. Never
@@ -34,8 +32,8 @@ class TelnetFile {
   // troubles are noted in it too.
   void open(const Layout& layout, int recordCount, DoorLog& log);
   // Closing a file that is not open is not an error.
-  void close();
-  bool isOpen() const;
+  void close() { entries_.close(); }
+  bool isOpen() const { return entries_.isOpen(); }
 
   // The address of record n as a caller types it (telnetAddressText:
   // "bbs.example.net", "bbs.example.net:2323", "[2001:db8::1]:2323"), or
@@ -47,16 +45,7 @@ class TelnetFile {
   std::string addressOf(int n);
 
  private:
-  // Notes `why`, closes the file.
-  void giveUp(const std::string& why);
-
-  DatabaseFiles& files_;
-  int fd_ = -1;
-  std::string name_;      // the layout's telnet file, for the log
-  std::string dataName_;  // the data file's beside it
-  int recordCount_ = 0;
-  DoorLog* log_ = nullptr;
-  bool damageNoted_ = false;
+  EntryFile entries_;
 };
 
 }  // namespace hrmd
