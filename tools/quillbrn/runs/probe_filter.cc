@@ -1,12 +1,10 @@
 #include "quillbrn/runs/probe_filter.h"
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 #include "quillbrn/list/node_flags.h"
-#include "quillbrn/report/build_error.h"
 #include "quillbrn/runs/probe_results_file.h"
 #include "quillbrn/runs/summary.h"
 
@@ -30,25 +28,14 @@ AnsweredFilter::AnsweredFilter(const RunContext& run) {
     }
     dir = opened.get();
   }
-  const FileRead read = dir->readFile(
-      kProbeResultsName, ReadLimit::whole((kProbeEntryCapacity + 1) * kProbeEntryLength));
+  ResultsRead found = readProbeResultsIn(*dir);
   active_ = true;
-  if (read.err == ENOENT) return;
-  std::string why;
-  if (read.err != 0) {
-    why = std::strerror(read.err);
-  } else if (read.refused != FileRead::Refused::kNo) {
-    why = "not a plain file of results";
-  } else {
-    try {
-      results_ = readProbeResults(read.bytes);
-      return;
-    } catch (const BuildError& e) {
-      why = e.what();
-    }
+  if (found.trouble.empty()) {
+    results_ = std::move(found.entries);
+    return;
   }
-  run.alert("cannot use the results in " + (path / kProbeResultsName).string() + " (" + why +
-            "); --answered-within keeps every board");
+  run.alert("cannot use the results in " + (path / kProbeResultsName).string() + " (" +
+            found.trouble + "); --answered-within keeps every board");
 }
 
 bool AnsweredFilter::keeps(const NodeEntry& entry) {

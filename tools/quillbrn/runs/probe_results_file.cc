@@ -1,6 +1,8 @@
 #include "quillbrn/runs/probe_results_file.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -32,6 +34,25 @@ std::map<std::string, ProbeEntry> readProbeResults(const std::string& bytes) {
     entries.emplace(std::string(bytesOf.substr(0, kProbeKeyLength)), std::move(*entry));
   }
   return entries;
+}
+
+ResultsRead readProbeResultsIn(Directory& dir) {
+  const FileRead read = dir.readFile(
+      kProbeResultsName, ReadLimit::whole((kProbeEntryCapacity + 1) * kProbeEntryLength));
+  ResultsRead got;
+  if (read.err == ENOENT) return got;
+  if (read.err != 0) {
+    got.trouble = std::strerror(read.err);
+  } else if (read.refused != FileRead::Refused::kNo) {
+    got.trouble = "not a plain file of results";
+  } else {
+    try {
+      got.entries = readProbeResults(read.bytes);
+    } catch (const BuildError& e) {
+      got.trouble = e.what();
+    }
+  }
+  return got;
 }
 
 std::string probeResultsBytes(const std::map<std::string, ProbeEntry>& before,

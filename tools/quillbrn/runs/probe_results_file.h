@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nodedb/probe_record.h"
+#include "quillbrn/disk/disk.h"
 #include "quillbrn/runs/prober.h"
 
 namespace hrmd::quillbrn {
@@ -17,6 +18,16 @@ namespace hrmd::quillbrn {
 // the reason for a file that is of another version of quillbrn or damaged
 // ("its entry 12 is damaged").
 std::map<std::string, ProbeEntry> readProbeResults(const std::string& bytes);
+
+// The results file of `dir`, read whole: its entries, or why they cannot be
+// used ("Permission denied", "not a plain file of results", or what
+// readProbeResults says). A directory without one has no entries and no
+// trouble.
+struct ResultsRead {
+  std::map<std::string, ProbeEntry> entries;
+  std::string trouble;  // empty when the entries can be used
+};
+ResultsRead readProbeResultsIn(Directory& dir);
 
 // The file after a run that began at `started`, took `seconds` and gave
 // `tries` for `targets` (the same order): one entry for each target, which

@@ -141,23 +141,10 @@ std::vector<ProbeTarget> readTargets(Directory& database, const fs::path& shown,
 std::map<std::string, ProbeEntry> readBefore(Directory& dir, const BuilderOptions& o,
                                              std::ostream& err) {
   const fs::path path = dir.shownPath() / kProbeResultsName;
-  FileRead read = dir.readFile(kProbeResultsName,
-                               ReadLimit::whole((kProbeEntryCapacity + 1) * kProbeEntryLength));
-  std::string why;
-  if (read.err == ENOENT) return {};
-  if (read.err != 0) {
-    why = std::strerror(read.err);
-  } else if (read.refused != FileRead::Refused::kNo) {
-    why = "not a plain file of results";
-  } else {
-    try {
-      return readProbeResults(read.bytes);
-    } catch (const BuildError& e) {
-      why = e.what();
-    }
-  }
+  ResultsRead found = readProbeResultsIn(dir);
+  if (found.trouble.empty()) return std::move(found.entries);
   if (!o.quiet) {
-    err << "quillbrn: warning: cannot use the results in " << path.string() << " (" << why
+    err << "quillbrn: warning: cannot use the results in " << path.string() << " (" << found.trouble
         << "); each address's history starts afresh\n";
   }
   return {};
