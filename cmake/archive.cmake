@@ -16,39 +16,28 @@ if(HRMD_STATIC)
   # library, which the imported target names, since they use more of it.
   set_target_properties(harrowmeldine quillbrn PROPERTIES HRMD_STATIC_PROGRAM ON)
   set(static_program "$<BOOL:$<TARGET_PROPERTY:HRMD_STATIC_PROGRAM>>")
-  get_target_property(HRMD_SHARED_ARCHIVE_LIBS PkgConfig::LIBARCHIVE INTERFACE_LINK_LIBRARIES)
-  set(HRMD_ARCHIVE_LIBS)
-  foreach(library IN LISTS HRMD_SHARED_ARCHIVE_LIBS)
-    list(APPEND HRMD_ARCHIVE_LIBS "$<$<NOT:${static_program}>:${library}>")
-  endforeach()
-  foreach(name archive nettle zstd lzma bz2 z)
-    find_library(HRMD_STATIC_LIB_${name} NAMES lib${name}.a REQUIRED)
-    list(APPEND HRMD_ARCHIVE_LIBS "$<${static_program}:${HRMD_STATIC_LIB_${name}}>")
-  endforeach()
-  set_target_properties(PkgConfig::LIBARCHIVE PROPERTIES INTERFACE_LINK_LIBRARIES
-                                                         "${HRMD_ARCHIVE_LIBS}")
+  # Each imported target below links its static libraries (lib<name>.a)
+  # into a static program and keeps its shared ones everywhere else.
+  function(hrmd_link_whole_when_static target)
+    get_target_property(shared ${target} INTERFACE_LINK_LIBRARIES)
+    set(libraries)
+    foreach(library IN LISTS shared)
+      list(APPEND libraries "$<$<NOT:${static_program}>:${library}>")
+    endforeach()
+    foreach(name IN LISTS ARGN)
+      find_library(HRMD_STATIC_LIB_${name} NAMES lib${name}.a REQUIRED)
+      list(APPEND libraries "$<${static_program}:${HRMD_STATIC_LIB_${name}}>")
+    endforeach()
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${libraries}")
+  endfunction()
+  hrmd_link_whole_when_static(PkgConfig::LIBARCHIVE archive nettle zstd lzma bz2 z)
   # c-ares, the resolver of both programs, goes in whole too: it reads
   # resolv.conf and the hosts file itself, so a static program resolves
   # names without the C library's name service modules.
-  get_target_property(HRMD_SHARED_CARES_LIBS PkgConfig::CARES INTERFACE_LINK_LIBRARIES)
-  find_library(HRMD_STATIC_LIB_cares NAMES libcares.a REQUIRED)
-  set(HRMD_CARES_LIBS)
-  foreach(library IN LISTS HRMD_SHARED_CARES_LIBS)
-    list(APPEND HRMD_CARES_LIBS "$<$<NOT:${static_program}>:${library}>")
-  endforeach()
-  list(APPEND HRMD_CARES_LIBS "$<${static_program}:${HRMD_STATIC_LIB_cares}>")
-  set_target_properties(PkgConfig::CARES PROPERTIES INTERFACE_LINK_LIBRARIES "${HRMD_CARES_LIBS}")
+  hrmd_link_whole_when_static(PkgConfig::CARES cares)
   # libtelnet, the door's telnet client for the gateway, goes in whole, with
   # zlib, which it is built with (it inflates a stream the door refuses).
-  get_target_property(HRMD_SHARED_TELNET_LIBS PkgConfig::TELNET INTERFACE_LINK_LIBRARIES)
-  find_library(HRMD_STATIC_LIB_telnet NAMES libtelnet.a REQUIRED)
-  set(HRMD_TELNET_LIBS)
-  foreach(library IN LISTS HRMD_SHARED_TELNET_LIBS)
-    list(APPEND HRMD_TELNET_LIBS "$<$<NOT:${static_program}>:${library}>")
-  endforeach()
-  list(APPEND HRMD_TELNET_LIBS "$<${static_program}:${HRMD_STATIC_LIB_telnet}>"
-       "$<${static_program}:${HRMD_STATIC_LIB_z}>")
-  set_target_properties(PkgConfig::TELNET PROPERTIES INTERFACE_LINK_LIBRARIES "${HRMD_TELNET_LIBS}")
+  hrmd_link_whole_when_static(PkgConfig::TELNET telnet z)
   # A static position-independent program keeps address-space layout
   # randomisation, where the C library has its start files for that (amd64
   # and arm64; Debian's armhf glibc has none). -s: the archive's programs
