@@ -53,6 +53,14 @@ struct BrowserTest : ::testing::Test {
     }
     return out;
   }
+  // No byte below 32, nor 127, in any text the screens printed.
+  void expectNoControlBytesPrinted() const {
+    for (const HostOp& op : f.prints()) {
+      for (char c : op.text) {
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << '"' << op.text << '"';
+      }
+    }
+  }
   ScratchDirectory dir;
   DoorFixture f;
 };
@@ -278,11 +286,7 @@ TEST_F(BrowserTest, ABoardsControlBytesNeverReachTheCaller) {
   f.openDatabase();
   select(SortKey::kCity, {1});
   browse("M");
-  for (const HostOp& op : f.prints()) {
-    for (char c : op.text) {
-      EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << '"' << op.text << '"';
-    }
-  }
+  expectNoControlBytesPrinted();
   const std::vector<std::string> lines = f.lines();
   EXPECT_EQ(lines[7], "1?1    ???      999-555-0187     9?600    1 of 1");
   EXPECT_EQ(lines[9], "?[2J??X?        ?]0;owned?                A?B?C?              ");
@@ -310,11 +314,7 @@ TEST_F(BrowserTest, AWideBoardsControlBytesNeverReachTheCaller) {
   f.call.database.openNodeDatabase(kWideLayout);
   select(SortKey::kCity, {1});
   browse("M");
-  for (const HostOp& op : f.prints()) {
-    for (char c : op.text) {
-      EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << '"' << op.text << '"';
-    }
-  }
+  expectNoControlBytesPrinted();
   const std::vector<std::string> lines = f.lines();
   EXPECT_EQ(lines[7].substr(0, 20),
             "?0002:0?"

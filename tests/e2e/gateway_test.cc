@@ -23,6 +23,7 @@
 #include "e2e/door_call.h"
 #include "support/loopback_boards.h"
 #include "support/scratch_directory.h"
+#include "support/socket_door.h"
 #include "support/telnet_board.h"
 
 namespace hrmd::testing {
@@ -272,20 +273,7 @@ class SocketGatewayCall {
     std::vector<std::string> args = {HRMD_DOOR_BINARY, "--caller", "Sock Caller", "-H",
                                      std::to_string(doorEnd)};
     args.insert(args.end(), options.begin(), options.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      fcntl(doorEnd, F_SETFD, 0);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      if (chdir(db.c_str()) != 0) _exit(126);
-      std::vector<char*> argv;
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(doorEnd);
+    pid_ = startDoorOnSocket(db.string(), std::move(args), doorEnd);
   }
   ~SocketGatewayCall() {
     close(client_);

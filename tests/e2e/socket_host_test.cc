@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/scratch_directory.h"
+#include "support/socket_door.h"
 
 namespace hrmd::testing {
 namespace {
@@ -59,20 +60,7 @@ class SocketDoor {
       args.insert(args.end(), {"-D", dropFile});
     }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      fcntl(doorEnd, F_SETFD, 0);  // the door's end stays open across exec
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      std::vector<char*> argv;
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(doorEnd);
+    pid_ = startDoorOnSocket(dir, std::move(args), doorEnd);
   }
   ~SocketDoor() {
     if (!status_) {
